@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void printHelp()
+{
+    std::puts("Usage: talvenor [--version | --help]\n"
+              "\n"
+              "Talvenor is the native shell of the phone app of a gaming, lottery and sports site.\n"
+              "\n"
+              "  --version   print the version and exit\n"
+              "  --help      print this help and exit");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("talvenor %s\n", TALVENOR_VERSION);
+        return 0;
+    }
+    if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
+        printHelp();
+        return 0;
+    }
+    std::fprintf(stderr, "talvenor: unknown option '%s'\n\n", argv[1]);
+    printHelp();
+    return 2;
+}

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/GlobalQueue.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/SerialQueue.h"
+
+TEST(SerialQueue, RunsTasksInOrderOffTheCallingThreadAndSyncWaits)
+{
+    kit::SerialQueue queue("test.serial");
+    std::vector<int> order;
+    for (int i = 0; i < 100; ++i)
+        queue.async([&order, i] { order.push_back(i); });
+    bool onQueue = false;
+    queue.sync([&] { onQueue = queue.isCurrent(); });
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_TRUE(onQueue);
+    EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST(SerialQueue, SyncFromItsOwnThreadRunsInline)
+{
+    kit::SerialQueue queue("test.serial");
+    bool inner = false;
+    queue.sync([&] { queue.sync([&] { inner = true; }); });
+    EXPECT_TRUE(inner);
+}
+
+TEST(SerialQueue, DestructionRunsWhatWasQueued)
+{
+    std::atomic<int> ran = 0;
+    {
+        kit::SerialQueue queue("test.serial");
+        for (int i = 0; i < 10; ++i)
+            queue.async([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 10);
+}
+
+TEST(GlobalQueue, RunsWorkOffTheMainThread)
+{
+    int finished = 0;
+    int offMain = 0;
+    for (int i = 0; i < 8; ++i)
+        kit::GlobalQueue::async([&] {
+            const bool background = !kit::MainQueue::isMainThread();
+            kit::MainQueue::async([&, background] {
+                ++finished;
+                offMain += background;
+            });
+        });
+    EXPECT_TRUE(kit::MainQueue::runUntil([&] { return finished == 8; }, 5));
+    EXPECT_EQ(offMain, 8);
+}
