@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/URL.h"
+
+using kit::URL;
+
+TEST(PercentEncoding, EncodesEverythingOutsideTheQuerySetAsUTF8Bytes)
+{
+    static const struct {
+        const char* input;
+        const char* encoded;
+    } cases[] = {
+        {"a b", "a%20b"},
+        {"100%", "100%25"},
+        {"page#top", "page%23top"},
+        {"彩票", "%E5%BD%A9%E7%A5%A8"},
+        {"http://h/a%20b", "http://h/a%2520b"},  // already encoded text is encoded again
+        {"line\nbreak", "line%0Abreak"},
+        {"k=v&x=1:2@h/p?q", "k=v&x=1:2@h/p?q"},
+        {"-._~!$'()*+,;", "-._~!$'()*+,;"},
+        {"<>\"{}|\\^`[]", "%3C%3E%22%7B%7D%7C%5C%5E%60%5B%5D"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kit::percentEncode(c.input), c.encoded) << c.input;
+}
+
+TEST(PercentEncoding, UnreservedOnlySetEncodesDelimitersToo)
+{
+    EXPECT_EQ(kit::percentEncode("a=b&c d/?", kit::URLUnreservedCharactersOnly), "a%3Db%26c%20d%2F%3F");
+    EXPECT_EQ(kit::percentEncode(std::string_view("a\0b", 3)), "a%00b");
+}
+
+TEST(PercentEncoding, DecodingReversesEncodingAndRejectsBadSequences)
+{
+    for (const char* text : {"a b", "100%", "彩票 #1", "line\nbreak", "%41"})
+        EXPECT_EQ(kit::percentDecode(kit::percentEncode(text)), std::string(text)) << text;
+    EXPECT_EQ(kit::percentDecode("a+b%2Bc"), "a+b+c");
+    for (const char* bad : {"%", "%4", "%zz", "abc%2", "%FF%FE"})
+        EXPECT_EQ(kit::percentDecode(bad), std::nullopt) << bad;
+}
+
+TEST(URL, FormsOnlyFromValidAbsoluteAddresses)
+{
+    static const struct {
+        const char* text;
+        bool forms;
+    } cases[] = {
+        {"https://example.com/game?id=1&x=%E5%BD%A9#top", true},
+        {"http://127.0.0.1:8080/", true},
+        {"itms-apps://itunes.example/app/id1", true},
+        {"mailto:someone@example.com", true},
+        {"http://[::1]:80/", true},
+        {"http://example.com/a b", false},
+        {"http://example.com/彩票", false},
+        {"http://example.com/%zz", false},
+        {"http://example.com/%2", false},
+        {"http://example.com/\n", false},
+        {"http://example.com/a\"b", false},
+        {"http://example.com/{x}", false},
+        {"http://example.com/#a#b", false},
+        {"/relative/path", false},
+        {"", false},
+        {"http://example.com:port/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(URL::parse(c.text).has_value(), c.forms) << c.text;
+}
+
+TEST(URL, GivesItsComponentsAsWritten)
+{
+    const auto url = URL::parse("HTTPS://Example.com:8443/a%20b/c?q=%E5%BD%A9&r=1#frag");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "https");
+    EXPECT_EQ(url->host(), "Example.com");
+    EXPECT_EQ(url->port(), 8443);
+    EXPECT_EQ(url->path(), "/a%20b/c");
+    EXPECT_EQ(url->query(), "q=%E5%BD%A9&r=1");
+    EXPECT_EQ(url->fragment(), "frag");
+    EXPECT_EQ(url->absoluteString(), "HTTPS://Example.com:8443/a%20b/c?q=%E5%BD%A9&r=1#frag");
+    EXPECT_TRUE(url->isHTTP());
+
+    const auto bare = URL::parse("http://example.com");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->port(), std::nullopt);
+    EXPECT_EQ(bare->query(), std::nullopt);
+    EXPECT_EQ(bare->fragment(), std::nullopt);
+}
+
+TEST(URL, AnAddressFormsAfterPercentEncodingInvalidText)
+{
+    const auto url = URL::parse(kit::percentEncode("http://example.com/游戏 大厅?a=1"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->path(), "/%E6%B8%B8%E6%88%8F%20%E5%A4%A7%E5%8E%85");
+}
