@@ -1,0 +1,146 @@
+#include "platform/ui/Animator.h"
+
+#include <algorithm>
+
+#include "platform/foundation/MainQueue.h"
+
+namespace kit {
+namespace {
+
+constexpr double frameInterval = 1.0 / 60;
+
+double easeInOut(double p)
+{
+    return p * p * (3 - 2 * p);
+}
+
+double mix(double a, double b, double p)
+{
+    return a + (b - a) * p;
+}
+
+View::Presentation interpolate(const View::Presentation& a, const View::Presentation& b, double p)
+{
+    return {{mix(a.center.x, b.center.x, p), mix(a.center.y, b.center.y, p)},
+            {mix(a.size.width, b.size.width, p), mix(a.size.height, b.size.height, p)},
+            {mix(a.transform.tx, b.transform.tx, p), mix(a.transform.ty, b.transform.ty, p)},
+            mix(a.alpha, b.alpha, p)};
+}
+
+bool same(const View::Presentation& a, const View::Presentation& b)
+{
+    return a.center == b.center && a.size == b.size && a.transform == b.transform && a.alpha == b.alpha;
+}
+
+View::Presentation modelOf(const View& view)
+{
+    return {view.center(), view.bounds().size, view.transform(), view.alpha()};
+}
+
+}  // namespace
+
+Animator& Animator::shared()
+{
+    static Animator animator;
+    return animator;
+}
+
+void Animator::willChange(View& view)
+{
+    if (recording_.empty())
+        return;
+    auto& captured = recording_.back();
+    if (std::any_of(captured.begin(), captured.end(), [&](const Captured& c) { return c.key == &view; }))
+        return;
+    captured.push_back({view.weak_from_this(), &view, view.presentation()});
+}
+
+void Animator::animate(double duration, double delay, const std::function<void()>& changes,
+                       std::function<void(bool)> completion)
+{
+    recording_.emplace_back();
+    if (changes)
+        changes();
+    std::vector<Captured> captured = std::move(recording_.back());
+    recording_.pop_back();
+
+    auto group = std::make_shared<Group>();
+    group->completion = std::move(completion);
+    const double start = MainQueue::now() + std::max(delay, 0.0);
+    const double length = std::max(duration, 0.0);
+
+    for (const Captured& change : captured) {
+        auto view = change.view.lock();
+        if (!view)
+            continue;
+        const View::Presentation to = modelOf(*view);
+        if (same(change.from, to) || length <= 0)
+            continue;
+        for (size_t i = 0; i < tracks_.size(); ++i) {
+            if (tracks_[i].view.lock() == view) {
+                endTrack(i, false);
+                break;
+            }
+        }
+        tracks_.push_back({view, change.from, to, start, length, group});
+        ++group->remaining;
+        view->setPresentation(change.from);
+    }
+
+    if (group->remaining == 0) {
+        // Nothing to move: the completion still comes later, never inside the caller.
+        MainQueue::async([group] { settle(group, true); });
+        return;
+    }
+    std::weak_ptr<Group> weakGroup = group;
+    MainQueue::after(std::max(delay, 0.0) + length, [this, weakGroup] {
+        if (auto ending = weakGroup.lock())
+            finishGroup(ending);
+    });
+    if (!ticker_.isValid())
+        ticker_ = MainQueue::every(frameInterval, [this] { tick(); });
+}
+
+void Animator::tick()
+{
+    const double now = MainQueue::now();
+    for (const Track& track : tracks_) {
+        auto view = track.view.lock();
+        if (!view || now < track.start)
+            continue;
+        const double p = std::clamp((now - track.start) / track.duration, 0.0, 1.0);
+        view->setPresentation(interpolate(track.from, track.to, easeInOut(p)));
+    }
+    if (tracks_.empty())
+        ticker_.cancel();
+}
+
+void Animator::finishGroup(const std::shared_ptr<Group>& group)
+{
+    for (size_t i = tracks_.size(); i-- > 0;) {
+        if (tracks_[i].group == group)
+            endTrack(i, true);
+    }
+    if (tracks_.empty())
+        ticker_.cancel();
+}
+
+void Animator::endTrack(size_t index, bool finished)
+{
+    Track track = std::move(tracks_[index]);
+    tracks_.erase(tracks_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (auto view = track.view.lock())
+        view->setPresentation(std::nullopt);
+    if (!finished)
+        track.group->finished = false;
+    if (--track.group->remaining == 0)
+        settle(track.group, track.group->finished);
+}
+
+void Animator::settle(const std::shared_ptr<Group>& group, bool finished)
+{
+    if (auto completion = std::move(group->completion))
+        completion(finished);
+}
+
+}  // namespace kit

@@ -1,0 +1,209 @@
+#include "platform/ui/NavigationController.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/PanGestureRecognizer.h"
+
+namespace kit {
+namespace {
+
+// The pop gesture only takes touches that start at the left edge, as on the phone.
+struct LeftEdgeOnly final : GestureRecognizerDelegate {
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) override
+    {
+        auto view = recognizer.view();
+        return view && touch.locationIn(view.get()).x <= NavigationController::edgeWidth;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<NavigationController> NavigationController::create(const std::shared_ptr<ViewController>& root)
+{
+    std::shared_ptr<NavigationController> navigation(new NavigationController);
+    if (root) {
+        navigation->addChildViewController(root);
+        navigation->stack_.push_back(root);
+        root->didMoveToParentViewController(navigation);
+    }
+    return navigation;
+}
+
+void NavigationController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    popGesture_ = PanGestureRecognizer::create();
+    popGesture_->addTarget(std::static_pointer_cast<NavigationController>(shared_from_this()),
+                           &NavigationController::handlePopGesture);
+    popGesture_->setEnabled(stack_.size() > 1);
+    popGestureDelegate_ = std::make_shared<LeftEdgeOnly>();
+    popGesture_->setDelegate(popGestureDelegate_);
+    view()->addGestureRecognizer(popGesture_);
+    if (auto top = topViewController()) {
+        auto topView = top->view();
+        topView->setFrame(view()->bounds());
+        view()->addSubview(topView);
+    }
+}
+
+std::shared_ptr<ViewController> NavigationController::topViewController() const
+{
+    return stack_.empty() ? nullptr : stack_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const
+{
+    // Presentation is tracked by the application; the top controller is what shows here.
+    return topViewController();
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool)
+{
+    navigationBarHidden_ = hidden;
+}
+
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated)
+{
+    if (!controller || controller->parentViewController().get() == this) {
+        log::warn("navigation: refused to push a controller that is already on the stack");
+        return;
+    }
+    auto from = topViewController();
+    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    addChildViewController(controller);
+    stack_.push_back(controller);
+    if (popGesture_)
+        popGesture_->setEnabled(true);
+    transition(from, controller, animated, true, [controller, self] { controller->didMoveToParentViewController(self); });
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewController(bool animated)
+{
+    if (stack_.size() < 2)
+        return nullptr;
+    auto popped = stack_.back();
+    stack_.pop_back();
+    if (popGesture_)
+        popGesture_->setEnabled(stack_.size() > 1);
+    popped->willMoveToParentViewController(nullptr);
+    transition(popped, topViewController(), animated, false, [popped] { popped->removeFromParentViewController(); });
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(bool animated)
+{
+    std::vector<std::shared_ptr<ViewController>> popped;
+    if (stack_.size() < 2)
+        return popped;
+    auto top = stack_.back();
+    popped.assign(stack_.begin() + 1, stack_.end());
+    stack_.resize(1);
+    if (popGesture_)
+        popGesture_->setEnabled(false);
+    for (const auto& controller : popped)
+        controller->willMoveToParentViewController(nullptr);
+    transition(top, topViewController(), animated, false, [popped] {
+        for (const auto& controller : popped)
+            controller->removeFromParentViewController();
+    });
+    return popped;
+}
+
+void NavigationController::transition(const std::shared_ptr<ViewController>& from,
+                                      const std::shared_ptr<ViewController>& to, bool animated, bool forward,
+                                      std::function<void()> done)
+{
+    const bool onScreen = isViewLoaded() && view()->window() != nullptr;
+    if (!isViewLoaded()) {
+        done();
+        return;
+    }
+    auto container = view();
+    const Rect bounds = container->bounds();
+    auto toView = to->view();
+    toView->setFrame(bounds);
+    if (onScreen) {
+        if (from)
+            from->beginAppearanceTransition(false, animated);
+        to->beginAppearanceTransition(true, animated);
+    }
+    if (forward || !from)
+        container->addSubview(toView);
+    else
+        container->insertSubview(toView, 0);
+
+    auto finish = [from, to, container, onScreen, done = std::move(done)] {
+        if (from && from->isViewLoaded() && from->view()->superview() == container)
+            from->view()->removeFromSuperview();
+        if (onScreen) {
+            if (from)
+                from->endAppearanceTransition();
+            to->endAppearanceTransition();
+        }
+        done();
+    };
+    if (!animated || !onScreen || !from) {
+        finish();
+        return;
+    }
+    // Slide: the arriving view comes in from the right on a push; the leaving one goes out on a pop.
+    auto moving = forward ? toView : from->view();
+    const Rect offscreen = bounds.offsetBy(bounds.width(), 0);
+    if (forward)
+        moving->setFrame(offscreen);
+    ++transitionsRunning_;
+    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
+    View::animate(
+        transitionDuration, [moving, forward, bounds, offscreen] { moving->setFrame(forward ? bounds : offscreen); },
+        [weak, finish](bool) {
+            if (auto self = weak.lock())
+                --self->transitionsRunning_;
+            finish();
+        });
+}
+
+void NavigationController::handlePopGesture()
+{
+    if (!popGesture_ || popGesture_->state() != GestureState::ended)
+        return;
+    const double width = isViewLoaded() ? view()->bounds().width() : 0;
+    if (popGesture_->translationInView(nullptr).x > width / 3)
+        popViewController(true);
+}
+
+void NavigationController::viewWillAppear(bool animated)
+{
+    if (auto top = topViewController())
+        top->beginAppearanceTransition(true, animated);
+}
+
+void NavigationController::viewDidAppear(bool)
+{
+    if (auto top = topViewController())
+        top->endAppearanceTransition();
+}
+
+void NavigationController::viewWillDisappear(bool animated)
+{
+    if (auto top = topViewController())
+        top->beginAppearanceTransition(false, animated);
+}
+
+void NavigationController::viewDidDisappear(bool)
+{
+    if (auto top = topViewController())
+        top->endAppearanceTransition();
+}
+
+unsigned long NavigationController::supportedInterfaceOrientations() const
+{
+    auto top = topViewController();
+    return top ? top->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
+}
+
+bool NavigationController::shouldAutorotate() const
+{
+    auto top = topViewController();
+    return top ? top->shouldAutorotate() : true;
+}
+
+}  // namespace kit

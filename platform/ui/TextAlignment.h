@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kit {
+
+enum class TextAlignment { left, center, right };
+
+}  // namespace kit

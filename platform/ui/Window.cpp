@@ -1,0 +1,205 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+
+namespace kit {
+namespace {
+
+std::weak_ptr<Window>& currentKeyWindow()
+{
+    static std::weak_ptr<Window> window;
+    return window;
+}
+
+}  // namespace
+
+std::shared_ptr<Window> Window::create(const Rect& frame)
+{
+    std::shared_ptr<Window> window(new Window);
+    window->initWithFrame(frame);
+    window->setHidden(true);
+    return window;
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller)
+{
+    if (controller == rootViewController_)
+        return;
+    if (rootViewController_ && rootViewController_->isViewLoaded())
+        rootViewController_->view()->removeFromSuperview();
+    rootViewController_ = std::move(controller);
+    if (!rootViewController_)
+        return;
+    auto view = rootViewController_->view();
+    view->setFrame(bounds());
+    addSubview(view);
+    if (!isHidden()) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        rootViewController_->endAppearanceTransition();
+    }
+    setNeedsLayout();
+}
+
+void Window::makeKeyAndVisible()
+{
+    currentKeyWindow() = std::static_pointer_cast<Window>(shared_from_this());
+    if (isHidden()) {
+        setHidden(false);
+        if (rootViewController_) {
+            rootViewController_->beginAppearanceTransition(true, false);
+            rootViewController_->endAppearanceTransition();
+        }
+    }
+    invalidate();
+}
+
+bool Window::isKeyWindow() const
+{
+    return currentKeyWindow().lock().get() == this;
+}
+
+std::shared_ptr<Window> Window::keyWindow()
+{
+    return currentKeyWindow().lock();
+}
+
+void Window::layoutSubviews()
+{
+    View::layoutSubviews();
+    // The root controller's view always fills the window.
+    if (rootViewController_ && rootViewController_->isViewLoaded())
+        rootViewController_->view()->setFrame(bounds());
+}
+
+void Window::invalidate()
+{
+    const bool first = !needsDisplay_;
+    needsDisplay_ = true;
+    if (first && displayObserver_)
+        displayObserver_();
+}
+
+// Touches.
+
+void Window::sendTouch(TouchPhase phase, const Point& point)
+{
+    if (phase == TouchPhase::began) {
+        if (sequence_)
+            deliver(TouchPhase::cancelled);  // a lost lift: end the old sequence first
+        beginSequence(point);
+    }
+    if (!sequence_)
+        return;
+    sequence_->touch.phase = phase;
+    sequence_->touch.locationInWindow = point;
+    sequence_->touch.timestamp = MainQueue::now();
+    deliver(phase);
+}
+
+void Window::beginSequence(const Point& point)
+{
+    layoutIfNeeded();
+    auto hit = hitTest(point);
+    if (!hit)
+        return;
+    Sequence sequence;
+    sequence.view = hit;
+    sequence.touch.view = hit;
+    sequence.touch.window = std::static_pointer_cast<Window>(shared_from_this());
+    sequence.touch.locationInWindow = point;
+    sequence.touch.timestamp = MainQueue::now();
+    // The hit view's recognisers first, then its ancestors', each view's in the order they were added.
+    for (auto view = hit; view; view = view->superview()) {
+        for (const auto& recognizer : view->gestureRecognizers()) {
+            if (recognizer->shouldReceive(sequence.touch))
+                sequence.recognizers.push_back(recognizer);
+        }
+    }
+    std::weak_ptr<Window> weak = std::static_pointer_cast<Window>(shared_from_this());
+    for (const auto& recognizer : sequence.recognizers) {
+        if (recognizer->state() != GestureState::possible)
+            recognizer->reset();
+        recognizer->setOnTakeover([weak](GestureRecognizer& winner) {
+            if (auto window = weak.lock())
+                window->takeover(winner);
+        });
+    }
+    sequence_ = std::move(sequence);
+}
+
+void Window::deliver(TouchPhase phase)
+{
+    // Keep everything alive: a handler may remove the view or end the sequence.
+    auto recognizers = sequence_->recognizers;
+    const Touch touch = sequence_->touch;
+    for (const auto& recognizer : recognizers) {
+        if (!sequence_ || !recognizer->isEnabled())
+            continue;
+        switch (phase) {
+        case TouchPhase::began: recognizer->touchesBegan(touch); break;
+        case TouchPhase::moved: recognizer->touchesMoved(touch); break;
+        case TouchPhase::ended: recognizer->touchesEnded(touch); break;
+        case TouchPhase::cancelled: recognizer->touchesCancelled(touch); break;
+        }
+    }
+    if (!sequence_)
+        return;
+    if (!sequence_->viewCancelled) {
+        auto view = sequence_->view;
+        switch (phase) {
+        case TouchPhase::began: view->touchesBegan(touch); break;
+        case TouchPhase::moved: view->touchesMoved(touch); break;
+        case TouchPhase::ended: view->touchesEnded(touch); break;
+        case TouchPhase::cancelled: view->touchesCancelled(touch); break;
+        }
+    }
+    if (phase == TouchPhase::ended || phase == TouchPhase::cancelled)
+        endSequence();
+}
+
+void Window::takeover(GestureRecognizer& winner)
+{
+    if (!sequence_)
+        return;
+    for (const auto& other : sequence_->recognizers) {
+        if (other.get() != &winner)
+            other->failIfUndecided();
+    }
+    if (winner.cancelsTouchesInView() && !sequence_->viewCancelled) {
+        sequence_->viewCancelled = true;
+        Touch touch = sequence_->touch;
+        touch.phase = TouchPhase::cancelled;
+        sequence_->view->touchesCancelled(touch);
+    }
+}
+
+void Window::endSequence()
+{
+    auto recognizers = std::move(sequence_->recognizers);
+    sequence_.reset();
+    for (const auto& recognizer : recognizers) {
+        recognizer->setOnTakeover(nullptr);
+        // A recogniser waiting for another tap stays as it is until its own deadline.
+        if (recognizer->isFinished())
+            recognizer->reset();
+    }
+}
+
+void Window::viewWillLeaveWindow(View& view)
+{
+    if (!sequence_ || !sequence_->view->isDescendantOf(view))
+        return;
+    // Its touch sequence ends here: the view is told it was cancelled and hears no more.
+    if (!sequence_->viewCancelled) {
+        sequence_->viewCancelled = true;
+        Touch touch = sequence_->touch;
+        touch.phase = TouchPhase::cancelled;
+        sequence_->view->touchesCancelled(touch);
+    }
+}
+
+}  // namespace kit

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace kit {
+
+class ViewController;
+
+// The root of a view tree: holds the root controller's view, takes touches and knows when it must be
+// drawn again. The GTK presenter and the tests feed touches through sendTouch(). Main thread only.
+class Window : public View {
+public:
+    static std::shared_ptr<Window> create(const Rect& frame);
+
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+    static std::shared_ptr<Window> keyWindow();
+
+    // One finger: began, moved…, ended or cancelled, at a point in window coordinates.
+    void sendTouch(TouchPhase phase, const Point& point);
+
+    // Something on screen changed; the presenter redraws once per turn of the main loop.
+    void invalidate();
+    bool needsDisplay() const { return needsDisplay_; }
+    void didDisplay() { needsDisplay_ = false; }
+    void setDisplayObserver(std::function<void()> observer) { displayObserver_ = std::move(observer); }
+
+    void layoutSubviews() override;
+    void viewWillLeaveWindow(View& view);
+
+protected:
+    Window() = default;
+    bool isWindow() const override { return true; }
+
+private:
+    struct Sequence {
+        Touch touch;
+        std::shared_ptr<View> view;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool viewCancelled = false;
+    };
+
+    void beginSequence(const Point& point);
+    void deliver(TouchPhase phase);
+    void takeover(GestureRecognizer& winner);
+    void endSequence();
+
+    std::shared_ptr<ViewController> rootViewController_;
+    std::optional<Sequence> sequence_;
+    bool needsDisplay_ = true;
+    std::function<void()> displayObserver_;
+};
+
+}  // namespace kit
