@@ -20,7 +20,7 @@ std::shared_ptr<MainLoopBackend>& installedBackend()
     return backend;
 }
 
-std::shared_ptr<MainLoopBackend> backend()
+std::shared_ptr<MainLoopBackend> currentBackend()
 {
     std::lock_guard lock(backendMutex);
     auto& installed = installedBackend();
@@ -32,7 +32,7 @@ std::shared_ptr<MainLoopBackend> backend()
 Timer schedule(double seconds, bool repeats, Task task)
 {
     auto state = std::make_shared<TimerState>();
-    backend()->schedule(state, seconds, repeats, std::move(task));
+    currentBackend()->schedule(state, seconds, repeats, std::move(task));
     return Timer(state);
 }
 
@@ -40,7 +40,7 @@ Timer schedule(double seconds, bool repeats, Task task)
 
 void MainQueue::async(Task task)
 {
-    backend()->post(std::move(task));
+    currentBackend()->post(std::move(task));
 }
 
 void MainQueue::sync(const Task& task)
@@ -52,7 +52,7 @@ void MainQueue::sync(const Task& task)
     std::mutex mutex;
     std::condition_variable ran;
     bool finished = false;
-    backend()->post([&] {
+    currentBackend()->post([&] {
         task();
         std::lock_guard lock(mutex);
         finished = true;
@@ -74,7 +74,7 @@ Timer MainQueue::every(double seconds, Task task)
 
 bool MainQueue::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
-    return backend()->runUntil(done, timeoutSeconds);
+    return currentBackend()->runUntil(done, timeoutSeconds);
 }
 
 bool MainQueue::isMainThread()
@@ -84,7 +84,12 @@ bool MainQueue::isMainThread()
 
 double MainQueue::now()
 {
-    return backend()->now();
+    return currentBackend()->now();
+}
+
+std::shared_ptr<MainLoopBackend> MainQueue::backend()
+{
+    return currentBackend();
 }
 
 void MainQueue::useBackend(std::shared_ptr<MainLoopBackend> replacement)

@@ -36,6 +36,7 @@ public:
 
     // Tests only: run the main queue on another backend; nullptr goes back to GLib's.
     static void useBackend(std::shared_ptr<MainLoopBackend> backend);
+    static std::shared_ptr<MainLoopBackend> backend();
 };
 
 }  // namespace kit

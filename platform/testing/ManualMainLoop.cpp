@@ -17,7 +17,25 @@ std::shared_ptr<ManualMainLoop> ManualMainLoop::install()
 
 void ManualMainLoop::uninstall()
 {
+    if (auto installed = std::dynamic_pointer_cast<ManualMainLoop>(MainQueue::backend()))
+        installed->cancelTimers();
     MainQueue::useBackend(nullptr);
+}
+
+ManualMainLoop::~ManualMainLoop()
+{
+    cancelTimers();
+}
+
+void ManualMainLoop::cancelTimers()
+{
+    std::vector<Scheduled> timers;
+    {
+        std::lock_guard lock(mutex_);
+        timers.swap(timers_);
+    }
+    for (auto& timer : timers)
+        timer.state->finish();
 }
 
 void ManualMainLoop::post(Task task)

@@ -17,7 +17,10 @@ namespace kit::testing {
 class ManualMainLoop final : public MainLoopBackend {
 public:
     static std::shared_ptr<ManualMainLoop> install();
+    ManualMainLoop() = default;
+    // Its timers are cancelled: a loop nobody runs never fires them, and their holders must know.
     static void uninstall();
+    ~ManualMainLoop() override;
 
     // Runs posted tasks, the tasks they post, and timers due at the current time, until none is left.
     void runUntilIdle();
@@ -44,6 +47,7 @@ private:
     };
 
     bool runPostedTasks();
+    void cancelTimers();
     bool fireOneTimerDueBy(double limit);
 
     mutable std::mutex mutex_;

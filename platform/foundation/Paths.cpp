@@ -1,0 +1,80 @@
+#include "platform/foundation/Paths.h"
+
+#include <glib.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace kit {
+namespace {
+
+// The XDG rules: a variable that is unset, empty or relative is ignored.
+std::filesystem::path baseDirectory(const char* variable, const char* fallbackUnderHome)
+{
+    if (const char* value = std::getenv(variable)) {
+        std::filesystem::path path(value);
+        if (path.is_absolute())
+            return path;
+    }
+    return Paths::homeDirectory() / fallbackUnderHome;
+}
+
+}  // namespace
+
+std::filesystem::path Paths::homeDirectory()
+{
+    if (const char* home = std::getenv("HOME")) {
+        std::filesystem::path path(home);
+        if (path.is_absolute())
+            return path;
+    }
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+std::filesystem::path Paths::cachesDirectory()
+{
+    return baseDirectory("XDG_CACHE_HOME", ".cache") / "talvenor";
+}
+
+std::filesystem::path Paths::dataDirectory()
+{
+    return baseDirectory("XDG_DATA_HOME", ".local/share") / "talvenor";
+}
+
+std::filesystem::path Paths::configurationDirectory()
+{
+    return baseDirectory("XDG_CONFIG_HOME", ".config") / "talvenor";
+}
+
+std::filesystem::path Paths::picturesDirectory()
+{
+    // GLib reads user-dirs.dirs once and caches it; that is the desktop's own answer, so we take it.
+    const gchar* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+    if (pictures && std::filesystem::path(pictures).is_absolute())
+        return std::filesystem::path(pictures) / "Talvenor";
+    return homeDirectory() / "Pictures" / "Talvenor";
+}
+
+Status Paths::createDirectory(const std::filesystem::path& directory)
+{
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        return Status::failure(fmt::format("cannot create the directory {}: {}", directory.string(), error.message()));
+    if (!std::filesystem::is_directory(directory, error))
+        return Status::failure(fmt::format("{} exists but is not a directory", directory.string()));
+    return Done{};
+}
+
+}  // namespace kit

@@ -1,0 +1,258 @@
+#include "platform/foundation/Plist.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+
+namespace kit {
+namespace {
+
+// Property lists here are preferences and bundle metadata; anything bigger is not one of ours, and
+// libplist takes a 32-bit length anyway.
+constexpr std::size_t maximumFileSize = 64 * 1024 * 1024;
+// Deep enough for any real document, shallow enough that recursion cannot exhaust the stack.
+constexpr int maximumDepth = 256;
+// libplist counts dates from 2001-01-01; Value dates count from 1970-01-01.
+constexpr double referenceDateOffset = 978307200.0;
+
+struct FreeMemory {
+    void operator()(char* pointer) const { std::free(pointer); }
+};
+
+Result<std::string> readFile(const std::filesystem::path& file)
+{
+    using Failure = Result<std::string>;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure::failure(fmt::format("cannot open {}: {}", file.string(), std::strerror(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return Failure::failure(fmt::format("cannot read {}: {}", file.string(), std::strerror(errno)));
+    // A FIFO or device would block or never end; a directory cannot be read at all.
+    if (!S_ISREG(info.st_mode))
+        return Failure::failure(fmt::format("{} is not a regular file", file.string()));
+    if (static_cast<std::size_t>(info.st_size) > maximumFileSize)
+        return Failure::failure(fmt::format("{} is too large ({} bytes)", file.string(), info.st_size));
+
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return Failure::failure(fmt::format("cannot read {}: {}", file.string(), std::strerror(errno)));
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > maximumFileSize)
+            return Failure::failure(fmt::format("{} is too large", file.string()));
+    }
+    return bytes;
+}
+
+Value toValueAt(plist_t node, int depth)
+{
+    if (!node)
+        return nullptr;
+    if (depth > maximumDepth) {
+        log::warn("Plist: nesting deeper than {} levels read as null", maximumDepth);
+        return nullptr;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return flag != 0;
+    }
+    case PLIST_UINT: {
+        uint64_t bits = 0;
+        plist_get_uint_val(node, &bits);
+        return static_cast<int64_t>(bits);
+    }
+    case PLIST_UID: {
+        uint64_t bits = 0;
+        plist_get_uid_val(node, &bits);
+        return static_cast<int64_t>(bits);
+    }
+    case PLIST_REAL: {
+        double number = 0;
+        plist_get_real_val(node, &number);
+        return number;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text) {
+            // Keys have no direct pointer accessor in libplist 2.2.
+            char* copied = nullptr;
+            plist_get_key_val(node, &copied);
+            std::unique_ptr<char, FreeMemory> owned(copied);
+            return copied ? std::string(copied) : std::string();
+        }
+        return std::string(text, static_cast<std::size_t>(length));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        const auto* first = reinterpret_cast<const uint8_t*>(bytes);
+        std::vector<uint8_t> binary;
+        if (first)
+            binary.assign(first, first + length);
+        return Value::binary(std::move(binary));
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        return referenceDateOffset + seconds + microseconds / 1e6;
+    }
+    case PLIST_ARRAY: {
+        Value array = Value::array();
+        const uint32_t count = plist_array_get_size(node);
+        for (uint32_t i = 0; i < count; ++i)
+            array.push_back(toValueAt(plist_array_get_item(node, i), depth + 1));
+        return array;
+    }
+    case PLIST_DICT: {
+        Value dictionary = Value::object();
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, &key, &item);
+            std::unique_ptr<char, FreeMemory> ownedKey(key);
+            if (!key)
+                break;
+            dictionary[key] = toValueAt(item, depth + 1);
+        }
+        return dictionary;
+    }
+    case PLIST_NONE:
+        break;
+    }
+    return nullptr;
+}
+
+Result<PlistNode> fromValueAt(const Value& value, const std::string& where, int depth)
+{
+    using Failure = Result<PlistNode>;
+    if (depth > maximumDepth)
+        return Failure::failure(fmt::format("{} is nested deeper than {} levels", where, maximumDepth));
+    switch (value.type()) {
+    case Value::value_t::null:
+        return Failure::failure(fmt::format("{} is null, which a property list cannot hold", where));
+    case Value::value_t::boolean:
+        return PlistNode(plist_new_bool(value.get<bool>() ? 1 : 0));
+    case Value::value_t::number_integer:
+        return PlistNode(plist_new_uint(static_cast<uint64_t>(value.get<int64_t>())));
+    case Value::value_t::number_unsigned:
+        return PlistNode(plist_new_uint(value.get<uint64_t>()));
+    case Value::value_t::number_float:
+        return PlistNode(plist_new_real(value.get<double>()));
+    case Value::value_t::string:
+        return PlistNode(plist_new_string(value.get_ref<const std::string&>().c_str()));
+    case Value::value_t::binary: {
+        const auto& bytes = value.get_binary();
+        return PlistNode(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    case Value::value_t::array: {
+        PlistNode array(plist_new_array());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            auto item = fromValueAt(value[i], fmt::format("{}[{}]", where, i), depth + 1);
+            if (!item)
+                return item;
+            plist_array_append_item(array.get(), item.value().release());
+        }
+        return array;
+    }
+    case Value::value_t::object: {
+        PlistNode dictionary(plist_new_dict());
+        for (const auto& [key, member] : value.items()) {
+            auto item = fromValueAt(member, fmt::format("{}.{}", where, key), depth + 1);
+            if (!item)
+                return item;
+            plist_dict_set_item(dictionary.get(), key.c_str(), item.value().release());
+        }
+        return dictionary;
+    }
+    case Value::value_t::discarded:
+        break;
+    }
+    return Failure::failure(fmt::format("{} has no property list form", where));
+}
+
+}  // namespace
+
+Result<PlistNode> Plist::parse(std::string_view bytes)
+{
+    using Failure = Result<PlistNode>;
+    if (bytes.empty())
+        return Failure::failure("empty property list");
+    if (bytes.size() > maximumFileSize)
+        return Failure::failure(fmt::format("property list too large ({} bytes)", bytes.size()));
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root)
+        return Failure::failure(fmt::format("not a property list ({} bytes, neither XML nor binary)", bytes.size()));
+    return PlistNode(root);
+}
+
+Result<PlistNode> Plist::read(const std::filesystem::path& file)
+{
+    auto bytes = readFile(file);
+    if (!bytes)
+        return Result<PlistNode>::failure(bytes.error());
+    auto root = parse(bytes.value());
+    if (!root)
+        return Result<PlistNode>::failure(fmt::format("{}: {}", file.string(), root.error()));
+    return root;
+}
+
+Result<std::string> Plist::toXML(plist_t node)
+{
+    if (!node)
+        return Result<std::string>::failure("no property list to write");
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    if (!xml)
+        return Result<std::string>::failure("libplist could not write the property list as XML");
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+    return text;
+}
+
+Result<PlistNode> Plist::fromValue(const Value& value)
+{
+    return fromValueAt(value, "value", 0);
+}
+
+Value Plist::toValue(plist_t node)
+{
+    return toValueAt(node, 0);
+}
+
+PlistNode Plist::newDictionary()
+{
+    return PlistNode(plist_new_dict());
+}
+
+}  // namespace kit

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/URLSessionConfiguration.h"
+#include "platform/foundation/URLSessionDataTask.h"
+
+namespace kit {
+
+class URLSessionEngine;
+
+// Loads http and https addresses with libcurl. Each session has a worker thread of its own for its
+// transfers and a serial delegate queue ("kit.urlsession") on which every completion runs. Any
+// HTTP status is a response; failures arrive as URLError in NSURLErrorDomain. Certificates are
+// always verified. Made by shared() or create(); any thread.
+//
+// Destroying a session cancels its unfinished tasks, each completion still running once with
+// NSURLErrorCancelled, stops its thread and waits for the completions already queued. So do not
+// destroy a session on a thread its completions wait for.
+class URLSession {
+public:
+    // Lives as long as the process.
+    static std::shared_ptr<URLSession> shared();
+    static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration = {});
+
+    ~URLSession();
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    // The task starts suspended; resume() sends it.
+    std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, URLSessionDataTaskCompletion completion);
+
+    const URLSessionConfiguration& configuration() const;
+    SerialQueue& delegateQueue() const;
+
+private:
+    explicit URLSession(URLSessionConfiguration configuration);
+
+    std::shared_ptr<URLSessionEngine> engine_;
+};
+
+}  // namespace kit

@@ -1,0 +1,527 @@
+#include "platform/foundation/URLSessionEngine.h"
+
+#include <curl/curl.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/foundation/GlobalQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Unique.h"
+
+namespace kit {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double defaultTimeoutInterval = 60;
+// Far beyond any real wait, and small enough that milliseconds fit a long.
+constexpr double longestTimeout = 1e9;
+constexpr int idlePollMilliseconds = 60'000;
+
+void initialiseCurlOnce()
+{
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK)
+        log::error("URLSession: libcurl failed to initialise: {}", curl_easy_strerror(result));
+}
+
+long urlErrorCode(CURLcode result)
+{
+    switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL: return NSURLErrorUnsupportedURL;
+    case CURLE_URL_MALFORMAT: return NSURLErrorBadURL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return NSURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT: return NSURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT: return NSURLErrorTimedOut;
+    case CURLE_TOO_MANY_REDIRECTS: return NSURLErrorHTTPTooManyRedirects;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return NSURLErrorNetworkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3: return NSURLErrorBadServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING: return NSURLErrorCannotDecodeContentData;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ISSUER_ERROR: return NSURLErrorServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED: return NSURLErrorSecureConnectionFailed;
+    default: return NSURLErrorUnknown;
+    }
+}
+
+// RFC 9110 token characters: what a method or a header name may be made of.
+bool isToken(std::string_view text)
+{
+    static constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || marks.find(c) != std::string_view::npos;
+    });
+}
+
+bool isFieldValue(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// For log lines about bad input: control and non-ASCII bytes become '?'.
+std::string printable(std::string_view text)
+{
+    std::string shown(text.substr(0, 64));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            c = '?';
+    }
+    return shown;
+}
+
+// The address without its query and fragment, which can carry tokens, for log lines.
+std::string loggable(const URL& url)
+{
+    std::string text = url.scheme() + "://";
+    text += url.host().find(':') == std::string::npos ? url.host() : "[" + url.host() + "]";
+    if (url.port())
+        text += ":" + std::to_string(*url.port());
+    return text + url.path();
+}
+
+long milliseconds(double seconds)
+{
+    return std::max(1L, static_cast<long>(std::ceil(std::min(seconds, longestTimeout) * 1000)));
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+// One transfer on the multi handle. Its address is handed to libcurl's callbacks, so it lives on
+// the heap and stays put until detached.
+struct URLSessionEngine::Transfer {
+    std::shared_ptr<URLSessionDataTask> task;
+    Clock::duration stallLimit{};
+    Clock::time_point lastActivity;
+    curl_off_t bytesMoved = 0;
+    std::string data;
+    // The fields of the latest response head; a redirect or an interim response starts afresh.
+    HTTPHeaderFields headers;
+    // Declared before the handle that points at it, so it is freed after the handle.
+    Unique<curl_slist, curl_slist_free_all> headerList;
+    Unique<CURL, curl_easy_cleanup> easy;
+
+    static size_t onBody(char* bytes, size_t size, size_t count, void* context)
+    {
+        auto& transfer = *static_cast<Transfer*>(context);
+        transfer.data.append(bytes, size * count);
+        transfer.lastActivity = Clock::now();
+        return size * count;
+    }
+
+    static size_t onHeader(char* bytes, size_t size, size_t count, void* context)
+    {
+        auto& transfer = *static_cast<Transfer*>(context);
+        transfer.lastActivity = Clock::now();
+        const std::string_view line(bytes, size * count);
+        if (line.starts_with("HTTP/")) {
+            transfer.headers = {};
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            transfer.headers.addValue(trimmed(line.substr(colon + 1)), trimmed(line.substr(0, colon)));
+        }
+        return size * count;
+    }
+
+    static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+    {
+        auto& transfer = *static_cast<Transfer*>(context);
+        if (downloaded + uploaded != transfer.bytesMoved) {
+            transfer.bytesMoved = downloaded + uploaded;
+            transfer.lastActivity = Clock::now();
+        }
+        return 0;
+    }
+};
+
+struct URLSessionEngine::Curl {
+    Unique<CURLM, curl_multi_cleanup> multi{curl_multi_init()};
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+
+    ~Curl()
+    {
+        for (auto& [easy, transfer] : transfers)
+            curl_multi_remove_handle(multi.get(), easy);
+    }
+};
+
+URLSessionEngine::URLSessionEngine(URLSessionConfiguration configuration)
+    : configuration_(configuration)
+    , delegateQueue_(std::make_unique<SerialQueue>("kit.urlsession"))
+{
+    initialiseCurlOnce();
+    if (!(configuration_.timeoutIntervalForResource > 0)) {
+        log::warn("URLSession: timeoutIntervalForResource {} is not a positive number of seconds; using 7 days",
+                  configuration_.timeoutIntervalForResource);
+        configuration_.timeoutIntervalForResource = URLSessionConfiguration().timeoutIntervalForResource;
+    }
+    curl_ = std::make_unique<Curl>();
+    if (!curl_->multi) {
+        // Without a worker, start() and cancel() answer each task at once.
+        log::error("URLSession: libcurl could not make a multi handle; every task will fail");
+        return;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+URLSessionEngine::~URLSessionEngine()
+{
+    invalidateAndCancel();
+    if (delegateQueue_->isCurrent()) {
+        // The last owner let go inside a completion. A queue cannot join its own thread, so a
+        // global worker stops it once this completion has returned.
+        GlobalQueue::async([queue = std::shared_ptr<SerialQueue>(std::move(delegateQueue_))] {});
+    }
+}
+
+std::shared_ptr<URLSessionDataTask> URLSessionEngine::makeTask(URLRequest request,
+                                                               URLSessionDataTaskCompletion completion)
+{
+    std::shared_ptr<URLSessionDataTask> task;
+    bool stopping = false;
+    {
+        std::lock_guard lock(mutex_);
+        task.reset(new URLSessionDataTask(weak_from_this(), ++lastIdentifier_, std::move(request),
+                                          std::move(completion)));
+        stopping = stopping_;
+        if (!stopping)
+            outstanding_.emplace(task->taskIdentifier(), task);
+    }
+    if (stopping) {
+        log::warn("URLSession: data task {} made while its session is being destroyed; cancelling it",
+                  task->taskIdentifier());
+        finish(task, {}, std::nullopt, URLError::withCode(NSURLErrorCancelled));
+    }
+    return task;
+}
+
+void URLSessionEngine::start(const std::shared_ptr<URLSessionDataTask>& task)
+{
+    if (!curl_->multi)
+        return finish(task, {}, std::nullopt, URLError::withCode(NSURLErrorUnknown));
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_)
+            starting_.push_back(task);
+    }
+    wake();
+}
+
+void URLSessionEngine::cancel(const std::shared_ptr<URLSessionDataTask>& task)
+{
+    if (!curl_->multi)
+        return finish(task, {}, std::nullopt, URLError::withCode(NSURLErrorCancelled));
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_)
+            cancelling_.push_back(task);
+    }
+    wake();
+}
+
+void URLSessionEngine::invalidateAndCancel()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+
+    // The worker has cancelled its transfers; what is left was suspended or not yet picked up.
+    std::map<std::uint64_t, std::shared_ptr<URLSessionDataTask>> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(outstanding_);
+        starting_.clear();
+        cancelling_.clear();
+    }
+    for (auto& [identifier, task] : left)
+        finish(task, {}, std::nullopt, URLError::withCode(NSURLErrorCancelled));
+    delegateQueue_->sync([] {});
+}
+
+void URLSessionEngine::wake()
+{
+    if (curl_->multi)
+        curl_multi_wakeup(curl_->multi.get());
+}
+
+void URLSessionEngine::run()
+{
+    pthread_setname_np(pthread_self(), "kit.curl");
+    for (;;) {
+        std::vector<std::shared_ptr<URLSessionDataTask>> starting;
+        std::vector<std::shared_ptr<URLSessionDataTask>> cancelling;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                break;
+            starting.swap(starting_);
+            cancelling.swap(cancelling_);
+        }
+        for (const auto& task : starting)
+            begin(task);
+        for (const auto& task : cancelling)
+            cancelTransfer(task);
+        int running = 0;
+        curl_multi_perform(curl_->multi.get(), &running);
+        collectFinished();
+        expireStalled();
+        curl_multi_poll(curl_->multi.get(), nullptr, 0, pollTimeoutMilliseconds(), nullptr);
+    }
+
+    std::vector<CURL*> easies;
+    for (const auto& [easy, transfer] : curl_->transfers)
+        easies.push_back(easy);
+    for (CURL* easy : easies) {
+        const auto transfer = detach(easy);
+        finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorCancelled));
+    }
+}
+
+void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
+{
+    if (task->state() != NSURLSessionTaskStateRunning)
+        return;
+    const URLRequest& request = task->originalRequest();
+    const auto fail = [&](long code) { finish(task, {}, std::nullopt, URLError::withCode(code)); };
+
+    if (!request.url.isHTTP()) {
+        log::warn("URLSession: cannot load a {}: address; only http and https are supported", request.url.scheme());
+        return fail(NSURLErrorUnsupportedURL);
+    }
+    if (request.url.host().empty()) {
+        log::warn("URLSession: {} has no host", loggable(request.url));
+        return fail(NSURLErrorBadURL);
+    }
+    const std::string method = request.method.empty() ? "GET" : request.method;
+    if (!isToken(method)) {
+        log::warn("URLSession: request method \"{}\" is not an HTTP method name", printable(method));
+        return fail(NSURLErrorUnknown);
+    }
+    double timeout = request.timeoutInterval;
+    if (!(timeout > 0)) {
+        log::warn("URLSession: timeoutInterval {} is not a positive number of seconds; using {}", timeout,
+                  defaultTimeoutInterval);
+        timeout = defaultTimeoutInterval;
+    }
+    timeout = std::min(timeout, longestTimeout);
+
+    auto transfer = std::make_unique<Transfer>();
+    transfer->task = task;
+    transfer->stallLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy) {
+        log::error("URLSession: libcurl could not make a transfer handle");
+        return fail(NSURLErrorUnknown);
+    }
+    CURL* easy = transfer->easy.get();
+
+    const auto appendHeader = [&](const std::string& line) {
+        // The list keeps its head once it has one; only the first append gives a new one.
+        curl_slist* head = curl_slist_append(transfer->headerList.get(), line.c_str());
+        if (head && !transfer->headerList)
+            transfer->headerList.reset(head);
+    };
+    for (const auto& [name, value] : request.headers.fields()) {
+        if (!isToken(name) || !isFieldValue(value)) {
+            log::warn("URLSession: dropping request header \"{}\": its name or value is not allowed in HTTP",
+                      printable(name));
+            continue;
+        }
+        // libcurl sends "Name;" as a field with an empty value; "Name:" would remove the field.
+        appendHeader(value.empty() ? name + ";" : name + ": " + value);
+    }
+    if (request.cachePolicy == NSURLRequestReloadIgnoringLocalCacheData) {
+        if (!request.valueForHTTPHeaderField("Cache-Control"))
+            appendHeader("Cache-Control: no-cache");
+        if (!request.valueForHTTPHeaderField("Pragma"))
+            appendHeader("Pragma: no-cache");
+    }
+    // Bodies go straight out, without waiting for a "100 Continue" that some servers never send.
+    if (!request.valueForHTTPHeaderField("Expect"))
+        appendHeader("Expect:");
+
+    const bool bodyless = method == "GET" || method == "HEAD";
+    if (bodyless && !request.body.empty())
+        log::warn("URLSession: a {} request carries no body; ignoring {} bytes", method, request.body.size());
+    if (method == "HEAD")
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (method != "GET" && method != "POST")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST" || (!bodyless && !request.body.empty())) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.data());
+    }
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.absoluteString().c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Several threads use libcurl; signals would reach whichever thread the kernel picks.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A proxy from the environment is used, but never for loopback.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeout));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(configuration_.timeoutIntervalForResource));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+
+    if (const CURLMcode added = curl_multi_add_handle(curl_->multi.get(), easy); added != CURLM_OK) {
+        log::error("URLSession: libcurl did not take the transfer: {}", curl_multi_strerror(added));
+        return fail(NSURLErrorUnknown);
+    }
+    transfer->lastActivity = Clock::now();
+    curl_->transfers.emplace(easy, std::move(transfer));
+}
+
+void URLSessionEngine::cancelTransfer(const std::shared_ptr<URLSessionDataTask>& task)
+{
+    const auto found = std::find_if(curl_->transfers.begin(), curl_->transfers.end(),
+                                    [&](const auto& entry) { return entry.second->task == task; });
+    if (found != curl_->transfers.end())
+        detach(found->first);
+    finish(task, {}, std::nullopt, URLError::withCode(NSURLErrorCancelled));
+}
+
+void URLSessionEngine::collectFinished()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(curl_->multi.get(), &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        // The message dies with the handle, so take what it says first.
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        const auto transfer = detach(easy);
+        if (!transfer)
+            continue;
+        if (result != CURLE_OK) {
+            log::debug("URLSession: libcurl says: {}", curl_easy_strerror(result));
+            finish(transfer->task, {}, std::nullopt, URLError::withCode(urlErrorCode(result)));
+            continue;
+        }
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        if (status <= 0) {
+            finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorBadServerResponse));
+            continue;
+        }
+        auto finalURL = effective ? URL::parse(effective) : std::nullopt;
+        HTTPURLResponse response(finalURL.value_or(transfer->task->originalRequest().url), status,
+                                 std::move(transfer->headers));
+        finish(transfer->task, std::move(transfer->data), std::move(response), std::nullopt);
+    }
+}
+
+void URLSessionEngine::expireStalled()
+{
+    const auto now = Clock::now();
+    std::vector<CURL*> stalled;
+    for (const auto& [easy, transfer] : curl_->transfers) {
+        if (now - transfer->lastActivity >= transfer->stallLimit)
+            stalled.push_back(easy);
+    }
+    for (CURL* easy : stalled) {
+        const auto transfer = detach(easy);
+        finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorTimedOut));
+    }
+}
+
+int URLSessionEngine::pollTimeoutMilliseconds() const
+{
+    if (curl_->transfers.empty())
+        return idlePollMilliseconds;
+    auto soonest = Clock::time_point::max();
+    for (const auto& [easy, transfer] : curl_->transfers)
+        soonest = std::min(soonest, transfer->lastActivity + transfer->stallLimit);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, idlePollMilliseconds));
+}
+
+std::unique_ptr<URLSessionEngine::Transfer> URLSessionEngine::detach(void* easy)
+{
+    const auto found = curl_->transfers.find(easy);
+    if (found == curl_->transfers.end())
+        return nullptr;
+    auto transfer = std::move(found->second);
+    curl_->transfers.erase(found);
+    curl_multi_remove_handle(curl_->multi.get(), easy);
+    return transfer;
+}
+
+void URLSessionEngine::finish(const std::shared_ptr<URLSessionDataTask>& task, std::string data,
+                              std::optional<HTTPURLResponse> response, std::optional<URLError> error)
+{
+    URLSessionDataTaskCompletion completion;
+    if (!task->complete(completion))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        outstanding_.erase(task->taskIdentifier());
+    }
+    const URLRequest& request = task->originalRequest();
+    const std::string_view method = request.method.empty() ? std::string_view("GET") : request.method;
+    if (response)
+        log::debug("URLSession: task {} {} {} finished with status {}", task->taskIdentifier(), method,
+                   loggable(request.url), response->statusCode);
+    else if (error)
+        log::debug("URLSession: task {} {} {} failed with error {}", task->taskIdentifier(), method,
+                   loggable(request.url), error->code);
+    if (!completion)
+        return;
+    delegateQueue_->async([completion = std::move(completion), data = std::move(data), response = std::move(response),
+                           error = std::move(error)]() mutable {
+        completion(std::move(data), std::move(response), std::move(error));
+    });
+}
+
+}  // namespace kit

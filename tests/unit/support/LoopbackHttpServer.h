@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kit::testing {
+
+using HttpFields = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method;
+    std::string path;
+    HttpFields headers;
+    std::string body;
+
+    // Names compare case-insensitively.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+struct HttpReply {
+    int status = 200;
+    HttpFields headers;
+    std::string body;
+    // Accept the request and never answer; the connection stays open until the server stops.
+    bool hang = false;
+
+    static HttpReply hanging()
+    {
+        HttpReply reply;
+        reply.hang = true;
+        return reply;
+    }
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 and a port of the system's choosing, for tests. One thread of
+// its own serves one connection at a time and closes each after its reply. The handler runs on that
+// thread; the requests it saw can be read from any thread. Destroying the server stops it.
+class LoopbackHttpServer {
+public:
+    using Handler = std::function<HttpReply(const HttpRequest&)>;
+
+    explicit LoopbackHttpServer(Handler handler);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by the path.
+    std::string url(std::string_view path) const;
+    std::vector<HttpRequest> requests() const;
+
+    // A loopback port that was just free and on which nothing listens: connecting is refused.
+    static int closedPort();
+
+private:
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd = -1) : fd_(fd) {}
+        ~Descriptor();
+        Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+        Descriptor& operator=(Descriptor&&) = delete;
+        int get() const { return fd_; }
+
+    private:
+        int fd_;
+    };
+
+    void serve();
+    void answer(Descriptor client);
+    bool waitReadable(int fd, int milliseconds) const;
+
+    Handler handler_;
+    // Set while listener_ is made, so declared before it.
+    int port_ = 0;
+    Descriptor listener_;
+    Descriptor stop_;
+    mutable std::mutex mutex_;
+    std::vector<HttpRequest> requests_;
+    // Server thread only.
+    std::vector<Descriptor> hanging_;
+    std::thread thread_;
+};
+
+}  // namespace kit::testing
