@@ -58,6 +58,14 @@ void Animator::willChange(View& view)
 void Animator::animate(double duration, double delay, const std::function<void()>& changes,
                        std::function<void(bool)> completion)
 {
+    if (!ticker_.isValid() && !tracks_.empty()) {
+        // The clock these ran on was replaced (tests swap main loops): nothing will end them now.
+        for (const Track& stale : tracks_) {
+            if (auto view = stale.view.lock())
+                view->setPresentation(std::nullopt);
+        }
+        tracks_.clear();
+    }
     recording_.emplace_back();
     if (changes)
         changes();

@@ -52,8 +52,17 @@ std::shared_ptr<ViewController> NavigationController::topViewController() const
 
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const
 {
-    // Presentation is tracked by the application; the top controller is what shows here.
-    return topViewController();
+    // What this stack or its top controller presents covers the top; the last of a chain shows.
+    auto presented = presentedViewController();
+    if (!presented) {
+        if (auto top = topViewController())
+            presented = top->presentedViewController();
+    }
+    if (!presented)
+        return topViewController();
+    while (auto above = presented->presentedViewController())
+        presented = above;
+    return presented;
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool)

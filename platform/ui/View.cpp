@@ -123,6 +123,12 @@ void View::setBackgroundColor(std::optional<Color> color)
     setNeedsDisplay();
 }
 
+void View::setContentMode(ContentMode mode)
+{
+    contentMode_ = mode;
+    setNeedsDisplay();
+}
+
 void View::setClipsToBounds(bool clips)
 {
     layer_.masksToBounds = clips;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/ContentMode.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
@@ -68,6 +69,9 @@ public:
     const Layer& layer() const { return layer_; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    // How content is placed when the bounds change; pictures use it to place themselves.
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
@@ -174,6 +178,7 @@ private:
     Layer layer_;
     bool userInteractionEnabled_ = true;
     int tag_ = 0;
+    ContentMode contentMode_ = ContentMode::scaleToFill;
     bool needsLayout_ = true;
 
     std::weak_ptr<View> superview_;

@@ -13,6 +13,14 @@ namespace kit {
 
 class NavigationController;
 
+// How a presented controller covers its presenter. Full screen tells the presenter it disappears and
+// lets the presented controller decide the status bar; over full screen (alerts) leaves the
+// presenter on screen as it is.
+enum UIModalPresentationStyle : long {
+    UIModalPresentationFullScreen = 0,
+    UIModalPresentationOverFullScreen = 5,
+};
+
 // Owns a screenful of views and hears when it comes and goes. The view is made on first access
 // (loadView, then viewDidLoad). Children are owned; the parent is held weakly. Main thread only.
 class ViewController : public std::enable_shared_from_this<ViewController> {
@@ -32,8 +40,27 @@ public:
     virtual void viewDidDisappear(bool) {}
 
     // Containers call these around showing or hiding a child's view; each pair calls will… then did….
+    // A begin that changes nothing (already appearing, or already gone) makes its end do nothing too.
     void beginAppearanceTransition(bool isAppearing, bool animated);
     void endAppearanceTransition();
+
+    // Presentation. The presented controller's view goes on top of everything in the presenter's
+    // window, filling it (and following it when the window turns); animated, it slides up over
+    // presentationDuration. The presenter owns what it presents; completion runs once it is shown.
+    // Refused, with a log line and no completion, when this controller's view is in no window, when
+    // it already presents something, or when the controller is shown elsewhere.
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses what this controller presents, or, when it presents nothing, this controller from its
+    // presenter; everything presented above goes with it. The links are cut at once, so a new
+    // presentation can start while the old view is still leaving. With nothing to dismiss the
+    // completion still runs, later on the main queue.
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+    UIModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
+    void setModalPresentationStyle(UIModalPresentationStyle style) { presentationStyle_ = style; }
+    static constexpr double presentationDuration = 0.3;
 
     virtual std::optional<std::string> title() const { return title_; }
     virtual void setTitle(std::optional<std::string> title);
@@ -67,15 +94,27 @@ public:
 
 protected:
     ViewController() = default;
+    // For loadView overrides: the view this controller manages.
+    void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    // Moves this controller's view in (presenting) or out when an animated presentation or dismissal
+    // runs; calls done once at the end. The default slides it up from below the window and back down.
+    virtual void animatePresentation(bool presenting, std::function<void()> done);
 
 private:
+    // A presented view leaves the window with the edge constraints presentation gave it.
+    void takeViewOffWindow();
+
     std::shared_ptr<View> view_;
     std::optional<std::string> title_;
     std::weak_ptr<ViewController> parent_;
     std::vector<std::shared_ptr<ViewController>> children_;
     bool adjustsScrollViewInsets_ = true;
     std::optional<bool> appearing_;
+    bool transitionPending_ = false;
     bool animatedTransition_ = false;
+    std::shared_ptr<ViewController> presented_;
+    std::weak_ptr<ViewController> presenting_;
+    UIModalPresentationStyle presentationStyle_ = UIModalPresentationFullScreen;
 };
 
 }  // namespace kit

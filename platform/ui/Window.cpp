@@ -4,6 +4,7 @@
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
 namespace kit {
@@ -47,6 +48,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 void Window::makeKeyAndVisible()
 {
     currentKeyWindow() = std::static_pointer_cast<Window>(shared_from_this());
+    setSafeAreaInsets(Screen::mainScreen().safeAreaInsets());
     if (isHidden()) {
         setHidden(false);
         if (rootViewController_) {
@@ -65,6 +67,12 @@ bool Window::isKeyWindow() const
 std::shared_ptr<Window> Window::keyWindow()
 {
     return currentKeyWindow().lock();
+}
+
+void Window::setSafeAreaInsets(const EdgeInsets& insets)
+{
+    safeAreaInsets_ = insets;
+    setNeedsLayout();
 }
 
 void Window::layoutSubviews()

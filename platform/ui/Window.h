@@ -31,6 +31,11 @@ public:
     void didDisplay() { needsDisplay_ = false; }
     void setDisplayObserver(std::function<void()> observer) { displayObserver_ = std::move(observer); }
 
+    // The edges the phone's hardware and bars cover: set from the device profile for the current
+    // orientation.
+    EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+    void setSafeAreaInsets(const EdgeInsets& insets);
+
     void layoutSubviews() override;
     void viewWillLeaveWindow(View& view);
 
@@ -54,6 +59,7 @@ private:
     std::shared_ptr<ViewController> rootViewController_;
     std::optional<Sequence> sequence_;
     bool needsDisplay_ = true;
+    EdgeInsets safeAreaInsets_;
     std::function<void()> displayObserver_;
 };
 

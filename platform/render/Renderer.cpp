@@ -1,0 +1,114 @@
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/foundation/Log.h"
+#include "platform/render/CairoPainter.h"
+#include "platform/ui/View.h"
+
+namespace kit {
+namespace {
+
+// An alpha that rounds to nothing in 8-bit colour draws nothing.
+constexpr double invisibleAlpha = 0.5 / 255;
+
+// Draws one view and its subtree. The context's user space is the superview's own coordinates.
+void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, bool isRoot)
+{
+    const View::Presentation shown = view.presentation();
+    if (view.isHidden() || shown.alpha < invisibleAlpha)
+        return;
+    const Rect bounds(view.bounds().origin, shown.size);
+    const Layer& layer = view.layer();
+
+    cairo_save(cairo);
+    // Into the view's own coordinates: its frame's corner is where its bounds' origin lies.
+    const Point corner = isRoot ? Point{} : shown.frame().origin;
+    cairo_translate(cairo, corner.x - bounds.minX(), corner.y - bounds.minY());
+    const bool translucent = shown.alpha < 1;
+    if (translucent)
+        cairo_push_group(cairo);
+
+    if (layer.backgroundColor && layer.backgroundColor->alpha > 0)
+        painter.fillRect(bounds, *layer.backgroundColor, layer.cornerRadius);
+
+    if (layer.masksToBounds) {
+        cairo_new_path(cairo);
+        CairoPainter::addRoundedRect(cairo, bounds, layer.cornerRadius);
+        cairo_clip(cairo);
+    }
+    // A view's own drawing never leaves its bounds, clipped or not (as with a backing store).
+    cairo_save(cairo);
+    cairo_new_path(cairo);
+    cairo_rectangle(cairo, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+    cairo_clip(cairo);
+    view.draw(painter);
+    cairo_restore(cairo);
+
+    for (const auto& subview : view.subviews())
+        drawView(*subview, cairo, painter, false);
+
+    // The border lies inside the bounds, above the content and the subviews.
+    if (layer.borderWidth > 0 && layer.borderColor.alpha > 0) {
+        const double inset = layer.borderWidth / 2;
+        painter.strokeRect(bounds.inset({inset, inset, inset, inset}), layer.borderColor, layer.borderWidth,
+                           std::max(0.0, layer.cornerRadius - inset));
+    }
+
+    if (translucent) {
+        cairo_pop_group_to_source(cairo);
+        cairo_paint_with_alpha(cairo, shown.alpha);
+    }
+    cairo_restore(cairo);
+}
+
+int pixels(double points, double scale)
+{
+    // A hair below a whole pixel is that pixel, not one more (100 * 1.1 is 110.00000000000001).
+    return static_cast<int>(std::max(0.0, std::ceil(points * scale - 1e-6)));
+}
+
+}  // namespace
+
+void Renderer::draw(View& root, cairo_t* cairo)
+{
+    CairoPainter painter(cairo);
+    drawView(root, cairo, painter, true);
+}
+
+Unique<cairo_surface_t, cairo_surface_destroy> Renderer::render(View& root, double scale)
+{
+    root.layoutIfNeeded();
+    if (!(scale > 0)) {
+        log::warn("render: scale {} is not positive; drawing at 1", scale);
+        scale = 1;
+    }
+    const Size size = root.presentation().size;
+    Unique<cairo_surface_t, cairo_surface_destroy> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.width, scale), pixels(size.height, scale)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return surface;
+    Unique<cairo_t, cairo_destroy> cairo(cairo_create(surface.get()));
+    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    cairo_paint(cairo.get());
+    cairo_scale(cairo.get(), scale, scale);
+    draw(root, cairo.get());
+    cairo.reset();
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+Status Renderer::writePNG(View& root, double scale, const std::filesystem::path& file)
+{
+    const auto surface = render(root, scale);
+    if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
+        return Status::failure("could not draw the view tree: " + std::string(cairo_status_to_string(status)));
+    if (const cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
+        status != CAIRO_STATUS_SUCCESS)
+        return Status::failure("could not write " + file.string() + ": " + cairo_status_to_string(status));
+    return Done{};
+}
+
+}  // namespace kit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/Orientation.h"
+
+namespace kit {
+
+class Application;
+class Window;
+
+// What the application asks of the app's own delegate object. Every method has a default, so a
+// delegate overrides only what it cares about. Called on the main thread.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+
+    // Once, from ApplicationMain, before the main loop runs; launchOptions is an object.
+    virtual bool didFinishLaunching(Application&, const Value& /*launchOptions*/) { return true; }
+    // The interface orientations allowed in the window (a null window when there is none): a
+    // UIInterfaceOrientationMask. The default is the phone's: all but upside down.
+    virtual unsigned long supportedInterfaceOrientationsForWindow(Application&, const std::shared_ptr<Window>&)
+    {
+        return UIInterfaceOrientationMaskAllButUpsideDown;
+    }
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationDidEnterBackground(Application&) {}
+    virtual void applicationWillEnterForeground(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+};
+
+}  // namespace kit

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace kit {
+
+// The phone's control states; several can hold at once.
+enum ControlState : unsigned {
+    ControlStateNormal = 0,
+    ControlStateHighlighted = 1 << 0,
+    ControlStateDisabled = 1 << 1,
+    ControlStateSelected = 1 << 2,
+};
+
+enum class ControlEvent { touchDown, touchUpInside, touchUpOutside, touchCancel, valueChanged };
+
+// A view that tracks a touch sequence and sends target-actions: touch-up-inside when the finger
+// lifts within reach of the control. Main thread only.
+class Control : public View {
+public:
+    // Targets are held weakly; a gone target's action is skipped.
+    template <typename Target, typename Sender>
+    void addTarget(const std::shared_ptr<Target>& target, void (Target::*action)(const std::shared_ptr<Sender>&),
+                   ControlEvent event)
+    {
+        std::weak_ptr<Target> weak = target;
+        addAction(
+            [weak, action](Control& sender) {
+                if (auto strong = weak.lock())
+                    ((*strong).*action)(std::static_pointer_cast<Sender>(sender.shared_from_this()));
+            },
+            event);
+    }
+    template <typename Target>
+    void addTarget(const std::shared_ptr<Target>& target, void (Target::*action)(), ControlEvent event)
+    {
+        std::weak_ptr<Target> weak = target;
+        addAction(
+            [weak, action](Control&) {
+                if (auto strong = weak.lock())
+                    ((*strong).*action)();
+            },
+            event);
+    }
+    void addAction(std::function<void(Control&)> action, ControlEvent event);
+    void sendActionsForControlEvent(ControlEvent event);
+    size_t actionCount(ControlEvent event) const;
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
+    unsigned state() const;
+
+    void touchesBegan(const Touch& touch) override;
+    void touchesMoved(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
+
+    // How far outside its bounds a lifting finger still counts as inside, as on the phone.
+    static constexpr double trackingSlop = 70;
+
+protected:
+    Control() = default;
+    virtual void stateDidChange() { setNeedsDisplay(); }
+
+private:
+    bool withinReach(const Touch& touch) const;
+
+    struct Action {
+        ControlEvent event;
+        std::function<void(Control&)> run;
+    };
+    std::vector<Action> actions_;
+    bool enabled_ = true;
+    bool selected_ = false;
+    bool highlighted_ = false;
+    bool tracking_ = false;
+};
+
+}  // namespace kit

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+
+namespace kit {
+
+// The size text takes in a font, wrapped at maxWidth (unlimited when not positive) to at most
+// numberOfLines lines (0: any number). Measured with pango on the fonts fontconfig resolves.
+Size measureText(const std::string& text, const Font& font, double maxWidth = 0, int numberOfLines = 1);
+
+}  // namespace kit

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/render/CairoPainter.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageContent.h"
+#include "tests/unit/render/SurfacePixels.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+
+using namespace kit;
+using kit::testing::pixelAt;
+
+namespace {
+
+// Keeps every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        log::setTap([this](log::Level level, std::string_view line) { lines.push_back({level, std::string(line)}); });
+    }
+    ~LogCapture() { log::setTap({}); }
+
+    struct Line {
+        log::Level level;
+        std::string text;
+    };
+    std::vector<Line> lines;
+};
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(Image, EveryAssetThePagesNameLoadsAtItsDrawnSize)
+{
+    static const struct {
+        const char* name;
+        Size size;
+    } cases[] = {
+        {"lauchScreen", {375, 812}}, {"topbar_bg", {375, 88}},     {"back_w", {25, 25}},
+        {"service_w", {25, 25}},     {"blue_btn", {50, 50}},       {"red_btn", {50, 50}},
+        {"web_home", {22, 22}},      {"web_ref", {22, 22}},        {"web_line", {42, 1}},
+        {"zanwujilu", {209, 150}},   {"zanwuwangluo", {209, 150}}, {"wanglouyichang", {209, 150}},
+        {"zhanweikaifang", {209, 150}},
+    };
+    LogCapture capture;
+    for (const auto& c : cases) {
+        const auto image = Image::named(c.name);
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->size(), c.size) << c.name;
+        EXPECT_EQ(image->name(), c.name);
+        EXPECT_NE(image->content().svg, nullptr) << c.name;
+    }
+    EXPECT_TRUE(capture.lines.empty()) << capture.lines.front().text;
+}
+
+TEST(Image, TheSameNameGivesTheSameLoadedImage)
+{
+    EXPECT_EQ(Image::named("back_w"), Image::named("back_w"));
+}
+
+TEST(Image, AMissingNameGivesNoneAndOneWarningNamingItAndThePathTried)
+{
+    const kit::testing::TemporaryDirectory folder;
+    const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
+    LogCapture capture;
+    EXPECT_EQ(Image::named("no_such_picture"), nullptr);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.lines[0].level, log::Level::warn);
+    EXPECT_NE(capture.lines[0].text.find("no_such_picture"), std::string::npos) << capture.lines[0].text;
+    EXPECT_NE(capture.lines[0].text.find((folder / "no_such_picture.svg").string()), std::string::npos)
+        << capture.lines[0].text;
+}
+
+TEST(Image, AnUnreadableAssetGivesNoneAndOneWarning)
+{
+    const kit::testing::TemporaryDirectory folder;
+    kit::testing::TemporaryDirectory::write(folder / "broken_picture.svg", "<svg this is not xml");
+    const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
+    LogCapture capture;
+    EXPECT_EQ(Image::named("broken_picture"), nullptr);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].text.find("broken_picture"), std::string::npos);
+}
+
+TEST(Image, ANameThatIsAPathIsRefused)
+{
+    LogCapture capture;
+    EXPECT_EQ(Image::named("../assets/back_w"), nullptr);
+    EXPECT_EQ(Image::named(""), nullptr);
+    EXPECT_EQ(capture.lines.size(), 2u);
+}
+
+TEST(Image, TheAssetsFolderComesFromTheEnvironmentWhenSet)
+{
+    const kit::testing::TemporaryDirectory folder;
+    kit::testing::TemporaryDirectory::write(
+        folder / "probe_from_environment.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="34"><rect width="12" height="34"/></svg>)");
+    const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
+    const auto image = Image::named("probe_from_environment");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), (Size{12, 34}));
+}
+
+TEST(Image, ADrawnImageIsABitmapOfItsSizeTimesItsScale)
+{
+    const auto image = Image::drawn({1, 1}, 2, [](Painter& painter) { painter.fillRect({0, 0, 1, 1}, {1, 0, 0, 1}); });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), (Size{1, 1}));
+    EXPECT_EQ(image->scale(), 2);
+    cairo_surface_t* bitmap = image->content().bitmap.get();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(bitmap), 2);
+    EXPECT_EQ(cairo_image_surface_get_height(bitmap), 2);
+    EXPECT_EQ(cairo_image_surface_get_format(bitmap), CAIRO_FORMAT_ARGB32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x)
+            EXPECT_TRUE(pixelAt(bitmap, x, y).near(kit::testing::red)) << x << "," << y << " " << pixelAt(bitmap, x, y);
+    }
+}
+
+TEST(Image, ADrawnImageStartsTransparent)
+{
+    const auto image = Image::drawn({3, 3}, 1, [](Painter& painter) { painter.fillRect({0, 0, 1, 1}, {1, 0, 0, 1}); });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(pixelAt(image->content().bitmap.get(), 2, 2).alpha, 0);
+}
+
+TEST(Image, ADrawnImageWithoutAreaGivesNoneAndAWarning)
+{
+    LogCapture capture;
+    EXPECT_EQ(Image::drawn({0, 10}, 2, [](Painter&) {}), nullptr);
+    EXPECT_EQ(Image::drawn({10, 10}, 0, [](Painter&) {}), nullptr);
+    EXPECT_EQ(capture.lines.size(), 2u);
+}
