@@ -4,10 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AppDelegate.h"
+#include "app/DemoPage.h"
 #include "common/Theme.h"
 #include "pages/EmptyVIew.h"
 #include "platform/render/Renderer.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -29,6 +34,8 @@ constexpr Placeholder placeholders[] = {
     {EmptyTipType::EMPTYTYPE_RECHARGE_NO_OPEN, "placeholder-payment-closed.png"},
 };
 
+bool write(kit::Window& window, const std::filesystem::path& file);
+
 // A page showing the placeholder over its whole view, as a page does after a failed load.
 bool renderPlaceholder(const Placeholder& placeholder, const std::filesystem::path& directory)
 {
@@ -43,14 +50,54 @@ bool renderPlaceholder(const Placeholder& placeholder, const std::filesystem::pa
     page->view()->addSubview(empty);
     empty->remakeConstraints([](kit::ConstraintMaker& make) { make.edges().equalToSuperview(); });
 
-    const auto file = directory / placeholder.file;
-    const auto written = kit::Renderer::writePNG(*window, pictureScale, file);
+    return write(*window, directory / placeholder.file);
+}
+
+bool write(kit::Window& window, const std::filesystem::path& file)
+{
+    const auto written = kit::Renderer::writePNG(window, pictureScale, file);
     if (!written) {
         std::fprintf(stderr, "talvenor render: %s\n", written.error().c_str());
         return false;
     }
     std::printf("%s\n", file.c_str());
     return true;
+}
+
+void settle(double seconds)
+{
+    kit::MainQueue::runUntil([] { return false; }, seconds);
+}
+
+// Demo game and lottery pages on the notched phone: the page with its button, then each panel open.
+bool renderPages(const std::filesystem::path& directory)
+{
+    kit::Device::useProfile("notched");
+    auto app = AppDelegate::create();
+    kit::Application::shared().setDelegate(app);
+    auto window = kit::Window::create(kit::Screen::mainScreen().bounds());
+    app->setWindow(window);
+    auto navigation = kit::NavigationController::create(kit::ViewController::create());
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+
+    bool ok = true;
+    auto game = DemoPage::create("捕鱼达人", false);
+    navigation->pushViewController(game, false);
+    ok = write(*window, directory / "page-game.png") && ok;
+    game->floatingButton()->showSubButtons();
+    settle(0.4);
+    ok = write(*window, directory / "page-game-button-open.png") && ok;
+    game->goBackHome();
+    settle(0.5);
+
+    auto lottery = DemoPage::create("彩票大厅", true);
+    navigation->pushViewController(lottery, false);
+    lottery->floatingButton()->showSubButtons();
+    settle(0.4);
+    ok = write(*window, directory / "page-lottery-button-open.png") && ok;
+    return ok;
 }
 
 }  // namespace
@@ -64,10 +111,12 @@ int runRenderCommand(int argc, char** argv)
         std::fprintf(stderr, "talvenor render: cannot make %s: %s\n", directory.c_str(), error.message().c_str());
         return 1;
     }
-    // The placeholders are shown as on a 375 × 667 phone.
+    // The placeholders are shown as on a 375 × 667 phone. They read no bar height, so the pages after
+    // them still fix the notched phone's, which is read once per run.
     kit::Device::useProfile("classic");
     bool ok = true;
     for (const auto& placeholder : placeholders)
         ok = renderPlaceholder(placeholder, directory) && ok;
+    ok = renderPages(directory) && ok;
     return ok ? 0 : 1;
 }

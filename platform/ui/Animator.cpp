@@ -76,6 +76,7 @@ void Animator::animate(double duration, double delay, const std::function<void()
     group->completion = std::move(completion);
     const double start = MainQueue::now() + std::max(delay, 0.0);
     const double length = std::max(duration, 0.0);
+    bool animating = false;
 
     for (const Captured& change : captured) {
         auto view = change.view.lock();
@@ -84,27 +85,25 @@ void Animator::animate(double duration, double delay, const std::function<void()
         const View::Presentation to = modelOf(*view);
         if (same(change.from, to) || length <= 0)
             continue;
+        // The new animation takes over what is drawn, from where it is now; the earlier one still
+        // completes at its own end, as on the phone.
         for (size_t i = 0; i < tracks_.size(); ++i) {
             if (tracks_[i].view.lock() == view) {
-                endTrack(i, false);
+                tracks_.erase(tracks_.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
         }
         tracks_.push_back({view, change.from, to, start, length, group});
-        ++group->remaining;
         view->setPresentation(change.from);
+        animating = true;
     }
 
-    if (group->remaining == 0) {
+    if (!animating) {
         // Nothing to move: the completion still comes later, never inside the caller.
-        MainQueue::async([group] { settle(group, true); });
+        MainQueue::async([group] { settle(group); });
         return;
     }
-    std::weak_ptr<Group> weakGroup = group;
-    MainQueue::after(std::max(delay, 0.0) + length, [this, weakGroup] {
-        if (auto ending = weakGroup.lock())
-            finishGroup(ending);
-    });
+    MainQueue::after(std::max(delay, 0.0) + length, [this, group] { finishGroup(group); });
     if (!ticker_.isValid())
         ticker_ = MainQueue::every(frameInterval, [this] { tick(); });
 }
@@ -127,28 +126,25 @@ void Animator::finishGroup(const std::shared_ptr<Group>& group)
 {
     for (size_t i = tracks_.size(); i-- > 0;) {
         if (tracks_[i].group == group)
-            endTrack(i, true);
+            endTrack(i);
     }
     if (tracks_.empty())
         ticker_.cancel();
+    settle(group);
 }
 
-void Animator::endTrack(size_t index, bool finished)
+void Animator::endTrack(size_t index)
 {
     Track track = std::move(tracks_[index]);
     tracks_.erase(tracks_.begin() + static_cast<std::ptrdiff_t>(index));
     if (auto view = track.view.lock())
         view->setPresentation(std::nullopt);
-    if (!finished)
-        track.group->finished = false;
-    if (--track.group->remaining == 0)
-        settle(track.group, track.group->finished);
 }
 
-void Animator::settle(const std::shared_ptr<Group>& group, bool finished)
+void Animator::settle(const std::shared_ptr<Group>& group)
 {
     if (auto completion = std::move(group->completion))
-        completion(finished);
+        completion(true);
 }
 
 }  // namespace kit

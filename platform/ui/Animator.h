@@ -25,8 +25,6 @@ public:
 private:
     struct Group {
         std::function<void(bool)> completion;
-        size_t remaining = 0;
-        bool finished = true;
     };
     struct Track {
         std::weak_ptr<View> view;
@@ -44,8 +42,8 @@ private:
 
     void tick();
     void finishGroup(const std::shared_ptr<Group>& group);
-    void endTrack(size_t index, bool finished);
-    static void settle(const std::shared_ptr<Group>& group, bool finished);
+    void endTrack(size_t index);
+    static void settle(const std::shared_ptr<Group>& group);
 
     std::vector<std::vector<Captured>> recording_;
     std::vector<Track> tracks_;

@@ -133,8 +133,8 @@ public:
 
     // Animates the frame, centre, bounds, transform and alpha changes made inside `changes`
     // (ease in and out, on the main queue's clock). The model values change at once; what is drawn
-    // follows. completion(finished) runs on the main queue when the animation ends; finished is false
-    // when a later animation took over one of its properties.
+    // follows. completion(finished) runs on the main queue when the animation's time is up, also when
+    // a later animation has taken over the view meanwhile (that one then moves it from where it is).
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool)> completion = {});
     static void animate(double duration, double delay, const std::function<void()>& changes,

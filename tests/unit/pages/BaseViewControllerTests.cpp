@@ -25,7 +25,11 @@ protected:
         navigation->pushViewController(page, false);
         window->layoutIfNeeded();
     }
-    void TearDown() override { kit::testing::ManualMainLoop::uninstall(); }
+    void TearDown() override
+    {
+        kit::Application::shared().setDelegate({});
+        kit::testing::ManualMainLoop::uninstall();
+    }
 
     std::shared_ptr<EmptyVIew> placeholderIn(const std::shared_ptr<kit::View>& view)
     {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -34,16 +37,21 @@ TEST_F(AnimationFixture, ModelChangesAtOnceWhileTheDrawnFrameMovesAndCompletionC
     EXPECT_DOUBLE_EQ(view->presentation().alpha, 0);
 }
 
-TEST_F(AnimationFixture, ALaterAnimationOfTheSameViewEndsTheEarlierUnfinished)
+TEST_F(AnimationFixture, ALaterAnimationTakesOverTheViewAndEachCompletesAtItsOwnEnd)
 {
     auto view = View::create({0, 0, 50, 50});
-    std::vector<bool> results;
-    View::animate(0.3, [&] { view->setX(100); }, [&](bool f) { results.push_back(f); });
+    std::vector<std::string> completed;
+    View::animate(0.3, [&] { view->setX(100); }, [&](bool f) { completed.push_back(f ? "first" : "first unfinished"); });
     loop->advance(0.1);
-    View::animate(0.3, [&] { view->setX(200); }, [&](bool f) { results.push_back(f); });
-    loop->advance(0.3);
-    EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    EXPECT_DOUBLE_EQ(view->x(), 200);
+    const double takenFrom = view->presentation().frame().minX();
+    View::animate(0.3, [&] { view->setX(200); }, [&](bool f) { completed.push_back(f ? "second" : "second unfinished"); });
+    EXPECT_DOUBLE_EQ(view->presentation().frame().minX(), takenFrom);
+    loop->advance(0.2);
+    EXPECT_EQ(completed, (std::vector<std::string>{"first"}));
+    EXPECT_LT(view->presentation().frame().minX(), 200);
+    loop->advance(0.1);
+    EXPECT_EQ(completed, (std::vector<std::string>{"first", "second"}));
+    EXPECT_DOUBLE_EQ(view->presentation().frame().minX(), 200);
 }
 
 TEST_F(AnimationFixture, NothingToAnimateStillCompletesLaterNeverInsideTheCall)

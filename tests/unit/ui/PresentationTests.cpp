@@ -41,6 +41,8 @@ protected:
     {
         loop = kit::testing::ManualMainLoop::install();
         Device::useProfile("notched");
+        // No app delegate: every orientation but upside down is allowed.
+        Application::shared().setDelegate({});
         page = JournalController::create("page", journal);
         navigation = NavigationController::create(page);
         window = Window::create(Screen::mainScreen().bounds());
