@@ -6,8 +6,9 @@ namespace kit {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: observers that live in other process-wide objects may leave it at exit.
+    static NotificationCenter* const center = new NotificationCenter;
+    return *center;
 }
 
 std::shared_ptr<NotificationCenter> NotificationCenter::create()

@@ -7,6 +7,9 @@
 
 namespace kit {
 
+// The launch-options key of the remote notification the app was opened from.
+inline constexpr char UIApplicationLaunchOptionsRemoteNotificationKey[] = "UIApplicationLaunchOptionsRemoteNotificationKey";
+
 class Application;
 class Window;
 

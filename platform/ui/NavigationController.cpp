@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/layout/ConstraintMaker.h"
 
 namespace kit {
 namespace {
@@ -42,7 +43,15 @@ void NavigationController::viewDidLoad()
         auto topView = top->view();
         topView->setFrame(view()->bounds());
         view()->addSubview(topView);
+        fillContainer(topView);
     }
+}
+
+// The top controller's view fills the navigation view whatever size it takes, also when the
+// navigation view was made before the window had its size.
+void NavigationController::fillContainer(const std::shared_ptr<View>& view)
+{
+    view->remakeConstraints([](ConstraintMaker& make) { make.edges().equalToSuperview(); });
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const
@@ -139,6 +148,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         container->addSubview(toView);
     else
         container->insertSubview(toView, 0);
+    fillContainer(toView);
 
     auto finish = [from, to, container, onScreen, done = std::move(done)] {
         if (from && from->isViewLoaded() && from->view()->superview() == container)

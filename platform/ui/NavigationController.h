@@ -49,6 +49,7 @@ private:
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                     bool animated, bool forward, std::function<void()> done);
     void handlePopGesture();
+    static void fillContainer(const std::shared_ptr<View>& view);
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     bool navigationBarHidden_ = false;

@@ -92,10 +92,11 @@ public:
     // presented controller over its presenter.
     virtual std::shared_ptr<ViewController> childForStatusBarAppearance() const { return nullptr; }
 
+    // Gives the controller a view made elsewhere; loadView and viewDidLoad then never run.
+    void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+
 protected:
     ViewController() = default;
-    // For loadView overrides: the view this controller manages.
-    void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
     // Moves this controller's view in (presenting) or out when an animated presentation or dismissal
     // runs; calls done once at the end. The default slides it up from below the window and back down.
     virtual void animatePresentation(bool presenting, std::function<void()> done);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace kit {
+
+// Settles a promise-style call with its result. Any thread; copies share one promise, which settles
+// once: a later resolve or reject is ignored.
+using ScriptResolve = std::function<void(Value result)>;
+// Settles a promise-style call as failed; the script sees an Error with `code` and `message`.
+using ScriptReject = std::function<void(std::string code, std::string message)>;
+
+// One call of an exported method, as the module receives it on the module queue. The arguments are
+// what the script passed, as JSON values (text, dictionary, array, number, Boolean or null; undefined
+// arrives as null), exactly as many as the method's signature names: missing ones are null.
+struct ScriptCall {
+    std::vector<Value> arguments;
+    // Set for promise-style and synchronous methods only. A synchronous method's result is the value
+    // given to resolve before invoke returns.
+    ScriptResolve resolve;
+    ScriptReject reject;
+
+    // Null past the end.
+    const Value& argument(size_t index) const
+    {
+        static const Value none;
+        return index < arguments.size() ? arguments[index] : none;
+    }
+};
+
+}  // namespace kit

@@ -1,0 +1,443 @@
+#include "platform/script/ScriptEngine.h"
+
+#include <cmath>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/script/ScriptBridge.h"
+#include "platform/script/ScriptRootView.h"
+#include "platform/script/ScriptRuntimeSource.h"
+#include "platform/services/SplashScreen.h"
+
+namespace kit {
+namespace {
+
+using CString = Unique<char, g_free>;
+using ErrorRef = Unique<GError, g_error_free>;
+
+JSCValue* argumentAt(GPtrArray* arguments, guint index)
+{
+    return index < arguments->len ? static_cast<JSCValue*>(arguments->pdata[index]) : nullptr;
+}
+
+double numberAt(GPtrArray* arguments, guint index)
+{
+    JSCValue* value = argumentAt(arguments, index);
+    return value && jsc_value_is_number(value) ? jsc_value_to_double(value) : 0;
+}
+
+int integerAt(GPtrArray* arguments, guint index)
+{
+    const double number = numberAt(arguments, index);
+    return std::isfinite(number) ? static_cast<int>(number) : 0;
+}
+
+bool booleanAt(GPtrArray* arguments, guint index)
+{
+    JSCValue* value = argumentAt(arguments, index);
+    return value && jsc_value_to_boolean(value);
+}
+
+std::string textAt(GPtrArray* arguments, guint index)
+{
+    JSCValue* value = argumentAt(arguments, index);
+    if (!value || jsc_value_is_undefined(value))
+        return {};
+    CString text(jsc_value_to_string(value));
+    return text ? text.get() : std::string();
+}
+
+ScriptError errorFrom(JSCException* exception)
+{
+    ScriptError error;
+    const char* name = jsc_exception_get_name(exception);
+    const char* message = jsc_exception_get_message(exception);
+    if (message) {
+        error.message = name ? std::string(name) + ": " + message : std::string(message);
+    } else {
+        // A thrown value that is not an Error has no message of its own.
+        CString text(jsc_exception_to_string(exception));
+        error.message = text ? text.get() : "an unknown error";
+    }
+    if (const char* uri = jsc_exception_get_source_uri(exception))
+        error.sourceURL = uri;
+    error.line = jsc_exception_get_line_number(exception);
+    return error;
+}
+
+log::Level levelFrom(int level)
+{
+    switch (level) {
+    case 0: return log::Level::debug;
+    case 2: return log::Level::warn;
+    case 3: return log::Level::error;
+    default: return log::Level::info;
+    }
+}
+
+// The file a bundle location names: a plain path, or a file: address.
+Result<std::string> bundlePath(const std::string& location)
+{
+    if (location.rfind("file:", 0) == 0) {
+        GError* raw = nullptr;
+        CString path(g_filename_from_uri(location.c_str(), nullptr, &raw));
+        ErrorRef error(raw);
+        if (!path)
+            return Result<std::string>::failure(error ? error->message : "not a file address");
+        return std::string(path.get());
+    }
+    if (location.find("://") != std::string::npos)
+        return Result<std::string>::failure("only files can be loaded");
+    return location;
+}
+
+struct TimerFire {
+    ScriptEngine* engine;
+    int id;
+    bool repeats;
+};
+
+}  // namespace
+
+std::shared_ptr<ScriptEngine> ScriptEngine::create(std::weak_ptr<ScriptBridge> bridge, Value modules)
+{
+    return std::shared_ptr<ScriptEngine>(new ScriptEngine(std::move(bridge), std::move(modules)));
+}
+
+ScriptEngine::ScriptEngine(std::weak_ptr<ScriptBridge> bridge, Value modules)
+    : bridge_(std::move(bridge))
+    , modules_(std::move(modules))
+{
+}
+
+ScriptEngine::~ScriptEngine()
+{
+    if (context_) {
+        // Script values belong to the script thread; dropping them anywhere else is not safe.
+        log::error("ScriptEngine destroyed before its shutdown; its script context is leaked");
+        (void)runtime_.release();
+        (void)context_.release();
+    }
+}
+
+template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
+JSCValue* ScriptEngine::trampoline(GPtrArray* arguments, gpointer engine)
+{
+    return (static_cast<ScriptEngine*>(engine)->*Method)(arguments);
+}
+
+template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
+void ScriptEngine::addFunction(JSCValue* object, const char* name)
+{
+    ValueRef function(jsc_value_new_function_variadic(context_.get(), name, G_CALLBACK(&trampoline<Method>), this,
+                                                      nullptr, JSC_TYPE_VALUE));
+    jsc_value_object_set_property(object, name, function.get());
+}
+
+JSCValue* ScriptEngine::undefined()
+{
+    return jsc_value_new_undefined(context_.get());
+}
+
+ScriptEngine::ValueRef ScriptEngine::number(double value)
+{
+    return ValueRef(jsc_value_new_number(context_.get(), value));
+}
+
+ScriptEngine::ValueRef ScriptEngine::text(const std::string& value)
+{
+    return ValueRef(jsc_value_new_string_from_bytes(
+        context_.get(), Unique<GBytes, g_bytes_unref>(g_bytes_new(value.data(), value.size())).get()));
+}
+
+void ScriptEngine::start()
+{
+    context_.reset(jsc_context_new());
+    ValueRef native(jsc_value_new_object(context_.get(), nullptr, nullptr));
+    addFunction<&ScriptEngine::nativeInvoke>(native.get(), "invoke");
+    addFunction<&ScriptEngine::nativeSetTimer>(native.get(), "setTimer");
+    addFunction<&ScriptEngine::nativeClearTimer>(native.get(), "clearTimer");
+    addFunction<&ScriptEngine::nativeLog>(native.get(), "log");
+    addFunction<&ScriptEngine::nativeError>(native.get(), "error");
+    addFunction<&ScriptEngine::nativeDraw>(native.get(), "draw");
+    addFunction<&ScriptEngine::nativeFailed>(native.get(), "failed");
+
+    const auto source = scriptRuntimeSource();
+    ValueRef setUp(jsc_context_evaluate_with_source_uri(context_.get(), source.data(),
+                                                        static_cast<gssize>(source.size()), scriptRuntimeURL, 1));
+    if (!logException("the runtime's script") && jsc_value_is_function(setUp.get())) {
+        JSCValue* parameters[] = {native.get()};
+        runtime_.reset(jsc_value_function_callv(setUp.get(), 1, parameters));
+        logException("setting up the runtime");
+    }
+    if (!runtime_ || !jsc_value_is_object(runtime_.get())) {
+        runtime_.reset();
+        fail({"The script runtime could not be set up", scriptRuntimeURL, 0});
+        return;
+    }
+    std::vector<ValueRef> arguments;
+    arguments.push_back(text(toJSON(modules_)));
+    callRuntime("install", std::move(arguments));
+}
+
+void ScriptEngine::load(const std::string& location)
+{
+    if (!runtime_)
+        return;
+    if (location.empty()) {
+        fail({"No script bundle to load: the app gave no bundle location", "", 0});
+        return;
+    }
+    const auto path = bundlePath(location);
+    if (!path) {
+        fail({"Cannot load the script bundle: " + path.error(), location, 0});
+        return;
+    }
+    gchar* raw = nullptr;
+    gsize length = 0;
+    GError* rawError = nullptr;
+    const bool read = g_file_get_contents(path.value().c_str(), &raw, &length, &rawError);
+    CString contents(raw);
+    ErrorRef error(rawError);
+    if (!read) {
+        fail({"Cannot read the script bundle: " + std::string(error ? error->message : "unknown error"), location, 0});
+        return;
+    }
+
+    ValueRef result(jsc_context_evaluate_with_source_uri(context_.get(), contents.get(), static_cast<gssize>(length),
+                                                         location.c_str(), 1));
+    if (JSCException* exception = jsc_context_get_exception(context_.get())) {
+        ScriptError failure = errorFrom(exception);
+        jsc_context_clear_exception(context_.get());
+        if (failure.sourceURL.empty())
+            failure.sourceURL = location;
+        fail(std::move(failure));
+        return;
+    }
+    loaded_ = true;
+    log::info("Script bundle loaded from {}", location);
+    for (const auto& [tag, root] : roots_)
+        render(tag, root);
+}
+
+void ScriptEngine::runApplication(int tag, std::weak_ptr<ScriptRootView> view, std::string moduleName, Value props)
+{
+    const auto& root = roots_[tag] = Root{std::move(view), std::move(moduleName), std::move(props)};
+    if (fatal_)
+        showError(root.view, *fatal_);
+    else if (loaded_)
+        render(tag, root);
+}
+
+void ScriptEngine::stopApplication(int tag)
+{
+    if (roots_.erase(tag) == 0 || !runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(tag));
+    callRuntime("stopApplication", std::move(arguments));
+}
+
+void ScriptEngine::render(int tag, const Root& root)
+{
+    if (!runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(tag));
+    arguments.push_back(text(root.moduleName));
+    arguments.push_back(text(toJSON(root.props)));
+    callRuntime("runApplication", std::move(arguments));
+}
+
+void ScriptEngine::deliverEvents(std::vector<Event>& events)
+{
+    if (!runtime_ || events.empty())
+        return;
+    Value batch = Value::array();
+    for (auto& event : events) {
+        Value entry = Value::array({std::move(event.name)});
+        if (event.body)
+            entry.push_back(std::move(*event.body));
+        batch.push_back(std::move(entry));
+    }
+    std::vector<ValueRef> arguments;
+    arguments.push_back(text(toJSON(batch)));
+    callRuntime("emit", std::move(arguments));
+}
+
+void ScriptEngine::settle(uint64_t callbackId, bool resolved, const Value& payload)
+{
+    if (!runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(static_cast<double>(callbackId)));
+    arguments.push_back(ValueRef(jsc_value_new_boolean(context_.get(), resolved)));
+    arguments.push_back(text(toJSON(payload)));
+    callRuntime("settle", std::move(arguments));
+}
+
+void ScriptEngine::press(int tag, int generation, int handler)
+{
+    if (!runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(tag));
+    arguments.push_back(number(generation));
+    arguments.push_back(number(handler));
+    callRuntime("press", std::move(arguments));
+}
+
+void ScriptEngine::shutdown()
+{
+    for (auto& [id, source] : timers_)
+        g_source_destroy(source.get());
+    timers_.clear();
+    roots_.clear();
+    runtime_.reset();
+    context_.reset();
+}
+
+void ScriptEngine::callRuntime(const char* name, std::vector<ValueRef> arguments)
+{
+    std::vector<JSCValue*> parameters;
+    parameters.reserve(arguments.size());
+    for (const auto& argument : arguments)
+        parameters.push_back(argument.get());
+    ValueRef result(jsc_value_object_invoke_methodv(runtime_.get(), name, static_cast<guint>(parameters.size()),
+                                                    parameters.data()));
+    logException(name);
+}
+
+bool ScriptEngine::logException(const char* where)
+{
+    JSCException* exception = jsc_context_get_exception(context_.get());
+    if (!exception)
+        return false;
+    log::error("Script error in {}: {}", where, errorFrom(exception).describe());
+    jsc_context_clear_exception(context_.get());
+    return true;
+}
+
+void ScriptEngine::fail(ScriptError error)
+{
+    log::error("The script bundle cannot run: {}", error.describe());
+    // The launch screen waits for the bundle to take it down; a bundle that cannot run never will.
+    SplashScreen::hide();
+    fatal_ = std::move(error);
+    for (const auto& [tag, root] : roots_)
+        showError(root.view, *fatal_);
+}
+
+void ScriptEngine::showError(const std::weak_ptr<ScriptRootView>& view, const ScriptError& error)
+{
+    MainQueue::async([view, error] {
+        if (auto root = view.lock())
+            root->showError(error);
+    });
+}
+
+void ScriptEngine::timerFired(int id, bool repeats)
+{
+    if (!repeats)
+        timers_.erase(id);
+    if (!runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(id));
+    callRuntime("fireTimer", std::move(arguments));
+}
+
+JSCValue* ScriptEngine::nativeInvoke(GPtrArray* arguments)
+{
+    auto bridge = bridge_.lock();
+    if (!bridge)
+        return undefined();
+    const double callbackId = numberAt(arguments, 3);
+    auto result = bridge->invoke(static_cast<size_t>(integerAt(arguments, 0)), static_cast<size_t>(integerAt(arguments, 1)),
+                                 textAt(arguments, 2), callbackId > 0 ? static_cast<uint64_t>(callbackId) : 0);
+    if (!result)
+        return undefined();
+    return text(toJSON(*result)).release();
+}
+
+JSCValue* ScriptEngine::nativeSetTimer(GPtrArray* arguments)
+{
+    const int id = integerAt(arguments, 0);
+    const double milliseconds = numberAt(arguments, 1);
+    const bool repeats = booleanAt(arguments, 2);
+    const guint interval = std::isfinite(milliseconds) && milliseconds > 0
+        ? static_cast<guint>(std::min(std::ceil(milliseconds), static_cast<double>(G_MAXUINT)))
+        : 0;
+    Unique<GSource, g_source_unref> source(g_timeout_source_new(interval));
+    g_source_set_callback(
+        source.get(),
+        [](gpointer data) -> gboolean {
+            const TimerFire fire = *static_cast<TimerFire*>(data);
+            fire.engine->timerFired(fire.id, fire.repeats);
+            return fire.repeats ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        new TimerFire{this, id, repeats}, [](gpointer data) { delete static_cast<TimerFire*>(data); });
+    g_source_attach(source.get(), g_main_context_get_thread_default());
+    if (auto replaced = timers_.find(id); replaced != timers_.end())
+        g_source_destroy(replaced->second.get());
+    timers_[id] = std::move(source);
+    return undefined();
+}
+
+JSCValue* ScriptEngine::nativeClearTimer(GPtrArray* arguments)
+{
+    if (auto found = timers_.find(integerAt(arguments, 0)); found != timers_.end()) {
+        g_source_destroy(found->second.get());
+        timers_.erase(found);
+    }
+    return undefined();
+}
+
+JSCValue* ScriptEngine::nativeLog(GPtrArray* arguments)
+{
+    const auto level = levelFrom(integerAt(arguments, 0));
+    const std::string line = textAt(arguments, 1);
+    log::write(level, "[script] " + line);
+    if (auto bridge = bridge_.lock())
+        if (auto observer = bridge->consoleObserver())
+            observer(level, line);
+    return undefined();
+}
+
+JSCValue* ScriptEngine::nativeError(GPtrArray* arguments)
+{
+    const ScriptError error{textAt(arguments, 1), textAt(arguments, 2), static_cast<unsigned>(std::max(0, integerAt(arguments, 3)))};
+    log::error("Script error in {}: {}", textAt(arguments, 0), error.describe());
+    return undefined();
+}
+
+JSCValue* ScriptEngine::nativeDraw(GPtrArray* arguments)
+{
+    const auto found = roots_.find(integerAt(arguments, 0));
+    if (found == roots_.end())
+        return undefined();
+    auto description = parseJSON(textAt(arguments, 1));
+    if (!description) {
+        log::error("The script's drawing is not JSON: {}", description.error());
+        return undefined();
+    }
+    MainQueue::async([view = found->second.view, description = std::move(description.value())] {
+        if (auto root = view.lock())
+            root->draw(description);
+    });
+    return undefined();
+}
+
+JSCValue* ScriptEngine::nativeFailed(GPtrArray* arguments)
+{
+    const auto found = roots_.find(integerAt(arguments, 0));
+    const ScriptError error{textAt(arguments, 1), textAt(arguments, 2), static_cast<unsigned>(std::max(0, integerAt(arguments, 3)))};
+    log::error("The script's component \"{}\" cannot be drawn: {}",
+               found != roots_.end() ? found->second.moduleName : std::string(), error.describe());
+    SplashScreen::hide();
+    if (found != roots_.end())
+        showError(found->second.view, error);
+    return undefined();
+}
+
+}  // namespace kit

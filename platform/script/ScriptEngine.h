@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <jsc/jsc.h>
+
+#include "platform/foundation/Unique.h"
+#include "platform/foundation/Value.h"
+#include "platform/script/ScriptError.h"
+
+namespace kit {
+
+class ScriptBridge;
+class ScriptRootView;
+
+// The bundle's JavaScript context and what the script side of the runtime keeps: the runtime's own
+// script (console, timers, NativeModules, NativeEventEmitter, AppRegistry), the timers, the root
+// views running a component. Owned by its bridge; everything but construction and destruction
+// happens on the script thread, and shutdown() lets go of every script value there.
+class ScriptEngine {
+public:
+    struct Event {
+        std::string name;
+        std::optional<Value> body;
+    };
+
+    // `modules` describes NativeModules: [{name, methods: [{name, index, promise, sync}]}].
+    static std::shared_ptr<ScriptEngine> create(std::weak_ptr<ScriptBridge> bridge, Value modules);
+    ~ScriptEngine();
+    ScriptEngine(const ScriptEngine&) = delete;
+    ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    void start();
+    // A file path or file: address. Failing to read or evaluate it is fatal: see fail().
+    void load(const std::string& location);
+    void runApplication(int tag, std::weak_ptr<ScriptRootView> view, std::string moduleName, Value props);
+    void stopApplication(int tag);
+    void deliverEvents(std::vector<Event>& events);
+    void settle(uint64_t callbackId, bool resolved, const Value& payload);
+    void press(int tag, int generation, int handler);
+    void shutdown();
+
+private:
+    struct Root {
+        std::weak_ptr<ScriptRootView> view;
+        std::string moduleName;
+        Value props;
+    };
+
+    ScriptEngine(std::weak_ptr<ScriptBridge> bridge, Value modules);
+
+    // Calls a function of the runtime's script; an exception that escapes it is logged.
+    using ValueRef = Unique<JSCValue, g_object_unref>;
+    void callRuntime(const char* name, std::vector<ValueRef> arguments);
+    bool logException(const char* where);
+    // The bundle cannot run: log, take the splash screen down, show the error on every root view.
+    void fail(ScriptError error);
+    void showError(const std::weak_ptr<ScriptRootView>& view, const ScriptError& error);
+    void render(int tag, const Root& root);
+    void timerFired(int id, bool repeats);
+
+    // What the runtime's script calls; each returns a new reference.
+    JSCValue* nativeInvoke(GPtrArray* arguments);
+    JSCValue* nativeSetTimer(GPtrArray* arguments);
+    JSCValue* nativeClearTimer(GPtrArray* arguments);
+    JSCValue* nativeLog(GPtrArray* arguments);
+    JSCValue* nativeError(GPtrArray* arguments);
+    JSCValue* nativeDraw(GPtrArray* arguments);
+    JSCValue* nativeFailed(GPtrArray* arguments);
+    template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
+    static JSCValue* trampoline(GPtrArray* arguments, gpointer engine);
+    template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
+    void addFunction(JSCValue* object, const char* name);
+    JSCValue* undefined();
+    ValueRef number(double value);
+    ValueRef text(const std::string& value);
+
+    const std::weak_ptr<ScriptBridge> bridge_;
+    const Value modules_;
+    Unique<JSCContext, g_object_unref> context_;
+    Unique<JSCValue, g_object_unref> runtime_;
+    bool loaded_ = false;
+    std::optional<ScriptError> fatal_;
+    std::map<int, Root> roots_;
+    std::map<int, Unique<GSource, g_source_unref>> timers_;
+};
+
+}  // namespace kit

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/script/ScriptModule.h"
+
+namespace kit {
+
+class ScriptBridge;
+
+// A script module that sends events to the script, where `new NativeEventEmitter(NativeModules.X)`
+// listens for them. The bridge that makes the module hands itself over through setBridge(); it is
+// held weakly. sendEventWithName() may be called from any thread: events reach the script thread in
+// the order they were sent. The script's first listener and its last removal arrive as
+// startObserving() and stopObserving(), on the module queue.
+class ScriptEventEmitter : public ScriptModule {
+public:
+    // The names sendEventWithName() accepts.
+    virtual std::vector<std::string> supportedEvents() const = 0;
+    // Any thread. An unsupported name, or no bridge to send through, is logged and the event dropped.
+    // Without a body the listener is called with no argument.
+    void sendEventWithName(const std::string& name, std::optional<Value> body = std::nullopt);
+
+    virtual void startObserving() {}
+    virtual void stopObserving() {}
+
+    void setBridge(std::weak_ptr<ScriptBridge> bridge);
+    std::shared_ptr<ScriptBridge> bridge() const;
+    // How many script listeners are registered through this module.
+    int listenerCount() const;
+
+protected:
+    // Exports addListener and removeListeners, which NativeEventEmitter calls.
+    ScriptEventEmitter();
+
+private:
+    void addListener();
+    void removeListeners(double count);
+
+    mutable std::mutex mutex_;
+    std::weak_ptr<ScriptBridge> bridge_;
+    int listeners_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,22 @@
+#include "platform/script/ScriptModule.h"
+
+#include "platform/foundation/Log.h"
+
+namespace kit {
+
+void ScriptModule::exportMethod(ScriptMethod method, std::function<void(const ScriptCall&)> body)
+{
+    methods_.push_back(std::move(method));
+    bodies_.push_back(std::move(body));
+}
+
+void ScriptModule::invoke(size_t index, const ScriptCall& call)
+{
+    if (index >= bodies_.size() || !bodies_[index]) {
+        log::error("Script module: no method at index {} ({} exported)", index, bodies_.size());
+        return;
+    }
+    bodies_[index](call);
+}
+
+}  // namespace kit

@@ -1,0 +1,109 @@
+#include "platform/script/ScriptRootView.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/script/ScriptBridge.h"
+#include "platform/script/ScriptElementTree.h"
+#include "platform/ui/Font.h"
+
+namespace kit {
+namespace {
+
+constexpr Color errorRed{0.8, 0.1, 0.1, 1};
+constexpr double errorMargin = 20;
+
+}  // namespace
+
+std::shared_ptr<ScriptRootView> ScriptRootView::create(std::shared_ptr<ScriptBridge> bridge, std::string moduleName,
+                                                       Value initialProperties)
+{
+    std::shared_ptr<ScriptRootView> view(new ScriptRootView);
+    view->initWithFrame({});
+    view->moduleName_ = std::move(moduleName);
+    view->initialProperties_ = std::move(initialProperties);
+    view->bridge_ = std::move(bridge);
+    if (view->bridge_)
+        view->tag_ = view->bridge_->attachRootView(view);
+    else
+        log::error("ScriptRootView \"{}\" made without a bridge; nothing will be drawn", view->moduleName_);
+    return view;
+}
+
+ScriptRootView::ScriptRootView() = default;
+
+ScriptRootView::~ScriptRootView()
+{
+    if (bridge_)
+        bridge_->detachRootView(tag_);
+}
+
+void ScriptRootView::clear()
+{
+    tree_.reset();
+    if (errorPanel_)
+        errorPanel_->removeFromSuperview();
+    errorPanel_.reset();
+    errorLabel_.reset();
+}
+
+void ScriptRootView::draw(const Value& description)
+{
+    if (!description.is_object()) {
+        log::error("ScriptRootView \"{}\": a drawing must be an object, got {}", moduleName_, toJSON(description));
+        return;
+    }
+    clear();
+    auto generation = description.find("generation");
+    generation_ = generation != description.end() && generation->is_number_integer() ? generation->get<int>() : 0;
+    static const Value none = Value::array();
+    auto elements = description.find("elements");
+    std::weak_ptr<ScriptRootView> weak = std::static_pointer_cast<ScriptRootView>(shared_from_this());
+    tree_ = std::make_unique<ScriptElementTree>(*this, elements != description.end() ? *elements : none,
+                                                [weak, generation = generation_](int handler) {
+                                                    if (auto self = weak.lock(); self && self->bridge_)
+                                                        self->bridge_->press(self->tag_, generation, handler);
+                                                });
+    setNeedsLayout();
+    layoutIfNeeded();
+    setNeedsDisplay();
+}
+
+void ScriptRootView::showError(const ScriptError& error)
+{
+    clear();
+    errorPanel_ = View::create();
+    errorPanel_->setBackgroundColor(errorRed);
+    errorLabel_ = Label::create();
+    errorLabel_->setNumberOfLines(0);
+    errorLabel_->setFont(Font::systemFont(15));
+    errorLabel_->setTextColor(Color::white());
+    const std::string place = error.place();
+    errorLabel_->setText(place.empty() ? error.message : error.message + "\n\n" + place);
+    errorPanel_->addSubview(errorLabel_);
+    addSubview(errorPanel_);
+    setNeedsLayout();
+    layoutIfNeeded();
+    setNeedsDisplay();
+}
+
+std::optional<std::string> ScriptRootView::errorText() const
+{
+    if (!errorLabel_)
+        return std::nullopt;
+    return errorLabel_->text();
+}
+
+void ScriptRootView::layoutSubviews()
+{
+    View::layoutSubviews();
+    const double width = bounds().width();
+    if (tree_)
+        tree_->layout(width);
+    if (errorPanel_) {
+        errorPanel_->setFrame(bounds());
+        const double inner = std::max(0.0, width - 2 * errorMargin);
+        const double height = errorLabel_->sizeThatFits({inner, 0}).height;
+        errorLabel_->setFrame({errorMargin, errorMargin * 3, inner, height});
+    }
+}
+
+}  // namespace kit

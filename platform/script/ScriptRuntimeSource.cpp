@@ -1,0 +1,354 @@
+#include "platform/script/ScriptRuntimeSource.h"
+
+namespace kit {
+
+std::string_view scriptRuntimeSource()
+{
+    // The native functions it is given:
+    //   invoke(module, method, argumentsJSON, callbackId) → a synchronous method's JSON result, or undefined
+    //   setTimer(id, milliseconds, repeats), clearTimer(id)
+    //   log(level 0–3, text), error(where, message, sourceURL, line)
+    //   draw(tag, descriptionJSON), failed(tag, message, sourceURL, line)
+    static constexpr std::string_view source = R"JS(
+(function (native) {
+  'use strict';
+  const global = globalThis;
+
+  // ---- Errors: what went wrong, and where ------------------------------------------------------
+  function place(error) {
+    try {
+      if (error !== null && typeof error === 'object') {
+        const name = error.name ? String(error.name) : 'Error';
+        const message = error.message !== undefined ? String(error.message) : String(error);
+        return [name + ': ' + message, String(error.sourceURL || ''), Number(error.line) || 0];
+      }
+      return [String(error), '', 0];
+    } catch (e) {
+      return ['(an error that cannot be printed)', '', 0];
+    }
+  }
+  function report(where, error) {
+    const [message, sourceURL, line] = place(error);
+    native.error(where, message, sourceURL, line);
+  }
+
+  // ---- console ---------------------------------------------------------------------------------
+  function text(value) {
+    if (typeof value === 'string') return value;
+    if (value instanceof Error) return place(value)[0];
+    if (value !== null && typeof value === 'object') {
+      try {
+        const json = JSON.stringify(value);
+        if (json !== undefined) return json;
+      } catch (e) {}
+    }
+    try { return String(value); } catch (e) { return '(unprintable)'; }
+  }
+  const levels = { debug: 0, log: 1, info: 1, warn: 2, error: 3 };
+  const console = {};
+  for (const name of Object.keys(levels)) {
+    const level = levels[name];
+    console[name] = function (...values) { native.log(level, values.map(text).join(' ')); };
+  }
+  global.console = console;
+
+  // ---- Timers ----------------------------------------------------------------------------------
+  const timers = new Map();
+  let nextTimer = 1;
+  function schedule(kind, callback, delay, args, repeats) {
+    if (typeof callback !== 'function') {
+      native.log(2, kind + ' expects a function, got ' + text(callback) + '; nothing is scheduled');
+      return 0;
+    }
+    const id = nextTimer++;
+    timers.set(id, { callback, args, repeats });
+    const milliseconds = Number(delay);
+    native.setTimer(id, milliseconds > 0 ? milliseconds : 0, repeats);
+    return id;
+  }
+  function clear(id) {
+    if (timers.delete(id)) native.clearTimer(id);
+  }
+  global.setTimeout = (callback, delay, ...args) => schedule('setTimeout', callback, delay, args, false);
+  global.setInterval = (callback, delay, ...args) => schedule('setInterval', callback, delay, args, true);
+  global.clearTimeout = clear;
+  global.clearInterval = clear;
+  function fireTimer(id) {
+    const timer = timers.get(id);
+    if (!timer) return;
+    if (!timer.repeats) timers.delete(id);
+    try {
+      timer.callback.apply(undefined, timer.args);
+    } catch (e) {
+      report('a timer', e);
+    }
+  }
+
+  // ---- NativeModules ---------------------------------------------------------------------------
+  const pending = new Map();
+  let nextCallback = 1;
+  function send(moduleIndex, methodIndex, label, args, callbackId) {
+    let json;
+    let failure;
+    try { json = JSON.stringify(args); } catch (e) { failure = e; }
+    if (json === undefined) {
+      const message = label + ': the arguments cannot be sent to native code (' + place(failure)[0] + ')';
+      native.log(3, message);
+      if (callbackId) settle(callbackId, false, JSON.stringify({ code: 'E_ARGUMENTS', message }));
+      return undefined;
+    }
+    return native.invoke(moduleIndex, methodIndex, json, callbackId);
+  }
+  function method(moduleIndex, moduleName, spec) {
+    const label = moduleName + '.' + spec.name;
+    const index = spec.index;
+    if (spec.sync) {
+      return function (...args) {
+        const result = send(moduleIndex, index, label, args, 0);
+        return result === undefined ? undefined : JSON.parse(result);
+      };
+    }
+    if (spec.promise) {
+      return function (...args) {
+        return new Promise((resolve, reject) => {
+          const id = nextCallback++;
+          pending.set(id, { resolve, reject });
+          send(moduleIndex, index, label, args, id);
+        });
+      };
+    }
+    return function (...args) { send(moduleIndex, index, label, args, 0); };
+  }
+  function settle(id, resolved, json) {
+    const entry = pending.get(id);
+    if (!entry) return;
+    pending.delete(id);
+    const payload = json === undefined ? undefined : JSON.parse(json);
+    if (resolved) {
+      entry.resolve(payload);
+      return;
+    }
+    const error = new Error(payload && payload.message !== undefined ? String(payload.message) : 'The native call failed');
+    if (payload && payload.code !== undefined) error.code = payload.code;
+    entry.reject(error);
+  }
+  const NativeModules = {};
+  function install(configuration) {
+    JSON.parse(configuration).forEach((spec, moduleIndex) => {
+      const module = {};
+      for (const m of spec.methods) module[m.name] = method(moduleIndex, spec.name, m);
+      NativeModules[spec.name] = module;
+    });
+  }
+  global.NativeModules = NativeModules;
+
+  // ---- Events ----------------------------------------------------------------------------------
+  const listeners = new Map();
+  class NativeEventEmitter {
+    constructor(nativeModule) {
+      this._module = nativeModule || null;
+    }
+    addListener(eventType, listener, context) {
+      const name = String(eventType);
+      if (typeof listener !== 'function') {
+        native.log(2, 'addListener("' + name + '") expects a function, got ' + text(listener) + '; nothing is added');
+        return { remove() {} };
+      }
+      const entry = { listener, context, emitter: this, active: true };
+      let list = listeners.get(name);
+      if (!list) listeners.set(name, (list = []));
+      list.push(entry);
+      const module = this._module;
+      if (module && typeof module.addListener === 'function') module.addListener(name);
+      return {
+        remove() {
+          if (!entry.active) return;
+          entry.active = false;
+          const current = listeners.get(name);
+          const at = current ? current.indexOf(entry) : -1;
+          if (at >= 0) current.splice(at, 1);
+          if (module && typeof module.removeListeners === 'function') module.removeListeners(1);
+        },
+      };
+    }
+    removeAllListeners(eventType) {
+      const name = String(eventType);
+      const list = listeners.get(name);
+      if (!list) return;
+      const kept = [];
+      let removed = 0;
+      for (const entry of list) {
+        if (entry.emitter === this) {
+          entry.active = false;
+          removed++;
+        } else {
+          kept.push(entry);
+        }
+      }
+      listeners.set(name, kept);
+      const module = this._module;
+      if (removed && module && typeof module.removeListeners === 'function') module.removeListeners(removed);
+    }
+    listenerCount(eventType) {
+      const list = listeners.get(String(eventType));
+      return list ? list.filter((entry) => entry.emitter === this).length : 0;
+    }
+  }
+  global.NativeEventEmitter = NativeEventEmitter;
+  function emit(batch) {
+    for (const event of JSON.parse(batch)) {
+      const name = event[0];
+      const list = listeners.get(name);
+      if (!list || list.length === 0) continue;
+      const hasBody = event.length > 1;
+      const body = event[1];
+      for (const entry of list.slice()) {
+        if (!entry.active) continue;
+        try {
+          if (hasBody) entry.listener.call(entry.context, body);
+          else entry.listener.call(entry.context);
+        } catch (e) {
+          report('a listener for "' + name + '"', e);
+        }
+      }
+    }
+  }
+
+  // ---- Elements and AppRegistry ----------------------------------------------------------------
+  function h(type, props, ...children) {
+    return { type, props: props || {}, children };
+  }
+  global.h = h;
+  global.View = 'View';
+  global.Text = 'Text';
+  global.Button = 'Button';
+
+  const kinds = { View: true, Text: true, Button: true };
+  function flatten(style) {
+    if (Array.isArray(style)) return Object.assign({}, ...style.map(flatten));
+    if (style !== null && typeof style === 'object') return Object.assign({}, style);
+    return {};
+  }
+  function textOf(children) {
+    if (children === null || children === undefined || typeof children === 'boolean') return '';
+    if (Array.isArray(children)) return children.map(textOf).join('');
+    if (typeof children === 'object') {
+      return textOf(children.children !== undefined ? children.children : (children.props || {}).children);
+    }
+    return String(children);
+  }
+  // A plain description of the element tree: what native code draws. Press handlers stay here, by index.
+  function describe(node, handlers, out) {
+    if (node === null || node === undefined || typeof node === 'boolean') return;
+    if (Array.isArray(node)) {
+      for (const child of node) describe(child, handlers, out);
+      return;
+    }
+    if (typeof node === 'string' || typeof node === 'number') {
+      out.push({ type: 'Text', style: {}, text: String(node) });
+      return;
+    }
+    if (typeof node !== 'object') {
+      native.log(2, 'An element cannot be made of ' + text(node) + '; it is left out');
+      return;
+    }
+    const props = node.props || {};
+    const children = node.children !== undefined ? node.children : props.children;
+    if (typeof node.type === 'function') {
+      describe(node.type(Object.assign({}, props, { children })), handlers, out);
+      return;
+    }
+    const type = String(node.type);
+    if (!kinds[type]) {
+      native.log(2, 'Unknown element type "' + type + '" is left out (known: View, Text, Button)');
+      return;
+    }
+    const element = { type, style: flatten(props.style) };
+    if (type === 'Text') {
+      element.text = textOf(children);
+    } else if (type === 'Button') {
+      element.title = props.title !== undefined ? String(props.title) : textOf(children);
+      if (typeof props.onPress === 'function') {
+        element.press = handlers.length;
+        handlers.push(props.onPress);
+      }
+    } else {
+      element.children = [];
+      describe(children, handlers, element.children);
+    }
+    if (props.testID !== undefined) element.testID = String(props.testID);
+    out.push(element);
+  }
+
+  const components = new Map();
+  const roots = new Map();
+  function render(tag) {
+    const root = roots.get(tag);
+    if (!root) return;
+    const provider = components.get(root.name);
+    if (!provider) {
+      native.failed(tag, '"' + root.name + '" has not been registered: the bundle must call AppRegistry.registerComponent("' +
+        root.name + '", () => App)', '', 0);
+      return;
+    }
+    const handlers = [];
+    const elements = [];
+    let description;
+    try {
+      const App = provider();
+      if (typeof App !== 'function') throw new TypeError('the component registered as "' + root.name + '" is not a function');
+      describe(App(root.props), handlers, elements);
+      description = JSON.stringify({ generation: root.generation + 1, elements });
+    } catch (e) {
+      const [message, sourceURL, line] = place(e);
+      native.failed(tag, message, sourceURL, line);
+      return;
+    }
+    root.generation++;
+    root.handlers = handlers;
+    native.draw(tag, description);
+  }
+  global.AppRegistry = {
+    registerComponent(name, provider) {
+      const key = String(name);
+      if (typeof provider !== 'function') {
+        native.log(3, 'AppRegistry.registerComponent("' + key + '") expects a function that returns the component; nothing is registered');
+        return key;
+      }
+      components.set(key, provider);
+      return key;
+    },
+    getAppKeys() {
+      return Array.from(components.keys());
+    },
+    rerender() {
+      for (const tag of roots.keys()) render(tag);
+    },
+  };
+  function runApplication(tag, name, props) {
+    roots.set(tag, { name, props: JSON.parse(props), generation: 0, handlers: [] });
+    render(tag);
+  }
+  function stopApplication(tag) {
+    roots.delete(tag);
+  }
+  function press(tag, generation, index) {
+    const root = roots.get(tag);
+    // A press on an older drawing finds nothing to call.
+    if (!root || root.generation !== generation) return;
+    const handler = root.handlers[index];
+    if (!handler) return;
+    try {
+      handler();
+    } catch (e) {
+      report('a press handler', e);
+    }
+  }
+
+  return { install, emit, settle, fireTimer, runApplication, stopApplication, press };
+})
+)JS";
+    return source;
+}
+
+}  // namespace kit

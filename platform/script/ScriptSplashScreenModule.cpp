@@ -1,0 +1,17 @@
+#include "platform/script/ScriptSplashScreenModule.h"
+
+#include "platform/services/SplashScreen.h"
+
+namespace kit {
+
+std::shared_ptr<ScriptSplashScreenModule> ScriptSplashScreenModule::create()
+{
+    return std::shared_ptr<ScriptSplashScreenModule>(new ScriptSplashScreenModule);
+}
+
+ScriptSplashScreenModule::ScriptSplashScreenModule()
+{
+    exportMethod({"", "hide", false}, [](const ScriptCall&) { SplashScreen::hide(); });
+}
+
+}  // namespace kit

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "platform/script/ScriptRootView.h"
+#include "platform/services/SplashScreen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "tests/unit/script/ScriptTestSupport.h"
+
+using namespace kit;
+using kit::testing::ScriptFixture;
+
+// Real bundles drawing into a window on the real GLib main loop.
+
+namespace {
+
+class ScriptRootViewFixture : public ScriptFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptFixture::SetUp();
+        window = Window::create({0, 0, 375, 812});
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        ScriptFixture::TearDown();
+    }
+
+    std::shared_ptr<ScriptRootView> attach(const std::string& component, Value props = Value::object())
+    {
+        root = ScriptRootView::create(bridge, component, std::move(props));
+        root->setFrame(window->bounds());
+        window->addSubview(root);
+        return root;
+    }
+
+    // Puts the launch screen up the way the app does; the runtime must take it down. The guard only
+    // keeps a broken runtime from hanging the test.
+    void showSplash()
+    {
+        splashReturned = false;
+        gaveUp = false;
+        MainQueue::async([this] {
+            SplashScreen::show();
+            splashReturned = true;
+        });
+        guard = MainQueue::after(5, [this] {
+            gaveUp = true;
+            SplashScreen::hide();
+        });
+    }
+    bool splashTakenDown()
+    {
+        waitFor([&] { return splashReturned; });
+        guard.cancel();
+        return splashReturned && !gaveUp && !SplashScreen::isShowing();
+    }
+
+    // The texts of the labels drawn, buttons' own titles left out.
+    static void collectTexts(const View& view, std::vector<std::string>& texts)
+    {
+        for (const auto& child : view.subviews()) {
+            if (auto label = std::dynamic_pointer_cast<Label>(child); label && label->text())
+                texts.push_back(*label->text());
+            if (!std::dynamic_pointer_cast<Button>(child))
+                collectTexts(*child, texts);
+        }
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> found;
+        collectTexts(*root, found);
+        return found;
+    }
+    static std::shared_ptr<Label> findLabel(const View& view, const std::string& prefix)
+    {
+        for (const auto& child : view.subviews()) {
+            if (auto label = std::dynamic_pointer_cast<Label>(child); label && label->text() && label->text()->rfind(prefix, 0) == 0)
+                return label;
+            if (auto found = findLabel(*child, prefix))
+                return found;
+        }
+        return nullptr;
+    }
+    static std::shared_ptr<Button> findButton(const View& view)
+    {
+        for (const auto& child : view.subviews()) {
+            if (auto button = std::dynamic_pointer_cast<Button>(child))
+                return button;
+            if (auto found = findButton(*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ScriptRootView> root;
+    bool splashReturned = false;
+    bool gaveUp = false;
+    Timer guard;
+};
+
+bool contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+}  // namespace
+
+TEST_F(ScriptRootViewFixture, TheComponentIsDrawnAsAVerticalListAndAPressRunsItsHandler)
+{
+    showSplash();
+    start(R"JS(
+const Test = NativeModules.ScriptTestModule;
+let presses = 0;
+function Title(props) {
+  return h(Text, { style: { fontSize: 24, color: '#336699' } }, props.children);
+}
+function App(props) {
+  return h(View, { style: { padding: 10, backgroundColor: '#eee' } },
+    h(Title, null, 'Hello ', props.name),
+    h(Text, { style: { padding: 8, backgroundColor: 'yellow' } }, 'Presses: ', presses),
+    presses > 0 && 'Pressed at last',
+    h(Button, { title: 'Press me', style: { height: 50 }, onPress: () => {
+      presses++;
+      Test.record('pressed', presses);
+      AppRegistry.rerender();
+    } }));
+}
+AppRegistry.registerComponent('Main', () => App);
+NativeModules.SplashScreen.hide();
+)JS");
+    attach("Main", {{"name", "Talvenor"}});
+
+    ASSERT_TRUE(waitFor([&] { return contains(texts(), "Presses: 0"); }));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 0"}));
+    EXPECT_TRUE(splashTakenDown());
+
+    auto title = findLabel(*root, "Hello");
+    auto presses = findLabel(*root, "Presses");
+    auto button = findButton(*root);
+    ASSERT_TRUE(title && presses && button);
+    EXPECT_EQ(button->currentTitle(), "Press me");
+    EXPECT_EQ(title->font()->pointSize(), 24);
+    EXPECT_EQ(title->textColor(), (Color{0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 1}));
+    // Stacked top to bottom inside the padded box, each as wide as the box allows.
+    const Rect titleFrame = title->convertRectTo(title->bounds(), nullptr);
+    const Rect pressesFrame = presses->superview()->convertRectTo(presses->superview()->bounds(), nullptr);
+    const Rect buttonFrame = button->convertRectTo(button->bounds(), nullptr);
+    EXPECT_EQ(titleFrame.minX(), 10);
+    EXPECT_EQ(titleFrame.minY(), 10);
+    EXPECT_EQ(titleFrame.width(), 355);
+    EXPECT_EQ(pressesFrame.minY(), titleFrame.maxY());
+    EXPECT_EQ(buttonFrame.minY(), pressesFrame.maxY());
+    EXPECT_EQ(buttonFrame.height(), 50);
+    EXPECT_EQ(presses->superview()->backgroundColor(), (Color{1, 1, 0, 1}));
+
+    const Point center = buttonFrame.center();
+    window->sendTouch(TouchPhase::began, center);
+    window->sendTouch(TouchPhase::ended, center);
+    ASSERT_TRUE(waitForRecord("pressed"));
+    EXPECT_EQ(recorder->entries("pressed")[0].value, 1);
+    ASSERT_TRUE(waitFor([&] { return contains(texts(), "Presses: 1"); }));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 1", "Pressed at last"}));
+}
+
+TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhatWentWrongAndWhere)
+{
+    static const struct {
+        const char* name;
+        const char* bundle;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"throws", "const a = 1;\n\nthrow new Error('bundle broke');\n", {"Error: bundle broke", "index.js:3"}},
+        {"syntax error", "const a = 1;\nconst b = ;\n", {"SyntaxError", "index.js:2"}},
+        {"unregistered", "AppRegistry.registerComponent('Other', () => () => null);\n", {"\"Main\" has not been registered"}},
+        {"component throws", "AppRegistry.registerComponent('Main', () => (props) => {\n  return props.missing.field;\n});\n",
+         {"TypeError", "index.js:2"}},
+        {"unreadable", nullptr, {"Cannot read the script bundle", "missing.js"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        showSplash();
+        if (c.bundle)
+            start(c.bundle);
+        else
+            startAt((directory / "missing.js").string());
+        attach("Main");
+        ASSERT_TRUE(waitFor([&] { return root->errorText().has_value(); }));
+        for (const auto& part : c.shown)
+            EXPECT_NE(root->errorText()->find(part), std::string::npos) << *root->errorText();
+        EXPECT_TRUE(splashTakenDown());
+
+        ASSERT_EQ(root->subviews().size(), 1u);
+        const auto& panel = root->subviews()[0];
+        EXPECT_EQ(panel->frame(), root->bounds());
+        EXPECT_EQ(panel->backgroundColor()->red, 0.8);
+        const auto lines = logLines(log::Level::error);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.shown[0]) != std::string::npos;
+        }));
+        root->removeFromSuperview();
+        root.reset();
+        bridge.reset();
+    }
+}
