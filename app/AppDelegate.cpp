@@ -1,13 +1,194 @@
 #include "app/AppDelegate.h"
 
-#include "platform/ui/Orientation.h"
+#include <cstdio>
+#include <cstdlib>
 
-std::shared_ptr<AppDelegate> AppDelegate::create()
+#include "app/NotificationNames.h"
+#include "bridge/NativeCallReact.h"
+#include "platform/foundation/InfoDictionary.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/script/ScriptBridge.h"
+#include "platform/script/ScriptRootView.h"
+#include "platform/services/BundleUpdater.h"
+#include "platform/services/CrashReporter.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/PushNotificationQueue.h"
+#include "platform/services/SplashScreen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Orientation.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+// Start-up cannot go on without its station configuration: say which file and key, and stop with
+// the conventional "configuration error" status.
+[[noreturn]] void stopStartUp(const std::string& message)
 {
-    return std::shared_ptr<AppDelegate>(new AppDelegate);
+    kit::log::error("{}", message);
+    std::fprintf(stderr, "talvenor: %s\n", message.c_str());
+    std::exit(78);
+}
+
+std::string requiredInfoText(const kit::InfoDictionary& info, const char* key)
+{
+    auto value = info.string(key);
+    if (!value)
+        stopStartUp(value.error());
+    return value.value();
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(std::filesystem::path shippedBundle)
+{
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(shippedBundle)));
+}
+
+AppDelegate::~AppDelegate()
+{
+    for (const auto token : observers_)
+        kit::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::Value& launchOptions)
+{
+    launchOptions_ = launchOptions;
+    blockRotation_ = 2;
+    application.setStatusBarStyle(kit::UIStatusBarStyleLightContent);
+
+    auto& center = kit::NotificationCenter::defaultCenter();
+    std::weak_ptr<AppDelegate> weak = shared_from_this();
+    observers_.push_back(center.addObserver(Notification_ADD_SPLASH_SCREEN, nullptr, [weak](const kit::Notification&) {
+        if (auto self = weak.lock())
+            self->addSplashImage();
+    }));
+    observers_.push_back(center.addObserver(Notification_CLOSE_SPLASH_SCREEN, nullptr, [weak](const kit::Notification&) {
+        if (auto self = weak.lock())
+            self->closeSplashImage();
+    }));
+    observers_.push_back(center.addObserver(nativeCallReactNotification, nullptr, [weak](const kit::Notification& n) {
+        if (auto self = weak.lock())
+            self->nativeCallReactPopToUp(n);
+    }));
+
+    const auto& info = kit::InfoDictionary::main();
+    const std::string stationCode = requiredInfoText(info, "stationCode");
+    const std::string domainOwn = requiredInfoText(info, "domainOwn");
+    const std::string phoneId = kit::Device::currentDevice().identifierForVendor();
+    appVersion_ = requiredInfoText(info, "CFBundleShortVersionString");
+    const kit::Value initialProperties = {
+        {"stationCode", stationCode}, {"domainOwn", domainOwn}, {"phoneId", phoneId}, {"appVersion", appVersion_}};
+
+    auto bridge = kit::ScriptBridge::create(weak, launchOptions_);
+    auto rootView = kit::ScriptRootView::create(bridge, "TALVENOR", initialProperties);
+    rootView->setBackgroundColor(kit::Color{1, 1, 1, 1});
+    NativeCallReact::shareInstace()->setBridge(rootView->bridge());
+
+    window_ = kit::Window::create(kit::Screen::mainScreen().bounds());
+    auto rootPage = kit::ViewController::create();
+    rootPage->setView(rootView);
+    auto navigation = kit::NavigationController::create(rootPage);
+    navigation->setNavigationBarHidden(true);
+    window_->setRootViewController(navigation);
+    window_->makeKeyAndVisible();
+
+    if (launchOptions_.is_object()) {
+        const auto remote = launchOptions_.find(kit::UIApplicationLaunchOptionsRemoteNotificationKey);
+        if (remote != launchOptions_.end())
+            kit::PushNotificationQueue::shared().insertAtFront(*remote);
+    }
+
+    kit::SplashScreen::show();
+    configureCrashReporter();
+    return true;
 }
 
 unsigned long AppDelegate::supportedInterfaceOrientationsForWindow(kit::Application&, const std::shared_ptr<kit::Window>&)
 {
     return blockRotation_ == 1 ? kit::UIInterfaceOrientationMaskLandscapeRight : kit::UIInterfaceOrientationMaskPortrait;
+}
+
+void AppDelegate::applicationWillEnterForeground(kit::Application& application)
+{
+    application.setApplicationIconBadgeNumber(0);
+    kit::LocalNotifications::shared()->cancelAll();
+}
+
+std::string AppDelegate::sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>&)
+{
+    return kit::BundleUpdater(shippedBundle_, appVersion_).currentBundle().string();
+}
+
+std::string AppDelegate::attachmentForException(const std::string& name, const std::string& reason)
+{
+    kit::CrashReporter::reportException(name, reason);
+    return "exceptionInfo:\nname:" + name + "\nreason:" + reason;
+}
+
+void AppDelegate::configureCrashReporter()
+{
+    kit::CrashReporterConfiguration configuration;
+    configuration.unexpectedTerminationDetection = true;
+    configuration.reportLogLevel = 2;
+    configuration.blockMonitorEnabled = true;
+    configuration.blockMonitorTimeout = 5.0;
+    configuration.delegate = shared_from_this();
+    configuration.channel = "release";
+    const auto appId = kit::CrashReporter::appIdFromInfo(kit::InfoDictionary::main());
+    if (!appId) {
+        kit::log::warn("crash reporter not started: {}", appId.error());
+        return;
+    }
+    if (auto started = kit::CrashReporter::start(appId.value(), configuration); !started)
+        kit::log::warn("crash reporter not started: {}", started.error());
+}
+
+// The splash picture and page requests.
+
+std::shared_ptr<kit::ImageView> AppDelegate::splashImageView()
+{
+    if (!splashImageView_) {
+        splashImageView_ = kit::ImageView::create(kit::Screen::mainScreen().bounds());
+        splashImageView_->setImage(kit::Image::named("lauchScreen"));
+    }
+    return splashImageView_;
+}
+
+void AppDelegate::addSplashImage()
+{
+    kit::MainQueue::sync([this] {
+        auto window = kit::Window::keyWindow();
+        auto root = window ? window->rootViewController() : nullptr;
+        if (!root) {
+            kit::log::warn("addSplashImage: no window to put the splash picture on");
+            return;
+        }
+        auto splash = splashImageView();
+        // A splash put back after a close shows again.
+        splash->setAlpha(1);
+        root->view()->addSubview(splash);
+    });
+}
+
+void AppDelegate::closeSplashImage()
+{
+    kit::MainQueue::sync([this] {
+        std::weak_ptr<kit::ImageView> splash = splashImageView();
+        kit::View::animate(0.5, [splash] {
+            if (auto view = splash.lock())
+                view->setAlpha(0);
+        }, [splash](bool) {
+            if (auto view = splash.lock())
+                view->removeFromSuperview();
+        });
+    });
+}
+
+void AppDelegate::nativeCallReactPopToUp(const kit::Notification& notification)
+{
+    // The page's request travels as the notification's dictionary and goes on unchanged.
+    NativeCallReact::shareInstace()->callReactNativePopToUp(notification.userInfo);
 }

@@ -1,17 +1,31 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/script/ScriptBridgeDelegate.h"
+#include "platform/services/CrashReporterDelegate.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
-// The application delegate: owns the one window and the orientation lock every page obeys.
-// Main thread only.
-class AppDelegate : public kit::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+// The application delegate: starts the app (station configuration, the script bridge and its root
+// view in a window and a navigation stack, the splash, the crash reporter), owns the orientation
+// lock every page obeys, puts up and takes down the splash picture on request, and passes page
+// requests on to the script layer. Main thread, except the splash handlers, which are called on the
+// posting command's queue and wait for the main queue.
+class AppDelegate : public kit::ApplicationDelegate,
+                    public kit::ScriptBridgeDelegate,
+                    public kit::CrashReporterDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
-    static std::shared_ptr<AppDelegate> create();
+    // `shippedBundle` is the bundle that comes with the app; an installed update may replace it.
+    static std::shared_ptr<AppDelegate> create(std::filesystem::path shippedBundle = {});
+    ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -21,15 +35,32 @@ public:
     std::int64_t blockRotation() const { return blockRotation_; }
     void setBlockRotation(std::int64_t lock) { blockRotation_ = lock; }
     const kit::Value& launchOptions() const { return launchOptions_; }
+    // Made on first use and kept: the "lauchScreen" picture over the whole screen.
+    std::shared_ptr<kit::ImageView> splashImageView();
 
+    bool didFinishLaunching(kit::Application& application, const kit::Value& launchOptions) override;
     unsigned long supportedInterfaceOrientationsForWindow(kit::Application& application,
                                                           const std::shared_ptr<kit::Window>& window) override;
+    void applicationWillEnterForeground(kit::Application& application) override;
+    std::string sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>& bridge) override;
+    std::string attachmentForException(const std::string& name, const std::string& reason) override;
+
+    // The three notification handlers.
+    void addSplashImage();
+    void closeSplashImage();
+    void nativeCallReactPopToUp(const kit::Notification& notification);
 
 protected:
-    AppDelegate() = default;
+    explicit AppDelegate(std::filesystem::path shippedBundle) : shippedBundle_(std::move(shippedBundle)) {}
 
 private:
+    void configureCrashReporter();
+
     std::shared_ptr<kit::Window> window_;
     std::int64_t blockRotation_ = 0;
     kit::Value launchOptions_ = kit::Value::object();
+    std::shared_ptr<kit::ImageView> splashImageView_;
+    std::filesystem::path shippedBundle_;
+    std::string appVersion_;
+    std::vector<kit::NotificationCenter::ObserverToken> observers_;
 };

@@ -2,17 +2,19 @@
 #include <cstring>
 
 #include "app/RenderCommand.h"
+#include "app/RunCommand.h"
 
 namespace {
 
 void printHelp()
 {
-    std::puts("Usage: talvenor [--version | --help | render [DIR]]\n"
+    std::puts("Usage: talvenor [--version | --help | run [options] | render [DIR]]\n"
               "\n"
               "Talvenor is the native shell of the phone app of a gaming, lottery and sports site.\n"
               "\n"
               "  --version     print the version and exit\n"
               "  --help        print this help and exit\n"
+              "  run           start the app (talvenor run --help for its options)\n"
               "  render [DIR]  draw the app's screens without a display and save them as PNG in DIR\n"
               "                (docs/ by default)");
 }
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
         std::printf("talvenor %s\n", TALVENOR_VERSION);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "run") == 0)
+        return runRunCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0 && argc <= 3)
         return runRenderCommand(argc, argv);
     if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {

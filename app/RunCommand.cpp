@@ -1,0 +1,146 @@
+#include "app/RunCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+#include "app/AppDelegate.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/SplashScreen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+struct RunOptions {
+    std::filesystem::path bundle;
+    std::optional<std::string> info;
+    std::optional<std::string> device;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<double> exitAfter;
+};
+
+std::filesystem::path executableDirectory()
+{
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : executable.parent_path();
+}
+
+// The shipped bundle: beside the executable (the build copies it there), else the source tree's.
+std::filesystem::path defaultBundle()
+{
+    const auto beside = executableDirectory() / "bundle" / "main.jsbundle";
+    if (std::filesystem::exists(beside))
+        return beside;
+    return std::filesystem::path(TALVENOR_SOURCE_DIR) / "bundle" / "main.jsbundle";
+}
+
+void printRunHelp()
+{
+    std::puts("Usage: talvenor run [options]\n"
+              "\n"
+              "  --bundle FILE         the script bundle (default: the shipped bundle/main.jsbundle)\n"
+              "  --info FILE           the Info.plist with the station's configuration\n"
+              "  --device NAME         device profile: notched (375x812, default), classic (375x667), tablet\n"
+              "  --headless            no window (the only mode for now)\n"
+              "  --screenshot FILE     render the window to PNG when the app stops\n"
+              "  --exit-after SECONDS  stop after that long");
+}
+
+std::optional<RunOptions> parse(int argc, char** argv)
+{
+    RunOptions options;
+    options.bundle = defaultBundle();
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        const auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "talvenor run: %s needs a value\n", option.c_str());
+                return std::nullopt;
+            }
+            return std::string(argv[++i]);
+        };
+        if (option == "--headless")
+            continue;
+        if (option == "--help") {
+            printRunHelp();
+            std::exit(0);
+        }
+        auto value = next();
+        if (!value)
+            return std::nullopt;
+        if (option == "--bundle") {
+            options.bundle = *value;
+        } else if (option == "--info") {
+            options.info = *value;
+        } else if (option == "--device") {
+            options.device = *value;
+        } else if (option == "--screenshot") {
+            options.screenshot = *value;
+        } else if (option == "--exit-after") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value->c_str(), &end);
+            if (end == value->c_str() || *end != '\0' || !(seconds >= 0)) {
+                std::fprintf(stderr, "talvenor run: --exit-after takes seconds, not \"%s\"\n", value->c_str());
+                return std::nullopt;
+            }
+            options.exitAfter = seconds;
+        } else {
+            std::fprintf(stderr, "talvenor run: unknown option '%s'\n\n", option.c_str());
+            printRunHelp();
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+void takeScreenshot(const std::filesystem::path& file)
+{
+    auto window = kit::Window::keyWindow();
+    if (!window) {
+        std::fprintf(stderr, "talvenor run: no window to take a screenshot of\n");
+        return;
+    }
+    if (auto written = kit::Renderer::writePNG(*window, kit::Screen::mainScreen().scale(), file); !written)
+        std::fprintf(stderr, "talvenor run: %s\n", written.error().c_str());
+    else
+        std::printf("%s\n", file.c_str());
+}
+
+}  // namespace
+
+int runRunCommand(int argc, char** argv)
+{
+    const auto options = parse(argc, argv);
+    if (!options)
+        return 2;
+    if (options->info)
+        setenv("TALVENOR_INFO_PLIST", options->info->c_str(), 1);
+    if (options->device && !kit::Device::useProfile(*options->device)) {
+        std::fprintf(stderr, "talvenor run: no device profile named \"%s\"\n", options->device->c_str());
+        return 2;
+    }
+
+    const std::filesystem::path bundle = options->bundle;
+    kit::Application::registerDelegateClass("AppDelegate", [bundle] { return AppDelegate::create(bundle); });
+    if (options->exitAfter) {
+        kit::MainQueue::after(*options->exitAfter, [] {
+            // A bundle that never hid the splash must not keep the app from stopping.
+            kit::SplashScreen::hide();
+            kit::Application::shared().terminate();
+        });
+    }
+    const int status = kit::ApplicationMain(argc, argv, "AppDelegate");
+    if (options->screenshot)
+        takeScreenshot(*options->screenshot);
+    return status;
+}

@@ -1,0 +1,149 @@
+#include "bridge/ReactNativeModule.h"
+
+#include <filesystem>
+
+#include "app/AppDelegate.h"
+#include "app/NotificationNames.h"
+#include "bridge/GameModel.h"
+#include "common/AppDelegateAccess.h"
+#include "platform/foundation/GlobalQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/script/ScriptModuleRegistry.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/Window.h"
+
+KIT_SCRIPT_MODULE(ReactNativeModule, "");
+
+namespace {
+
+std::string textArgument(const kit::Value& value, const char* command)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    kit::log::warn("{}: expected text, got {}", command, value.type_name());
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<ReactNativeModule> ReactNativeModule::create()
+{
+    return std::shared_ptr<ReactNativeModule>(new ReactNativeModule);
+}
+
+ReactNativeModule::ReactNativeModule()
+{
+    exportMethod({"", "pushGameDetailPage:(NSString *)params resolve:(ScriptResolve)resolve reject:(ScriptReject)reject", false},
+                 [this](const kit::ScriptCall& call) { pushGameDetailPage(call.argument(0), call.resolve, call.reject); });
+    exportMethod({"", "JPushAppKey:(NSDictionary *)dictionary", false},
+                 [this](const kit::ScriptCall& call) { JPushAppKey(call.argument(0)); });
+    exportMethod({"", "clearCache", false}, [this](const kit::ScriptCall&) { clearCache(); });
+    exportMethod({"", "iOSToast:(NSString *)message", false},
+                 [this](const kit::ScriptCall& call) { iOSToast(call.argument(0)); });
+    exportMethod({"", "changeOritentation:(NSString *)orientation", false},
+                 [this](const kit::ScriptCall& call) { changeOritentation(call.argument(0)); });
+    exportMethod({"", "closeSplashImage", false}, [this](const kit::ScriptCall&) { closeSplashImage(); });
+    exportMethod({"", "addSplashImage", false}, [this](const kit::ScriptCall&) { addSplashImage(); });
+    exportMethod({"", "verifyView:(NSString *)configuration", false},
+                 [this](const kit::ScriptCall& call) { verifyView(call.argument(0)); });
+}
+
+void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::ScriptResolve, kit::ScriptReject)
+{
+    const auto parsed = kit::parseJSON(textArgument(params, "pushGameDetailPage"));
+    if (!parsed) {
+        kit::log::warn("pushGameDetailPage: the game parameters are not JSON: {}", parsed.error());
+        return;
+    }
+    const auto model = GameModel::modelWithDictionary(parsed.value());
+    if (!model)
+        return;
+    kit::log::warn("pushGameDetailPage: game pages are not built yet; \"{}\" is not opened", model->gameName.value_or(""));
+}
+
+void ReactNativeModule::JPushAppKey(const kit::Value& dictionary)
+{
+    if (!dictionary.is_object()) {
+        kit::log::warn("JPushAppKey: expected a dictionary, got {}", dictionary.type_name());
+        return;
+    }
+    kit::log::warn("JPushAppKey: push registration is not built yet");
+}
+
+void ReactNativeModule::clearCache()
+{
+    // Only Talvenor's own caches: never the user's whole cache directory.
+    const std::filesystem::path caches = kit::Paths::cachesDirectory();
+    kit::GlobalQueue::async([caches] {
+        std::error_code ignored;
+        std::filesystem::remove_all(caches, ignored);
+    });
+    kit::log::info("============清除缓存============{}", caches.string());
+}
+
+void ReactNativeModule::iOSToast(const kit::Value& message)
+{
+    const std::string text = textArgument(message, "iOSToast");
+    kit::MainQueue::async([text] {
+        auto window = kit::Window::keyWindow();
+        if (!window) {
+            kit::log::warn("iOSToast: no window to show \"{}\" over", text);
+            return;
+        }
+        auto hud = kit::Hud::showHUDAddedTo(window, true);
+        hud->setBezelStyle(kit::HudBackgroundStyleSolidColor);
+        hud->setBezelColor(kit::Color::black(0.7));
+        hud->setMode(kit::HudModeText);
+        hud->setLabelText(text);
+        hud->setLabelFont(kit::Font::systemFont(14));
+        hud->setLabelColor(kit::Color::white());
+        hud->hideAnimated(true, 1.0);
+    });
+}
+
+void ReactNativeModule::changeOritentation(const kit::Value& orientation)
+{
+    const std::string text = textArgument(orientation, "changeOritentation");
+    long deviceOrientation;
+    std::int64_t lock;
+    if (text == "vertical") {
+        deviceOrientation = kit::UIDeviceOrientationPortraitUpsideDown;
+        lock = 2;
+    } else if (text == "horizontal") {
+        deviceOrientation = kit::UIDeviceOrientationLandscapeLeft;
+        lock = 1;
+    } else {
+        return;
+    }
+    kit::MainQueue::async([deviceOrientation, lock] {
+        auto& device = kit::Device::currentDevice();
+        device.setValueForKey("orientation", kit::UIDeviceOrientationUnknown);
+        device.setValueForKey("orientation", deviceOrientation);
+        if (auto app = appDelegate())
+            app->setBlockRotation(lock);
+    });
+}
+
+void ReactNativeModule::closeSplashImage()
+{
+    kit::NotificationCenter::defaultCenter().post(Notification_CLOSE_SPLASH_SCREEN);
+}
+
+void ReactNativeModule::addSplashImage()
+{
+    kit::NotificationCenter::defaultCenter().post(Notification_ADD_SPLASH_SCREEN);
+}
+
+void ReactNativeModule::verifyView(const kit::Value& configuration)
+{
+    const auto parsed = kit::parseJSON(textArgument(configuration, "verifyView"));
+    if (!parsed) {
+        kit::log::warn("verifyView: the captcha configuration is not JSON: {}", parsed.error());
+        return;
+    }
+    kit::log::warn("verifyView: the captcha check is not built yet");
+}

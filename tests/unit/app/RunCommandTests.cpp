@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../support/TemporaryDirectory.h"
+#include "platform/foundation/Unique.h"
+
+// The real program, started as a user starts it, with its own home in a temporary directory.
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string errors;
+};
+
+class RunCommandTest : public ::testing::Test {
+protected:
+    Outcome run(const std::string& arguments)
+    {
+        const auto errors = home / "stderr.txt";
+        const std::string command = "env XDG_DATA_HOME=" + (home / "data").string() + " XDG_CACHE_HOME=" +
+            (home / "cache").string() + " XDG_CONFIG_HOME=" + (home / "config").string() + " " + TALVENOR_BINARY +
+            " run " + arguments + " >/dev/null 2>" + errors.string();
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit::testing::TemporaryDirectory::read(errors)};
+    }
+
+    // The pixel at a point of the screenshot (scale 3 on the notched phone), as 0xRRGGBB.
+    static unsigned pixelAt(const std::filesystem::path& png, int x, int y)
+    {
+        kit::Unique<cairo_surface_t, cairo_surface_destroy> image(cairo_image_surface_create_from_png(png.c_str()));
+        if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+            return 0xFFFFFFFF;
+        const unsigned char* data = cairo_image_surface_get_data(image.get());
+        const int stride = cairo_image_surface_get_stride(image.get());
+        const auto pixel = *reinterpret_cast<const uint32_t*>(data + y * 3 * stride + x * 3 * 4);
+        return pixel & 0xFFFFFF;
+    }
+
+    kit::testing::TemporaryDirectory home;
+};
+
+bool isReddish(unsigned rgb)
+{
+    return ((rgb >> 16) & 0xFF) > 150 && ((rgb >> 8) & 0xFF) < 100 && (rgb & 0xFF) < 100;
+}
+
+}  // namespace
+
+TEST_F(RunCommandTest, TheShippedBundleDrawsTheLobbyAndHidesTheSplash)
+{
+    const auto shot = home / "lobby.png";
+    const Outcome result = run("--headless --exit-after 1.5 --screenshot " + shot.string());
+    EXPECT_EQ(result.status, 0) << result.errors;
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    // The lobby's dark blue header, not the launch picture.
+    const unsigned header = pixelAt(shot, 30, 30);
+    EXPECT_LT((header >> 16) & 0xFF, 60u) << std::hex << header;
+    EXPECT_GT(header & 0xFF, 100u) << std::hex << header;
+}
+
+TEST_F(RunCommandTest, ABundleThatThrowsStillHidesTheSplashAndShowsTheError)
+{
+    const auto bundle = home / "throws.js";
+    kit::testing::TemporaryDirectory::write(bundle, "const x = 1;\nthrow new Error('lobby failed to start');\n");
+    const auto shot = home / "error.png";
+    const Outcome result = run("--bundle " + bundle.string() + " --exit-after 1 --screenshot " + shot.string());
+    EXPECT_EQ(result.status, 0) << result.errors;
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    EXPECT_TRUE(isReddish(pixelAt(shot, 20, 100))) << std::hex << pixelAt(shot, 20, 100);
+}
+
+TEST_F(RunCommandTest, AMissingStationKeyStopsStartUpNamingTheFileAndTheKey)
+{
+    const auto info = home / "Info.plist";
+    kit::testing::TemporaryDirectory::write(info, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>stationCode</key><string>demo</string>
+<key>CFBundleShortVersionString</key><string>0.1.0</string></dict></plist>
+)");
+    const Outcome result = run("--info " + info.string() + " --exit-after 5");
+    EXPECT_EQ(result.status, 78);
+    EXPECT_NE(result.errors.find("domainOwn"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(info.string()), std::string::npos) << result.errors;
+
+    EXPECT_EQ(run("--no-such-option").status, 2);
+}
