@@ -21,10 +21,10 @@ namespace kit {
 // takes it, or when other work is posted after it, so that events never overtake that work.
 struct ScriptBridge::EventBatch {
     std::mutex mutex;
-    std::vector<PendingEvent> events;
+    std::vector<ScriptEngine::Event> events;
     bool closed = false;
 
-    bool append(PendingEvent& event)
+    bool append(ScriptEngine::Event& event)
     {
         std::lock_guard lock(mutex);
         if (closed)
@@ -32,7 +32,7 @@ struct ScriptBridge::EventBatch {
         events.push_back(std::move(event));
         return true;
     }
-    std::vector<PendingEvent> take()
+    std::vector<ScriptEngine::Event> take()
     {
         std::lock_guard lock(mutex);
         closed = true;
@@ -203,7 +203,7 @@ void ScriptBridge::postToScript(Task task)
 
 void ScriptBridge::enqueueEvent(std::string name, std::optional<Value> body)
 {
-    PendingEvent event{std::move(name), std::move(body)};
+    ScriptEngine::Event event{std::move(name), std::move(body)};
     std::lock_guard lock(scriptMutex_);
     if (openBatch_ && openBatch_->append(event))
         return;
@@ -211,11 +211,7 @@ void ScriptBridge::enqueueEvent(std::string name, std::optional<Value> body)
     openBatch_->append(event);
     thread_->async([engine = engine_, batch = openBatch_] {
         auto events = batch->take();
-        std::vector<ScriptEngine::Event> delivered;
-        delivered.reserve(events.size());
-        for (auto& pending : events)
-            delivered.push_back({std::move(pending.name), std::move(pending.body)});
-        engine->deliverEvents(delivered);
+        engine->deliverEvents(events);
     });
 }
 

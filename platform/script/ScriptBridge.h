@@ -62,10 +62,6 @@ private:
         std::shared_ptr<ScriptModule> module;
         std::vector<ScriptMethod> methods;
     };
-    struct PendingEvent {
-        std::string name;
-        std::optional<Value> body;
-    };
     struct EventBatch;
 
     explicit ScriptBridge(Value launchOptions);

@@ -201,11 +201,11 @@ double layoutNode(Node& node, double x, double y, double width)
     const double inner = std::max(0.0, width - 2 * padding);
     double height = 0;
     switch (node.kind) {
-    case Kind::view:
-        height = node.style.height.value_or(layoutAll(node.children, padding, padding, inner) + 2 * padding);
-        if (node.style.height)
-            layoutAll(node.children, padding, padding, inner);
+    case Kind::view: {
+        const double children = layoutAll(node.children, padding, padding, inner);
+        height = node.style.height.value_or(children + 2 * padding);
         break;
+    }
     case Kind::text:
         height = node.style.height.value_or(node.label->sizeThatFits({inner, 0}).height + 2 * padding);
         if (node.label != node.view)

@@ -39,9 +39,9 @@ struct ScriptModuleRegistrar {
 
 }  // namespace kit
 
-// In the module's source file: KIT_SCRIPT_MODULE(ReactNativeModule, "") registers the class under its
-// own name, made by ReactNativeModule::create(). The file must be linked into the program for its
-// registration to run.
+// In the module's source file: KIT_SCRIPT_MODULE(ToastModule, "") registers the class under its own
+// name, made by ToastModule::create(). The object file must be linked into the program for its
+// registration to run: a file in a static library that nothing else refers to is left out.
 #define KIT_SCRIPT_MODULE(Class, moduleName)                                                               \
     static const ::kit::ScriptModuleRegistrar kitScriptModuleRegistrar##Class(#Class, moduleName,          \
                                                                             [] { return Class::create(); })

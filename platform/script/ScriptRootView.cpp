@@ -1,6 +1,7 @@
 #include "platform/script/ScriptRootView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptElementTree.h"
 #include "platform/ui/Font.h"
@@ -47,6 +48,10 @@ void ScriptRootView::clear()
 
 void ScriptRootView::draw(const Value& description)
 {
+    if (!MainQueue::isMainThread()) {
+        log::error("ScriptRootView \"{}\": draw() off the main thread; ignored", moduleName_);
+        return;
+    }
     if (!description.is_object()) {
         log::error("ScriptRootView \"{}\": a drawing must be an object, got {}", moduleName_, toJSON(description));
         return;
@@ -69,6 +74,10 @@ void ScriptRootView::draw(const Value& description)
 
 void ScriptRootView::showError(const ScriptError& error)
 {
+    if (!MainQueue::isMainThread()) {
+        log::error("ScriptRootView \"{}\": showError() off the main thread; ignored", moduleName_);
+        return;
+    }
     clear();
     errorPanel_ = View::create();
     errorPanel_->setBackgroundColor(errorRed);

@@ -17,40 +17,57 @@ struct ScriptThread::Loop {
     std::string name;
     Unique<GMainContext, g_main_context_unref> context{g_main_context_new()};
     Unique<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(context.get(), FALSE)};
+    // One source for the life of the thread, made ready whenever tasks arrive: cheaper than a new
+    // idle source for every wake-up.
+    Unique<GSource, g_source_unref> wake;
     std::mutex mutex;
     std::deque<Task> tasks;
     bool armed = false;
     bool stopping = false;
 
+    void attach()
+    {
+        static GSourceFuncs funcs = {
+            nullptr, nullptr,
+            [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+                drain(*reinterpret_cast<WakeSource*>(source)->loop);
+                return G_SOURCE_CONTINUE;
+            },
+            nullptr, nullptr, nullptr};
+        wake.reset(g_source_new(&funcs, sizeof(WakeSource)));
+        reinterpret_cast<WakeSource*>(wake.get())->loop = this;
+        g_source_set_priority(wake.get(), G_PRIORITY_DEFAULT);
+        g_source_set_ready_time(wake.get(), -1);
+        g_source_attach(wake.get(), context.get());
+    }
+
     // Called with the mutex held: makes sure one dispatch is on its way for the queued tasks.
-    void arm(const std::shared_ptr<Loop>& self)
+    void arm()
     {
         if (armed)
             return;
         armed = true;
-        Unique<GSource, g_source_unref> source(g_idle_source_new());
-        g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
-        g_source_set_callback(source.get(), &Loop::drain, new std::weak_ptr<Loop>(self),
-                              [](gpointer data) { delete static_cast<std::weak_ptr<Loop>*>(data); });
-        g_source_attach(source.get(), context.get());
+        g_source_set_ready_time(wake.get(), 0);
     }
 
     // Runs every task queued when the dispatch began; tasks they post wait for the next dispatch.
-    static gboolean drain(gpointer data)
+    static void drain(Loop& self)
     {
-        auto self = static_cast<std::weak_ptr<Loop>*>(data)->lock();
-        if (!self)
-            return G_SOURCE_REMOVE;
         std::deque<Task> batch;
         {
-            std::lock_guard lock(self->mutex);
-            batch.swap(self->tasks);
-            self->armed = false;
+            std::lock_guard lock(self.mutex);
+            batch.swap(self.tasks);
+            self.armed = false;
+            g_source_set_ready_time(self.wake.get(), -1);
         }
         for (auto& task : batch)
             task();
-        return G_SOURCE_REMOVE;
     }
+
+    struct WakeSource {
+        GSource source;
+        Loop* loop;
+    };
 };
 
 namespace {
@@ -68,6 +85,7 @@ ScriptThread::ScriptThread(std::string name)
     : loop_(std::make_shared<Loop>())
 {
     loop_->name = std::move(name);
+    loop_->attach();
     thread_ = std::thread([loop = loop_] {
         // Thread names are limited to 15 bytes.
         pthread_setname_np(pthread_self(), loop->name.substr(0, 15).c_str());
@@ -81,6 +99,7 @@ ScriptThread::ScriptThread(std::string name)
             dropped.swap(loop->tasks);
         }
         dropped.clear();
+        g_source_destroy(loop->wake.get());
         g_main_context_pop_thread_default(loop->context.get());
         currentLoop = nullptr;
     });
@@ -99,7 +118,7 @@ void ScriptThread::async(Task task)
         return;
     }
     loop_->tasks.push_back(std::move(task));
-    loop_->arm(loop_);
+    loop_->arm();
 }
 
 void ScriptThread::stop(Task last)
@@ -113,7 +132,7 @@ void ScriptThread::stop(Task last)
                     last();
                 g_main_loop_quit(loop->loop.get());
             });
-            loop_->arm(loop_);
+            loop_->arm();
         }
     }
     if (!thread_.joinable())

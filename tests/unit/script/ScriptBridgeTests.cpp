@@ -211,7 +211,7 @@ setTimeout(() => Test.record('soon', null), 1);
 setTimeout((a, b) => Test.record('later', [a, b]), 30, 'x', 2);
 Test.record('scheduled', setTimeout('not a function'));
 )JS");
-    ASSERT_TRUE(waitForRecord("later"));
+    ASSERT_TRUE(waitFor([&] { return recorder->count("later") && recorder->count("soon") && recorder->count("interval"); }));
     EXPECT_EQ(recorder->entries("later")[0].value, Value::parse(R"(["x", 2])"));
     EXPECT_EQ(recorder->count("soon"), 1u);
     EXPECT_EQ(recorder->count("interval"), 1u);
