@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/Trace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/render/Renderer.h"
@@ -26,6 +27,7 @@ struct RunOptions {
     std::optional<std::string> device;
     std::optional<std::filesystem::path> screenshot;
     std::optional<double> exitAfter;
+    std::optional<std::filesystem::path> trace;
 };
 
 std::filesystem::path executableDirectory()
@@ -53,7 +55,8 @@ void printRunHelp()
               "  --device NAME         device profile: notched (375x812, default), classic (375x667), tablet\n"
               "  --headless            no window (the only mode for now)\n"
               "  --screenshot FILE     render the window to PNG when the app stops\n"
-              "  --exit-after SECONDS  stop after that long");
+              "  --exit-after SECONDS  stop after that long\n"
+              "  --trace FILE          write what the app does to FILE, one JSON object per line");
 }
 
 std::optional<RunOptions> parse(int argc, char** argv)
@@ -86,6 +89,8 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.device = *value;
         } else if (option == "--screenshot") {
             options.screenshot = *value;
+        } else if (option == "--trace") {
+            options.trace = *value;
         } else if (option == "--exit-after") {
             char* end = nullptr;
             const double seconds = std::strtod(value->c_str(), &end);
@@ -128,6 +133,15 @@ int runRunCommand(int argc, char** argv)
     if (options->device && !kit::Device::useProfile(*options->device)) {
         std::fprintf(stderr, "talvenor run: no device profile named \"%s\"\n", options->device->c_str());
         return 2;
+    }
+
+    if (options->trace) {
+        auto trace = Trace::open(*options->trace);
+        if (!trace) {
+            std::fprintf(stderr, "talvenor run: %s\n", trace.error().c_str());
+            return 2;
+        }
+        trace.value()->attach();
     }
 
     const std::filesystem::path bundle = options->bundle;

@@ -51,6 +51,7 @@ void NotificationCenter::post(const std::string& name, const void* object, const
         }
     }
     const Notification notification{name, object, userInfo};
+    posts_.notify(notification);
     for (const auto& observer : matching) {
         if (!observer->removed.load())
             observer->handler(notification);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/foundation/Value.h"
 
 namespace kit {
@@ -36,6 +37,8 @@ public:
     ObserverToken addObserver(std::string name, const void* sender, Handler handler);
     void removeObserver(ObserverToken token);
     void post(const std::string& name, const void* object = nullptr, const Value& userInfo = Value());
+    // Told of every post, before its observers, on the posting thread.
+    ObserverSlot<const Notification&>& posts() { return posts_; }
 
 private:
     NotificationCenter() = default;
@@ -51,6 +54,7 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<Observer>> observers_;
     ObserverToken nextToken_ = 1;
+    ObserverSlot<const Notification&> posts_;
 };
 
 }  // namespace kit

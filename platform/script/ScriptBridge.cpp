@@ -188,6 +188,12 @@ void ScriptBridge::setConsoleObserver(ConsoleObserver observer)
     consoleObserver_ = std::move(observer);
 }
 
+ObserverSlot<log::Level, const std::string&>& ScriptBridge::consoleLines()
+{
+    static ObserverSlot<log::Level, const std::string&> slot;
+    return slot;
+}
+
 ScriptBridge::ConsoleObserver ScriptBridge::consoleObserver() const
 {
     std::lock_guard lock(consoleMutex_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/Task.h"
 #include "platform/foundation/Value.h"
@@ -50,6 +51,8 @@ public:
     // went to the log. Any thread; an empty observer stops observing.
     using ConsoleObserver = std::function<void(log::Level level, const std::string& text)>;
     void setConsoleObserver(ConsoleObserver observer);
+    // Told of every console line of every bridge, on the script thread.
+    static ObserverSlot<log::Level, const std::string&>& consoleLines();
 
 private:
     friend class ScriptEngine;

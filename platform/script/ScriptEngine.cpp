@@ -398,6 +398,7 @@ JSCValue* ScriptEngine::nativeLog(GPtrArray* arguments)
     const auto level = levelFrom(integerAt(arguments, 0));
     const std::string line = textAt(arguments, 1);
     log::write(level, "[script] " + line);
+    ScriptBridge::consoleLines().notify(level, line);
     if (auto bridge = bridge_.lock())
         if (auto observer = bridge->consoleObserver())
             observer(level, line);

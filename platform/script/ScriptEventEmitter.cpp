@@ -34,7 +34,14 @@ void ScriptEventEmitter::sendEventWithName(const std::string& name, std::optiona
         log::warn("Event \"{}\" has no script bridge to go to; dropped", name);
         return;
     }
+    sentEvents().notify(name, body);
     target->enqueueEvent(name, std::move(body));
+}
+
+ObserverSlot<const std::string&, const std::optional<Value>&>& ScriptEventEmitter::sentEvents()
+{
+    static ObserverSlot<const std::string&, const std::optional<Value>&> slot;
+    return slot;
 }
 
 void ScriptEventEmitter::setBridge(std::weak_ptr<ScriptBridge> bridge)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/script/ScriptModule.h"
 
 namespace kit {
@@ -33,6 +34,9 @@ public:
     std::shared_ptr<ScriptBridge> bridge() const;
     // How many script listeners are registered through this module.
     int listenerCount() const;
+
+    // Told of every event any module sends on to its bridge (name and body), on the sending thread.
+    static ObserverSlot<const std::string&, const std::optional<Value>&>& sentEvents();
 
 protected:
     // Exports addListener and removeListeners, which NativeEventEmitter calls.

@@ -324,9 +324,16 @@ void AlertController::contentDidChange()
         alertView_->rebuild(*this);
 }
 
+ObserverSlot<const AlertController&>& AlertController::shownAlerts()
+{
+    static ObserverSlot<const AlertController&> slot;
+    return slot;
+}
+
 void AlertController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    shownAlerts().notify(*this);
     tapped_ = false;
     // Actions can be enabled or disabled up to the moment the alert shows.
     contentDidChange();

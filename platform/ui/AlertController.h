@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -43,6 +44,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // Told of every alert or action sheet as it comes on screen, in the process.
+    static ObserverSlot<const AlertController&>& shownAlerts();
 
 protected:
     AlertController(std::optional<std::string> message, AlertControllerStyle style);

@@ -158,13 +158,17 @@ bool Application::canOpenURL(const URL& url)
     return opener_->canOpenURL(url);
 }
 
-void Application::openURL(const URL& url, std::function<void(bool)> completion)
+void Application::openURL(const URL& url, std::function<void(bool)> userCompletion)
 {
+    auto completion = [this, url, userCompletion = std::move(userCompletion)](bool opened) {
+        openedURLs_.notify(url, opened);
+        if (userCompletion)
+            userCompletion(opened);
+    };
     if (!opener_) {
         log::warn("application: no URL opener is installed; a {} address on \"{}\" is not opened", url.scheme(),
                   url.host());
-        if (completion)
-            MainQueue::async([completion = std::move(completion)] { completion(false); });
+        MainQueue::async([completion = std::move(completion)] { completion(false); });
         return;
     }
     opener_->openURL(url, std::move(completion));

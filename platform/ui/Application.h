@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Orientation.h"
 
@@ -69,6 +70,8 @@ public:
     bool canOpenURL(const URL& url);
     // completion(opened) runs once, on the main thread, never inside the call when no opener is set.
     void openURL(const URL& url, std::function<void(bool)> completion = {});
+    // Told of every address opened and whether it opened, when that is known.
+    ObserverSlot<const URL&, bool>& openedURLs() { return openedURLs_; }
 
     // Delegate classes by name, for ApplicationMain. A second registration of a name replaces the first.
     using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
@@ -95,6 +98,7 @@ private:
     std::weak_ptr<ApplicationDelegate> delegate_;
     std::shared_ptr<ApplicationDelegate> ownedDelegate_;
     std::shared_ptr<URLOpener> opener_;
+    ObserverSlot<const URL&, bool> openedURLs_;
     UIApplicationState state_ = UIApplicationStateActive;
     UIInterfaceOrientation interfaceOrientation_ = UIInterfaceOrientationPortrait;
     UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;

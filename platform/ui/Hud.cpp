@@ -67,8 +67,16 @@ void Hud::setMode(HudMode mode)
     setNeedsDisplay();
 }
 
+ObserverSlot<const std::string&>& Hud::toasts()
+{
+    static ObserverSlot<const std::string&> slot;
+    return slot;
+}
+
 void Hud::setLabelText(std::string text)
 {
+    if (mode_ == HudModeText)
+        toasts().notify(text);
     labelText_ = std::move(text);
     setNeedsDisplay();
 }

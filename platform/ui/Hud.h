@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
@@ -43,6 +44,8 @@ public:
     HudMode mode() const { return mode_; }
     void setMode(HudMode mode);
     const std::string& labelText() const { return labelText_; }
+    // Told of every text toast's text as it is set, in the process.
+    static ObserverSlot<const std::string&>& toasts();
     void setLabelText(std::string text);
     const FontPtr& labelFont() const { return labelFont_; }
     void setLabelFont(FontPtr font);

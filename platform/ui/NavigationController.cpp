@@ -47,6 +47,12 @@ void NavigationController::viewDidLoad()
     }
 }
 
+ObserverSlot<const std::string&, const ViewController&, bool>& NavigationController::transitions()
+{
+    static ObserverSlot<const std::string&, const ViewController&, bool> slot;
+    return slot;
+}
+
 // The top controller's view fills the navigation view whatever size it takes, also when the
 // navigation view was made before the window had its size.
 void NavigationController::fillContainer(const std::shared_ptr<View>& view)
@@ -87,6 +93,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
     }
     auto from = topViewController();
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    transitions().notify("push", *controller, animated);
     addChildViewController(controller);
     stack_.push_back(controller);
     if (popGesture_)
@@ -100,6 +107,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
         return nullptr;
     auto popped = stack_.back();
     stack_.pop_back();
+    transitions().notify("pop", *popped, animated);
     if (popGesture_)
         popGesture_->setEnabled(stack_.size() > 1);
     popped->willMoveToParentViewController(nullptr);
@@ -113,6 +121,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
     if (stack_.size() < 2)
         return popped;
     auto top = stack_.back();
+    transitions().notify("popToRoot", *top, animated);
     popped.assign(stack_.begin() + 1, stack_.end());
     stack_.resize(1);
     if (popGesture_)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/ui/ViewController.h"
 
 namespace kit {
@@ -40,6 +41,10 @@ public:
     std::shared_ptr<ViewController> childForStatusBarAppearance() const override { return topViewController(); }
     unsigned long supportedInterfaceOrientations() const override;
     bool shouldAutorotate() const override;
+
+    // Told of every push and pop in the process: the action ("push", "pop", "popToRoot"), the
+    // controller that arrives or leaves, and whether it is animated.
+    static ObserverSlot<const std::string&, const ViewController&, bool>& transitions();
 
     static constexpr double transitionDuration = 0.35;
     static constexpr double edgeWidth = 20;

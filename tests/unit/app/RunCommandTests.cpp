@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../support/TemporaryDirectory.h"
 #include "platform/foundation/Unique.h"
+#include "platform/foundation/Value.h"
 
 // The real program, started as a user starts it, with its own home in a temporary directory.
 namespace {
@@ -87,4 +90,51 @@ TEST_F(RunCommandTest, AMissingStationKeyStopsStartUpNamingTheFileAndTheKey)
     EXPECT_NE(result.errors.find(info.string()), std::string::npos) << result.errors;
 
     EXPECT_EQ(run("--no-such-option").status, 2);
+}
+
+TEST_F(RunCommandTest, TheTraceHasOneJsonObjectPerLineForWhatTheAppDid)
+{
+    const auto bundle = home / "busy.js";
+    kit::testing::TemporaryDirectory::write(bundle, R"JS(
+const C = NativeModules.ReactNativeModule;
+AppRegistry.registerComponent('TALVENOR', () => () => {
+  setTimeout(() => {
+    NativeModules.SplashScreen.hide();
+    console.log('lobby drawn');
+    C.iOSToast('你好');
+    C.changeOritentation('horizontal');
+    C.addSplashImage();
+  }, 0);
+  return h(Text, null, 'lobby');
+});
+)JS");
+    const auto traceFile = home / "trace.jsonl";
+    const Outcome result = run("--bundle " + bundle.string() + " --exit-after 1.5 --trace " + traceFile.string());
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    std::vector<kit::Value> lines;
+    std::istringstream text(kit::testing::TemporaryDirectory::read(traceFile));
+    for (std::string line; std::getline(text, line);) {
+        auto parsed = kit::parseJSON(line);
+        ASSERT_TRUE(parsed.ok()) << line;
+        ASSERT_TRUE(parsed.value()["t"].is_number()) << line;
+        lines.push_back(parsed.value());
+    }
+    const auto has = [&](const kit::Value& wanted) {
+        for (const auto& line : lines) {
+            bool all = true;
+            for (const auto& [key, value] : wanted.items())
+                all = all && line.contains(key) && line[key] == value;
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has({{"type", "splash"}, {"shown", true}}));
+    EXPECT_TRUE(has({{"type", "splash"}, {"shown", false}}));
+    EXPECT_TRUE(has({{"type", "console"}, {"text", "lobby drawn"}}));
+    EXPECT_TRUE(has({{"type", "toast"}, {"text", "你好"}}));
+    EXPECT_TRUE(has({{"type", "orientation"}, {"device", 3}}));
+    EXPECT_TRUE(has({{"type", "notification"}, {"name", "Notification_ADD_SPLASH_SCREEN"}}));
+    EXPECT_TRUE(has({{"type", "log"}}));
 }
