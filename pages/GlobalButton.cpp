@@ -29,14 +29,6 @@ kit::Rect finiteRect(const kit::Rect& rect, const char* what)
     return fixed;
 }
 
-// The sub-buttons are set up on every opening; a target-action added twice would fire twice.
-template <typename Target>
-void addTapTarget(kit::Button& button, const std::shared_ptr<Target>& target, void (Target::*action)())
-{
-    if (button.actionCount(kit::ControlEvent::touchUpInside) == 0)
-        button.addTarget(target, action, kit::ControlEvent::touchUpInside);
-}
-
 }  // namespace
 
 void GlobalButton::initWithFrame(const kit::Rect& frame, const kit::Rect& superFrame)
@@ -110,7 +102,7 @@ void GlobalButton::setupSubButtons(const std::shared_ptr<kit::View>& panel)
     homeButton_->setImage(kit::Image::named("web_home"), kit::ControlStateNormal);
     setImagePosition(*homeButton_, ImagePositionTop, 0);
     homeButton_->setFrame({0, 0, buttonSide, buttonSide});
-    addTapTarget(*homeButton_, self, &GlobalButton::homeButtonClick);
+    homeButton_->addTarget(self, &GlobalButton::homeButtonClick, kit::ControlEvent::touchUpInside);
     panel->addSubview(homeButton_);
 
     lineView_->setFrame({4, 25, 42, 1});
@@ -121,12 +113,12 @@ void GlobalButton::setupSubButtons(const std::shared_ptr<kit::View>& panel)
     refButton_->setImage(kit::Image::named("web_ref"), kit::ControlStateNormal);
     setImagePosition(*refButton_, ImagePositionTop, 0);
     refButton_->setFrame({0, 0, buttonSide, buttonSide});
-    addTapTarget(*refButton_, self, &GlobalButton::refButtonClick);
+    refButton_->addTarget(self, &GlobalButton::refButtonClick, kit::ControlEvent::touchUpInside);
     panel->addSubview(refButton_);
 
     selfButton_->setFrame({0, 0, buttonSide, buttonSide});
     selfButton_->setBackgroundImage(kit::Image::named(faceImageName()), kit::ControlStateNormal);
-    addTapTarget(*selfButton_, self, &GlobalButton::showSelf);
+    selfButton_->addTarget(self, &GlobalButton::showSelf, kit::ControlEvent::touchUpInside);
     panel->addSubview(selfButton_);
 }
 

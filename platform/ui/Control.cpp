@@ -6,7 +6,15 @@ namespace kit {
 
 void Control::addAction(std::function<void(Control&)> action, ControlEvent event)
 {
-    actions_.push_back({event, std::move(action)});
+    actions_.push_back({event, std::move(action), std::nullopt});
+}
+
+void Control::addTargetAction(TargetKey key, std::function<void(Control&)> action, ControlEvent event)
+{
+    const bool known = std::any_of(actions_.begin(), actions_.end(),
+                                   [&](const Action& a) { return a.event == event && a.key == key; });
+    if (!known)
+        actions_.push_back({event, std::move(action), std::move(key)});
 }
 
 void Control::sendActionsForControlEvent(ControlEvent event)
@@ -16,11 +24,6 @@ void Control::sendActionsForControlEvent(ControlEvent event)
         if (action.event == event)
             action.run(*this);
     }
-}
-
-size_t Control::actionCount(ControlEvent event) const
-{
-    return static_cast<size_t>(std::count_if(actions_.begin(), actions_.end(), [event](const Action& a) { return a.event == event; }));
 }
 
 void Control::setEnabled(bool enabled)

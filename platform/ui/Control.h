@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -22,13 +25,15 @@ enum class ControlEvent { touchDown, touchUpInside, touchUpOutside, touchCancel,
 // lifts within reach of the control. Main thread only.
 class Control : public View {
 public:
-    // Targets are held weakly; a gone target's action is skipped.
+    // Targets are held weakly; a gone target's action is skipped. As on the phone, adding the same
+    // target and action for the same event again changes nothing.
     template <typename Target, typename Sender>
     void addTarget(const std::shared_ptr<Target>& target, void (Target::*action)(const std::shared_ptr<Sender>&),
                    ControlEvent event)
     {
         std::weak_ptr<Target> weak = target;
-        addAction(
+        addTargetAction(
+            {target.get(), keyOf(action)},
             [weak, action](Control& sender) {
                 if (auto strong = weak.lock())
                     ((*strong).*action)(std::static_pointer_cast<Sender>(sender.shared_from_this()));
@@ -39,7 +44,8 @@ public:
     void addTarget(const std::shared_ptr<Target>& target, void (Target::*action)(), ControlEvent event)
     {
         std::weak_ptr<Target> weak = target;
-        addAction(
+        addTargetAction(
+            {target.get(), keyOf(action)},
             [weak, action](Control&) {
                 if (auto strong = weak.lock())
                     ((*strong).*action)();
@@ -48,7 +54,6 @@ public:
     }
     void addAction(std::function<void(Control&)> action, ControlEvent event);
     void sendActionsForControlEvent(ControlEvent event);
-    size_t actionCount(ControlEvent event) const;
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -71,11 +76,26 @@ protected:
     virtual void stateDidChange() { setNeedsDisplay(); }
 
 private:
+    // Which target and member function an action calls, to recognise the same one added again.
+    struct TargetKey {
+        const void* target;
+        std::string action;
+        friend bool operator==(const TargetKey&, const TargetKey&) = default;
+    };
+    template <typename Method>
+    static std::string keyOf(Method method)
+    {
+        std::string bytes(sizeof(method), '\0');
+        std::memcpy(bytes.data(), &method, sizeof(method));
+        return bytes;
+    }
+    void addTargetAction(TargetKey key, std::function<void(Control&)> action, ControlEvent event);
     bool withinReach(const Touch& touch) const;
 
     struct Action {
         ControlEvent event;
         std::function<void(Control&)> run;
+        std::optional<TargetKey> key;
     };
     std::vector<Action> actions_;
     bool enabled_ = true;
