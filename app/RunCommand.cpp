@@ -28,6 +28,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> screenshot;
     std::optional<double> exitAfter;
     std::optional<std::filesystem::path> trace;
+    bool exitWhenReady = false;
 };
 
 std::filesystem::path executableDirectory()
@@ -56,6 +57,7 @@ void printRunHelp()
               "  --headless            no window (the only mode for now)\n"
               "  --screenshot FILE     render the window to PNG when the app stops\n"
               "  --exit-after SECONDS  stop after that long\n"
+              "  --exit-when-ready     stop as soon as the launch screen is gone\n"
               "  --trace FILE          write what the app does to FILE, one JSON object per line");
 }
 
@@ -74,6 +76,10 @@ std::optional<RunOptions> parse(int argc, char** argv)
         };
         if (option == "--headless")
             continue;
+        if (option == "--exit-when-ready") {
+            options.exitWhenReady = true;
+            continue;
+        }
         if (option == "--help") {
             printRunHelp();
             std::exit(0);
@@ -152,6 +158,11 @@ int runRunCommand(int argc, char** argv)
             kit::SplashScreen::hide();
             kit::Application::shared().terminate();
         });
+    }
+    if (options->exitWhenReady) {
+        // Runs inside launching, while the launch screen keeps the main loop going; the main loop that
+        // follows launching then ends at once.
+        kit::MainQueue::async([] { kit::Application::shared().terminate(); });
     }
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate");
     if (options->screenshot)

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URL.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -228,6 +230,9 @@ int ApplicationMain(int, char**, const std::string& delegateClassName)
     application.delegate_ = delegate;
     application.terminating_ = false;
     application.state_ = UIApplicationStateInactive;
+    // Reading the font configuration and opening the first font take tens of milliseconds; done here
+    // beside launching, the first screen's text does not wait for them on the main thread.
+    GlobalQueue::async([] { measureText("Talvenor 大厅", *Font::systemFont(14)); });
     delegate->didFinishLaunching(application, Value::object());
     application.state_ = UIApplicationStateActive;
     delegate->applicationDidBecomeActive(application);

@@ -54,10 +54,10 @@ bool isReddish(unsigned rgb)
 
 }  // namespace
 
-TEST_F(RunCommandTest, TheShippedBundleDrawsTheLobbyAndHidesTheSplash)
+TEST_F(RunCommandTest, TheShippedBundleHasDrawnTheLobbyWhenTheSplashIsGone)
 {
     const auto shot = home / "lobby.png";
-    const Outcome result = run("--headless --exit-after 1.5 --screenshot " + shot.string());
+    const Outcome result = run("--headless --exit-when-ready --screenshot " + shot.string());
     EXPECT_EQ(result.status, 0) << result.errors;
     ASSERT_TRUE(std::filesystem::exists(shot));
     // The lobby's dark blue header, not the launch picture.
