@@ -1,0 +1,50 @@
+#include "platform/testing/RecordingWebEngine.h"
+
+namespace kit::testing {
+
+void RecordingWebContent::reportProgress(double progress)
+{
+    progress_ = progress;
+    if (auto view = client())
+        view->progressChanged(progress);
+}
+
+bool RecordingWebContent::answerEvaluation(const std::string& script, Result<Value> answer)
+{
+    for (auto it = evaluations.begin(); it != evaluations.end(); ++it) {
+        if (!script.empty() && it->script != script)
+            continue;
+        auto completion = std::move(it->completion);
+        evaluations.erase(it);
+        completion(std::move(answer));
+        return true;
+    }
+    return false;
+}
+
+std::optional<WKNavigationActionPolicy> RecordingWebContent::decide(const WebNavigationAction& action)
+{
+    auto view = client();
+    if (!view)
+        return std::nullopt;
+    std::optional<WKNavigationActionPolicy> answer;
+    view->decideNavigationAction(action, [&answer](WKNavigationActionPolicy policy) { answer = policy; });
+    return answer;
+}
+
+std::shared_ptr<RecordingWebEngine> RecordingWebEngine::install()
+{
+    auto engine = std::make_shared<RecordingWebEngine>();
+    WebEngine::install(engine);
+    return engine;
+}
+
+std::shared_ptr<WebContent> RecordingWebEngine::makeContent(std::weak_ptr<WebContentClient> client,
+                                                            const WebContentSettings& settings)
+{
+    auto content = std::make_shared<RecordingWebContent>(std::move(client), settings);
+    contents.push_back(content);
+    return content;
+}
+
+}  // namespace kit::testing
