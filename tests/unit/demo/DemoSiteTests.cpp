@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "../support/TemporaryDirectory.h"
+#include "demo/DemoSite.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Value.h"
+
+namespace {
+
+struct Response {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+int portOf(const std::string& address)
+{
+    return std::stoi(address.substr(address.rfind(':') + 1));
+}
+
+// One request written byte for byte, so paths reach the server exactly as given; 0 when nothing answers.
+Response exchange(int port, const std::string& request)
+{
+    Response response;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string raw;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[16384];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            raw.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const size_t split = raw.find("\r\n\r\n");
+    if (raw.starts_with("HTTP/1.1 ") && split != std::string::npos) {
+        response.status = std::atoi(raw.c_str() + 9);
+        response.head = raw.substr(0, split);
+        response.body = raw.substr(split + 4);
+    }
+    return response;
+}
+
+// The site answers on the main loop, so the client runs on a thread of its own meanwhile.
+Response get(const std::string& address, const std::string& target, const std::string& headers = "")
+{
+    Response response;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        response = exchange(portOf(address), "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                                                 headers + "\r\n");
+        done = true;
+        kit::MainQueue::async([] {});
+    });
+    kit::MainQueue::runUntil([&] { return done.load(); }, 15);
+    client.join();
+    return response;
+}
+
+class DemoSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto started = site->start(0);
+        ASSERT_TRUE(started.ok()) << started.error();
+        address = started.value();
+    }
+
+    std::shared_ptr<DemoSite> site = DemoSite::create();
+    std::string address;
+};
+
+}  // namespace
+
+TEST_F(DemoSiteTest, ListensOnLoopbackAndStopsListening)
+{
+    EXPECT_TRUE(std::regex_match(address, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*)"))) << address;
+    EXPECT_EQ(site->address(), address);
+    EXPECT_EQ(site->start(0).value(), address);
+
+    site->stop();
+    EXPECT_FALSE(site->isRunning());
+    EXPECT_EQ(site->address(), "");
+    EXPECT_EQ(get(address, "/").status, 0);
+
+    EXPECT_FALSE(DemoSite::create("/no/such/folder")->start(0).ok());
+    EXPECT_FALSE(site->start(70000).ok());
+}
+
+TEST_F(DemoSiteTest, ServesTheSiteFilesWithTheirContentTypes)
+{
+    static const struct {
+        const char* target;
+        int status;
+        const char* contentType;
+    } cases[] = {
+        {"/", 200, "text/html"},
+        {"/index.html", 200, "text/html"},
+        {"/site.css", 200, "text/css"},
+        {"/picture.png", 200, "image/png"},
+        {"/game/fish.html?from=lobby", 200, "text/html"},
+        {"/no-such-page.html", 404, "text/plain"},
+    };
+    for (const auto& c : cases) {
+        const Response response = get(address, c.target);
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_NE(response.head.find(std::string("Content-Type: ") + c.contentType), std::string::npos)
+            << c.target << "\n" << response.head;
+    }
+}
+
+TEST_F(DemoSiteTest, RefusesEveryPathThatWouldLeaveTheSiteFolder)
+{
+    kit::testing::TemporaryDirectory home;
+    std::filesystem::create_directories(home / "site" / "game");
+    kit::testing::TemporaryDirectory::write(home / "site" / "index.html", "<p>inside</p>");
+    kit::testing::TemporaryDirectory::write(home / "secret.txt", "outside the site");
+    auto jail = DemoSite::create(home / "site");
+    const std::string jailAddress = jail->start(0).value();
+
+    static const struct {
+        const char* target;
+        int status;
+    } cases[] = {
+        // The request's own dot segments, escaped or not, are resolved within the path before it is read.
+        {"/../secret.txt", 404},
+        {"/%2E%2E/secret.txt", 404},
+        {"/game/%2e%2e/%2e%2e/secret.txt", 404},
+        // Those that only decoding reveals are refused.
+        {"/%252E%252E/secret.txt", 403},
+        {"/game/%252e%252e/%252e%252e/secret.txt", 403},
+        {"/..%5Csecret.txt", 403},
+        {"/%00secret.txt", 400},
+        {"/%E6%B8", 400},
+        {"/%zz", 400},
+    };
+    for (const auto& c : cases) {
+        const Response response = get(jailAddress, c.target);
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_EQ(response.body.find("outside the site"), std::string::npos) << c.target;
+    }
+    EXPECT_EQ(get(jailAddress, "/").body, "<p>inside</p>");
+}
+
+TEST_F(DemoSiteTest, FindsTheFyPageByItsEncodedAndItsTwiceEncodedAddress)
+{
+    for (const std::string target : {"/fy/%E6%B8%B8%E6%88%8F.html", "/fy/%25E6%25B8%25B8%25E6%2588%258F.html"}) {
+        const Response response = get(address, target);
+        EXPECT_EQ(response.status, 200) << target;
+        // The page shows the path as the server received it.
+        EXPECT_NE(response.body.find("<div id=\"raw\" class=\"mono\">" + target + "</div>"), std::string::npos) << target;
+    }
+}
+
+TEST_F(DemoSiteTest, TheBcPageAndTheEchoShowTheRefererTheirRequestCarried)
+{
+    const std::string referer = "http://127.0.0.1/bc/index.html?a=1&b=<2>";
+    const Response page = get(address, "/bc/index.html", "Referer: " + referer + "\r\n");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<div id=\"referer\" class=\"mono\">http://127.0.0.1/bc/index.html?a=1&amp;b=&lt;2&gt;</div>"),
+              std::string::npos);
+    EXPECT_NE(get(address, "/bc/index.html").body.find("<div id=\"referer\" class=\"mono\"></div>"), std::string::npos);
+
+    const Response echo = get(address, "/echo/headers?x=1", "Referer: " + referer + "\r\n");
+    ASSERT_EQ(echo.status, 200);
+    const auto json = kit::parseJSON(echo.body);
+    ASSERT_TRUE(json.ok()) << echo.body;
+    EXPECT_EQ(json.value()["headers"]["Referer"], referer);
+    EXPECT_EQ(json.value()["path"], "/echo/headers?x=1");
+    EXPECT_EQ(json.value()["method"], "GET");
+}
