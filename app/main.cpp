@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/DemoSiteCommand.h"
 #include "app/RenderCommand.h"
 #include "app/RunCommand.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 void printHelp()
 {
-    std::puts("Usage: talvenor [--version | --help | run [options] | render [DIR]]\n"
+    std::puts("Usage: talvenor [--version | --help | run [options] | render [DIR] | demo-site [--port N]]\n"
               "\n"
               "Talvenor is the native shell of the phone app of a gaming, lottery and sports site.\n"
               "\n"
@@ -16,7 +17,9 @@ void printHelp()
               "  --help        print this help and exit\n"
               "  run           start the app (talvenor run --help for its options)\n"
               "  render [DIR]  draw the app's screens without a display and save them as PNG in DIR\n"
-              "                (docs/ by default)");
+              "                (docs/ by default)\n"
+              "  demo-site     serve the embedded demo site on 127.0.0.1 until interrupted\n"
+              "                (talvenor demo-site --help for its options)");
 }
 
 }  // namespace
@@ -29,6 +32,8 @@ int main(int argc, char** argv)
     }
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0)
         return runRunCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "demo-site") == 0)
+        return runDemoSiteCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0 && argc <= 3)
         return runRenderCommand(argc, argv);
     if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
