@@ -5,6 +5,7 @@
 
 #include "app/NotificationNames.h"
 #include "bridge/NativeCallReact.h"
+#include "demo/DemoSite.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -38,6 +39,18 @@ std::string requiredInfoText(const kit::InfoDictionary& info, const char* key)
     if (!value)
         stopStartUp(value.error());
     return value.value();
+}
+
+// "builtin" names the embedded demo site, which talvenor run starts before launching.
+std::string siteAddress(const std::string& domainOwn)
+{
+    if (domainOwn != "builtin")
+        return domainOwn;
+    if (!DemoSite::shared().isRunning()) {
+        kit::log::error("domainOwn is \"builtin\" but the demo site is not running; the lobby gets \"builtin\"");
+        return domainOwn;
+    }
+    return DemoSite::shared().address();
 }
 
 }  // namespace
@@ -76,7 +89,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
 
     const auto& info = kit::InfoDictionary::main();
     const std::string stationCode = requiredInfoText(info, "stationCode");
-    const std::string domainOwn = requiredInfoText(info, "domainOwn");
+    const std::string domainOwn = siteAddress(requiredInfoText(info, "domainOwn"));
     const std::string phoneId = kit::Device::currentDevice().identifierForVendor();
     appVersion_ = requiredInfoText(info, "CFBundleShortVersionString");
     const kit::Value initialProperties = {

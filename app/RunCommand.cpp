@@ -10,6 +10,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/Trace.h"
+#include "demo/DemoSite.h"
+#include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/render/Renderer.h"
@@ -163,6 +165,11 @@ int runRunCommand(int argc, char** argv)
         // Runs inside launching, while the launch screen keeps the main loop going; the main loop that
         // follows launching then ends at once.
         kit::MainQueue::async([] { kit::Application::shared().terminate(); });
+    }
+    // The shipped station's domain is the embedded demo site, which must be serving before launch.
+    if (const auto domain = kit::InfoDictionary::main().string("domainOwn"); domain && domain.value() == "builtin") {
+        if (const auto started = DemoSite::shared().start(0); !started)
+            kit::log::error("The demo site did not start, so the lobby's pages will not load: {}", started.error());
     }
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate");
     if (options->screenshot)

@@ -187,3 +187,30 @@ TEST_F(DemoSiteTest, TheBcPageAndTheEchoShowTheRefererTheirRequestCarried)
     EXPECT_EQ(json.value()["path"], "/echo/headers?x=1");
     EXPECT_EQ(json.value()["method"], "GET");
 }
+
+TEST(DemoSiteRun, TheShippedStationHandsTheLobbyTheRunningSiteAsItsDomain)
+{
+    kit::testing::TemporaryDirectory home;
+    kit::testing::TemporaryDirectory::write(home / "lobby.js", R"JS(
+AppRegistry.registerComponent('TALVENOR', () => (props) => {
+  setTimeout(() => { console.log('domainOwn ' + props.domainOwn); NativeModules.SplashScreen.hide(); }, 0);
+  return h(Text, null, 'lobby');
+});
+)JS");
+    // The Info.plist beside the program, as shipped.
+    const std::string command = "env -u TALVENOR_INFO_PLIST XDG_DATA_HOME=" + (home / "data").string() +
+        " XDG_CACHE_HOME=" + (home / "cache").string() + " XDG_CONFIG_HOME=" + (home / "config").string() + " " +
+        TALVENOR_BINARY + " run --bundle " + (home / "lobby.js").string() + " --exit-after 1 --trace " + (home / "trace").string() +
+        " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::istringstream trace(kit::testing::TemporaryDirectory::read(home / "trace"));
+    std::string domain;
+    for (std::string line; std::getline(trace, line);) {
+        const auto entry = kit::parseJSON(line);
+        if (entry.ok() && entry.value().value("type", "") == "console" &&
+            entry.value().value("text", "").starts_with("domainOwn "))
+            domain = entry.value()["text"].get<std::string>().substr(10);
+    }
+    EXPECT_TRUE(std::regex_match(domain, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*)"))) << domain;
+}
