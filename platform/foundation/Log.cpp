@@ -77,6 +77,14 @@ void setLevel(Level level)
     minimumLevel.store(level);
 }
 
+std::string masked(std::string_view secret)
+{
+    if (secret.size() <= 4)
+        return std::string(secret.size(), '*');
+    return std::string(secret.substr(0, 2)) + std::string(secret.size() - 4, '*') +
+           std::string(secret.substr(secret.size() - 2));
+}
+
 void setTap(Tap tap)
 {
     std::lock_guard lock(tapMutex);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +17,10 @@ void write(Level level, std::string_view message);
 bool enabled(Level level);
 // The lowest level written; info unless TALVENOR_LOG names another (debug, info, warn, error).
 void setLevel(Level level);
+
+// A secret as a log line may show it: its first and last two characters, stars between (all stars
+// when it is that short), so a person can tell two apart without learning either.
+std::string masked(std::string_view secret);
 
 // Tests listen to every line written, whatever the level. An empty tap stops listening.
 using Tap = std::function<void(Level, std::string_view)>;

@@ -61,14 +61,6 @@ bool isAppId(const std::string& text)
     return true;
 }
 
-// The app id identifies the app to the service; logs carry only its ends.
-std::string masked(const std::string& text)
-{
-    if (text.size() <= 4)
-        return std::string(text.size(), '*');
-    return text.substr(0, 2) + std::string(text.size() - 4, '*') + text.substr(text.size() - 2);
-}
-
 // Report fields are one line each.
 std::string oneLine(std::string_view text)
 {
@@ -259,7 +251,7 @@ Result<std::string> CrashReporter::appIdFromInfo(const InfoDictionary& info)
     if (!isAppId(text.value()))
         return Result<std::string>::failure(
             fmt::format("{}: CrashReporterAppId \"{}\" is not 10 lowercase hexadecimal digits", info.file().string(),
-                        masked(text.value())));
+                        log::masked(text.value())));
     return std::move(text).value();
 }
 
@@ -267,7 +259,7 @@ Status CrashReporter::start(const std::string& appId, const CrashReporterConfigu
 {
     if (!isAppId(appId)) {
         log::error("CrashReporter: app id \"{}\" ({} characters) is not 10 lowercase hexadecimal digits; not started",
-                   masked(appId), appId.size());
+                   log::masked(appId), appId.size());
         return Status::failure("the app id is not 10 lowercase hexadecimal digits");
     }
     std::lock_guard lock(mutex);
@@ -312,7 +304,7 @@ Status CrashReporter::start(const std::string& appId, const CrashReporterConfigu
         monitor = std::make_unique<BlockMonitor>(timeout, [timeout](double stalled) { reportBlock(stalled, timeout); });
     }
     log::info("CrashReporter: started for app {} on channel \"{}\"; termination detection {}, block monitor {}",
-              masked(appId), configuration.channel, configuration.unexpectedTerminationDetection ? "on" : "off",
+              log::masked(appId), configuration.channel, configuration.unexpectedTerminationDetection ? "on" : "off",
               configuration.blockMonitorEnabled ? fmt::format("at {:.1f} s", timeout) : std::string("off"));
     return Done{};
 }
