@@ -1,5 +1,7 @@
 #include "platform/testing/RecordingWebEngine.h"
 
+#include <vector>
+
 namespace kit::testing {
 
 void RecordingWebContent::reportProgress(double progress)
@@ -27,9 +29,10 @@ std::optional<WKNavigationActionPolicy> RecordingWebContent::decide(const WebNav
     auto view = client();
     if (!view)
         return std::nullopt;
-    std::optional<WKNavigationActionPolicy> answer;
-    view->decideNavigationAction(action, [&answer](WKNavigationActionPolicy policy) { answer = policy; });
-    return answer;
+    std::vector<WKNavigationActionPolicy> answers;
+    view->decideNavigationAction(action, [&answers](WKNavigationActionPolicy policy) { answers.push_back(policy); });
+    // An engine takes exactly one answer; anything else is the view's fault and reads as none.
+    return answers.size() == 1 ? std::optional(answers[0]) : std::nullopt;
 }
 
 std::shared_ptr<RecordingWebEngine> RecordingWebEngine::install()

@@ -54,7 +54,8 @@ public:
     // Answers the oldest evaluation still waiting whose script is `script` (any script when empty);
     // false when none waits.
     bool answerEvaluation(const std::string& script, Result<Value> answer);
-    // The view's decision on a request, as the engine would ask for it.
+    // The view's decision on a request, as the engine would ask for it; none unless answered exactly once
+    // before returning.
     std::optional<WKNavigationActionPolicy> decide(const WebNavigationAction& action);
 
     std::vector<URLRequest> requests;

@@ -29,7 +29,11 @@ std::function<void(Args...)> onceHandler(std::type_identity_t<std::function<void
             }
         }
     };
-    auto state = std::make_shared<State>(State{std::move(handler), std::move(dropped), std::move(what)});
+    // Filled in place: a temporary State would answer by default as it went.
+    auto state = std::make_shared<State>();
+    state->handler = std::move(handler);
+    state->dropped = std::move(dropped);
+    state->what = std::move(what);
     return [state](Args... args) {
         if (state->called) {
             log::warn("web: {} was answered twice; the second answer is ignored", state->what);
