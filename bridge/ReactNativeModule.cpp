@@ -6,6 +6,7 @@
 #include "app/NotificationNames.h"
 #include "bridge/GameModel.h"
 #include "common/AppDelegateAccess.h"
+#include "pages/WKWebViewController.h"
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -14,11 +15,20 @@
 #include "platform/script/ScriptModuleRegistry.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Hud.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 KIT_SCRIPT_MODULE(ReactNativeModule, "");
 
 namespace {
+
+// The game parameters as a log line may show them: the member's token masked.
+std::string withTokenMasked(kit::Value parameters)
+{
+    if (parameters.is_object() && parameters.contains("memberToken") && parameters["memberToken"].is_string())
+        parameters["memberToken"] = kit::log::masked(parameters["memberToken"].get<std::string>());
+    return parameters.dump(-1, ' ', false, kit::Value::error_handler_t::replace);
+}
 
 std::string textArgument(const kit::Value& value, const char* command)
 {
@@ -52,17 +62,34 @@ ReactNativeModule::ReactNativeModule()
                  [this](const kit::ScriptCall& call) { verifyView(call.argument(0)); });
 }
 
-void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::ScriptResolve, kit::ScriptReject)
+void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::ScriptResolve resolve, kit::ScriptReject)
 {
-    const auto parsed = kit::parseJSON(textArgument(params, "pushGameDetailPage"));
-    if (!parsed) {
-        kit::log::warn("pushGameDetailPage: the game parameters are not JSON: {}", parsed.error());
-        return;
-    }
-    const auto model = GameModel::modelWithDictionary(parsed.value());
-    if (!model)
-        return;
-    kit::log::warn("pushGameDetailPage: game pages are not built yet; \"{}\" is not opened", model->gameName.value_or(""));
+    const std::string text = textArgument(params, "pushGameDetailPage");
+    const auto parsed = kit::parseJSON(text);
+    kit::log::info("游戏跳转参数--{}", parsed ? withTokenMasked(parsed.value()) : text);
+    const auto model = parsed ? GameModel::modelWithDictionary(parsed.value()) : nullptr;
+    kit::MainQueue::async([model, resolve = std::move(resolve)] {
+        std::shared_ptr<kit::ViewController> page;
+        auto back = [resolve] { resolve(kit::Value::array()); };
+        if (model && model->webViewType == "WKWebView") {
+            auto modern = WKWebViewController::initWithGameModel(model);
+            modern->setBackReactCallback(back);
+            page = modern;
+        } else {
+            kit::log::warn("pushGameDetailPage: the legacy game page is not built yet");
+            return;
+        }
+        page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
+        auto app = appDelegate();
+        auto navigation = app && app->window()
+                              ? std::dynamic_pointer_cast<kit::NavigationController>(app->window()->rootViewController())
+                              : nullptr;
+        if (!navigation) {
+            kit::log::warn("pushGameDetailPage: there is no navigation stack to open the page on");
+            return;
+        }
+        navigation->pushViewController(page, true);
+    });
 }
 
 void ReactNativeModule::JPushAppKey(const kit::Value& dictionary)
