@@ -1,8 +1,10 @@
 #include "platform/ui/Image.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -121,6 +123,61 @@ std::shared_ptr<const Image> Image::drawn(const Size& size, double scale, const 
     auto content = std::make_shared<Content>();
     content->bitmap = std::move(surface);
     return std::make_shared<const Image>("", size, scale, std::move(content));
+}
+
+std::shared_ptr<const Image> Image::withData(std::string_view bytes)
+{
+    Unique<GdkPixbufLoader, g_object_unref> loader(gdk_pixbuf_loader_new());
+    GError* error = nullptr;
+    const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                                 bytes.size(), &error);
+    Unique<GError, g_error_free> writeError(error);
+    error = nullptr;
+    // A loader must be closed even after a failed write.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+    const Unique<GError, g_error_free> closeError(error);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf) {
+        const GError* reason = writeError ? writeError.get() : closeError.get();
+        log::warn("image: {} bytes are no picture ({})", bytes.size(), reason ? reason->message : "nothing decoded");
+        return nullptr;
+    }
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        (channels != 3 && channels != 4)) {
+        log::warn("image: a {}x{} picture with {} channels cannot be shown; expected at most 32767 pixels a side and "
+                  "8-bit RGB or RGBA",
+                  width, height, channels);
+        return nullptr;
+    }
+    Unique<cairo_surface_t, cairo_surface_destroy> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        log::warn("image: cannot make a {}x{} pixel bitmap: {}", width, height,
+                  cairo_status_to_string(cairo_surface_status(surface.get())));
+        return nullptr;
+    }
+    cairo_surface_flush(surface.get());
+    const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
+    const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* target = cairo_image_surface_get_data(surface.get());
+    const int targetStride = cairo_image_surface_get_stride(surface.get());
+    // cairo keeps native-endian 32-bit pixels with the colour premultiplied by alpha.
+    for (int y = 0; y < height; ++y) {
+        const guchar* in = source + static_cast<size_t>(y) * sourceStride;
+        auto* out = reinterpret_cast<uint32_t*>(target + static_cast<size_t>(y) * targetStride);
+        for (int x = 0; x < width; ++x, in += channels) {
+            const uint32_t a = channels == 4 ? in[3] : 255;
+            const auto premultiplied = [a](uint32_t c) { return (c * a + 127) / 255; };
+            out[x] = (a << 24) | (premultiplied(in[0]) << 16) | (premultiplied(in[1]) << 8) | premultiplied(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    auto content = std::make_shared<Content>();
+    content->bitmap = std::move(surface);
+    return std::make_shared<const Image>("", Size{static_cast<double>(width), static_cast<double>(height)}, 1,
+                                         std::move(content));
 }
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/Geometry.h"
 
@@ -22,6 +23,10 @@ public:
     // A bitmap of `size` points at `scale` pixels per point, filled by `draw` (a transparent start).
     // None, with one log line, when the size or the scale is not positive.
     static std::shared_ptr<const Image> drawn(const Size& size, double scale, const std::function<void(Painter&)>& draw);
+    // A bitmap decoded from the bytes of a picture file (PNG, JPEG, GIF, BMP, TIFF and whatever else
+    // gdk-pixbuf reads; an animation gives its first frame), one pixel per point. None, with one log
+    // line, when the bytes are no picture.
+    static std::shared_ptr<const Image> withData(std::string_view bytes);
 
     Size size() const { return size_; }
     double scale() const { return scale_; }

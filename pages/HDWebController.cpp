@@ -1,0 +1,616 @@
+#include "pages/HDWebController.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "common/AppDelegateAccess.h"
+#include "common/Colors.h"
+#include "common/HDResult.h"
+#include "common/HttpResponseCode.h"
+#include "common/ScreenGeometry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/layout/ConstraintMaker.h"
+#include "platform/web/WebEngine.h"
+
+namespace {
+
+// The base address inline HTML is loaded with: a page of our own that nothing serves.
+constexpr char htmlBaseAddress[] = "https://talvenor.invalid/";
+constexpr char rechargeTitle[] = "快速充值";
+
+// Addresses that name something on this machine or inside the page are never handed to the system.
+constexpr std::array<std::string_view, 6> localSchemes = {"file", "about", "data", "javascript", "blob", "filesystem"};
+
+bool startsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The major number of the system version; 0 when it does not start with one.
+long systemMajorVersion()
+{
+    return std::strtol(kit::Device::currentDevice().systemVersion().c_str(), nullptr, 10);
+}
+
+void turnDevice(kit::UIDeviceOrientation orientation)
+{
+    auto& device = kit::Device::currentDevice();
+    device.setValueForKey("orientation", kit::UIDeviceOrientationUnknown);
+    device.setValueForKey("orientation", orientation);
+}
+
+// Saving asks the photo library first: a refusal ends it silently, an open question is asked once.
+void savePicture(std::string data, kit::ImagePtr picture, std::weak_ptr<HDWebController> weakPage)
+{
+    auto library = kit::PhotoLibrary::shared();
+    auto finished = [weakPage, picture](kit::Result<std::filesystem::path> saved) {
+        if (auto page = weakPage.lock())
+            page->imageSaveFinishedWithImage(picture, saved ? std::nullopt : std::optional(saved.error()));
+    };
+    switch (library->authorizationStatus()) {
+    case kit::PHAuthorizationStatusRestricted:
+    case kit::PHAuthorizationStatusDenied:
+        return;
+    case kit::PHAuthorizationStatusNotDetermined:
+        library->requestAuthorization([library, data = std::move(data), finished](kit::PHAuthorizationStatus status) {
+            if (status == kit::PHAuthorizationStatusAuthorized)
+                library->saveImageData(data, finished);
+        });
+        return;
+    default:
+        library->saveImageData(std::move(data), finished);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<HDWebController> HDWebController::create()
+{
+    return std::shared_ptr<HDWebController>(new HDWebController);
+}
+
+std::shared_ptr<HDWebController> HDWebController::initWithGameModel(std::shared_ptr<GameModel> model)
+{
+    auto page = create();
+    page->_gameModel = model;
+    if (model) {
+        page->_content = model->gameUrl.value_or("");
+        page->_blockRotation = model->blockRotation;
+        page->_webHiddenNavBar = model->webHiddenNavBar;
+        page->gameType_ = model->key.value_or("");
+    }
+    return page;
+}
+
+HDWebController::~HDWebController()
+{
+    stopObservingOrientation();
+    stopTimer();
+    removeGlobalButtons();
+}
+
+std::shared_ptr<HDWebController> HDWebController::self()
+{
+    return std::static_pointer_cast<HDWebController>(shared_from_this());
+}
+
+double HDWebController::statusBarHeight() const
+{
+    return isNotchedScreen() ? 44 : 20;
+}
+
+// Lazily made parts.
+
+std::shared_ptr<kit::ProgressView> HDWebController::progressView()
+{
+    if (!_progressView) {
+        _progressView = kit::ProgressView::create(kit::Rect{});
+        _progressView->setTrackTintColor(kit::Color::white());
+        _progressView->setProgressTintColor(colorFromHex("#FF9B39", 1.0));
+        auto content = hdContentView();
+        content->addSubview(_progressView);
+        _progressView->makeConstraints([content](kit::ConstraintMaker& make) {
+            make.top().equalTo(content->topAnchor());
+            make.left().right().equalToSuperview();
+            make.height().equalTo(2);
+        });
+    }
+    return _progressView;
+}
+
+std::shared_ptr<kit::LegacyWebView> HDWebController::webView()
+{
+    if (_webView)
+        return _webView;
+    auto bar = progressView();
+    auto web = kit::LegacyWebView::create();
+    web->setBackgroundColor(kit::Color::black());
+    web->scrollView().bounces = false;
+    web->setAllowsInlineMediaPlayback(true);
+    web->setScalesPageToFit(true);
+    web->setMultipleTouchEnabled(true);
+    web->setUserInteractionEnabled(true);
+    web->scrollView().scrollEnabled = true;
+    web->setContentMode(kit::ContentMode::scaleAspectFit);
+    unsigned long detected = kit::UIDataDetectorTypeLink | kit::UIDataDetectorTypeAddress |
+                             kit::UIDataDetectorTypeCalendarEvent;
+    if (systemMajorVersion() >= 10)
+        detected |= kit::UIDataDetectorTypeShipmentTrackingNumber | kit::UIDataDetectorTypeFlightNumber |
+                    kit::UIDataDetectorTypeLookupSuggestion;
+    web->setDataDetectorTypes(detected);
+    web->setDelegate(std::static_pointer_cast<kit::LegacyWebViewDelegate>(self()));
+    hdContentView()->addSubview(web);
+    web->makeConstraints([bar](kit::ConstraintMaker& make) {
+        make.top().equalTo(bar->bottomAnchor());
+        make.left().right().bottom().equalToSuperview();
+    });
+    _webView = web;
+    return _webView;
+}
+
+// Page set-up.
+
+void HDWebController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    if (!_content)
+        _content = "";
+    if (!_allScreen)
+        _allScreen = false;
+    if (!_blockRotation)
+        _blockRotation = 2;
+    if (!_webHiddenNavBar)
+        _webHiddenNavBar = false;
+    if (*_blockRotation == 1)
+        _webHiddenNavBar = true;
+    setIsStatusBarHidden(*_blockRotation == 1);
+    layoutBars(*_webHiddenNavBar);
+    loadContent();
+    if (_gameModel)
+        setTitle(_gameModel->gameName.value_or(""));
+    if (*_webHiddenNavBar)
+        setTitle("");
+}
+
+void HDWebController::layoutBars(bool hidden)
+{
+    const double statusBar = statusBarHeight();
+    auto content = hdContentView();
+    if (hidden) {
+        if (isStatusBarHidden()) {
+            content->remakeConstraints([](kit::ConstraintMaker& make) { make.edges().equalToSuperview(); });
+        } else {
+            content->remakeConstraints([statusBar](kit::ConstraintMaker& make) {
+                make.top().equalToSuperview().offset(statusBar);
+                make.left().bottom().right().equalToSuperview();
+            });
+        }
+        leftView()->setHidden(true);
+        view()->bringSubviewToFront(content);
+        view()->layoutIfNeeded();
+        return;
+    }
+    auto bar = hdNavigationBar();
+    const double barHeight = isNotchedScreen() ? 88 : 64;
+    bar->remakeConstraints([barHeight](kit::ConstraintMaker& make) {
+        make.top().left().equalToSuperview();
+        make.height().equalTo(barHeight);
+        make.right().equalToSuperview();
+    });
+    bar->navigationBarView()->updateConstraints(
+        [statusBar](kit::ConstraintMaker& make) { make.top().equalToSuperview().offset(statusBar); });
+    if (_allScreen.value_or(false)) {
+        content->remakeConstraints([](kit::ConstraintMaker& make) { make.edges().equalToSuperview(); });
+    } else {
+        const double top = bar->maxY();
+        content->remakeConstraints([top](kit::ConstraintMaker& make) {
+            make.top().equalToSuperview().offset(top);
+            make.left().bottom().right().equalToSuperview();
+        });
+    }
+    view()->bringSubviewToFront(bar);
+    view()->layoutIfNeeded();
+}
+
+// Loading.
+
+void HDWebController::loadContent()
+{
+    removeEmptyView();
+    kit::log::info("=============_content========{}", _content.value_or(""));
+    const std::string content = _content.value_or("");
+    auto web = webView();
+    if (content.find('<') != std::string::npos) {
+        web->loadHTMLString(content, *kit::URL::parse(htmlBaseAddress));
+    } else if (!content.empty()) {
+        // Everything outside the query set is encoded, an existing "%" and "#" included.
+        const std::string encoded = kit::percentEncode(content, kit::URLQueryAllowedCharacters);
+        if (auto address = kit::URL::parse(encoded))
+            web->loadRequest(kit::URLRequest(*address));
+        else
+            kit::log::warn("HDWebVC: the content \"{}\" does not make an address (expected an absolute address or "
+                           "HTML text); nothing is loaded",
+                           content);
+    }
+    auto press = kit::LongPressGestureRecognizer::create();
+    press->setMinimumPressDuration(0.3);
+    press->addTarget(self(), &HDWebController::longPressedWithRecognizer);
+    press->setDelegate(std::static_pointer_cast<kit::GestureRecognizerDelegate>(self()));
+    web->addGestureRecognizer(press);
+}
+
+void HDWebController::emptyViewRefreshWithSender(const std::shared_ptr<kit::Button>&)
+{
+    loadContent();
+}
+
+void HDWebController::reload()
+{
+    loadContent();
+}
+
+bool HDWebController::shouldStartLoadWithRequest(const std::shared_ptr<kit::LegacyWebView>&,
+                                                 const kit::URLRequest& request, kit::UIWebViewNavigationType)
+{
+    const std::string address = request.url.absoluteString();
+    kit::log::info("HDWebVC_url__{}", address);
+    if (address.empty()) {
+        kit::log::warn("HDWebVC: a navigation without an address is refused");
+        return false;
+    }
+    if (startsWith(address, "http://") || startsWith(address, "https://"))
+        return true;
+
+    const std::string rewritten = replaceAll(address, "itmss", "itms-apps");
+    const auto other = kit::URL::parse(rewritten);
+    auto& application = kit::Application::shared();
+    bool opens = false;
+    if (!other) {
+        kit::log::warn("HDWebVC: \"{}\" is not an address; nothing is opened", rewritten);
+    } else if (std::find(localSchemes.begin(), localSchemes.end(), other->scheme()) != localSchemes.end()) {
+        kit::log::info("HDWebVC: {} is a local address and is not handed to the system", rewritten);
+    } else {
+        opens = application.canOpenURL(*other);
+    }
+    if (opens) {
+        application.openURL(*other);
+        return false;
+    }
+    if (title() == rechargeTitle && rewritten != "about:blank")
+        showToast("无法启动APP");
+    return false;
+}
+
+void HDWebController::webViewDidStartLoad(const std::shared_ptr<kit::LegacyWebView>&)
+{
+    if (!lotteryButton_ && !gameButton_ && _webView)
+        setUpGlobalButton();
+    auto bar = progressView();
+    bar->setProgress(0, true);
+    bar->updateConstraints([](kit::ConstraintMaker& make) { make.height().equalTo(2); });
+    hasLoadFinish_ = false;
+    // One animation at a time: a load that starts before the last one finished takes over.
+    stopTimer();
+    const double interval = systemMajorVersion() >= 10 ? 0.01667 : 1.0;
+    std::weak_ptr<HDWebController> weak = self();
+    timer_ = kit::MainQueue::every(interval, [weak] {
+        if (auto page = weak.lock())
+            page->countDown();
+    });
+}
+
+void HDWebController::countDown()
+{
+    auto bar = progressView();
+    float progress = static_cast<float>(bar->progress());
+    if (hasLoadFinish_) {
+        if (progress >= 1.0f) {
+            bar->updateConstraints([](kit::ConstraintMaker& make) { make.height().equalTo(0); });
+            stopTimer();
+        } else {
+            bar->setProgress(progress + 0.1f);
+        }
+        return;
+    }
+    progress += 0.05f;
+    if (progress >= 0.95f)
+        progress = 0.95f;
+    bar->setProgress(progress);
+}
+
+void HDWebController::stopTimer()
+{
+    if (timer_)
+        timer_->cancel();
+    timer_.reset();
+}
+
+void HDWebController::webViewDidFinishLoad(const std::shared_ptr<kit::LegacyWebView>&)
+{
+    hasLoadFinish_ = true;
+    kit::WebEngine::shared().removeAllCachedResponses();
+    auto defaults = kit::UserDefaults::standard();
+    defaults->setInteger("WebKitCacheModelPreferenceKey", 0);
+    defaults->setBool("WebKitDiskImageCacheEnabled", false);
+    defaults->setBool("WebKitOfflineWebApplicationCacheEnabled", false);
+    defaults->synchronize();
+}
+
+void HDWebController::didFailLoadWithError(const std::shared_ptr<kit::LegacyWebView>&, const kit::URLError& error)
+{
+    // A cancelled load and a refused navigation are no failures the user needs to see.
+    if (error.code == kit::NSURLErrorCancelled || error.code == kit::WebKitErrorFrameLoadInterruptedByPolicyChange)
+        return;
+    kit::log::warn("HDWebVC: the load failed: {} {} {}", error.domain, error.code, error.description);
+    putUpNetworkPlaceholder(error.description);
+}
+
+void HDWebController::webViewWebContentProcessDidTerminate(const std::shared_ptr<kit::LegacyWebView>&,
+                                                           kit::WebProcessTermination reason)
+{
+    // Never a white page: the placeholder's retry loads the content in a new web process.
+    kit::log::warn("HDWebVC: the page's web process went away: {}", kit::describe(reason));
+    putUpNetworkPlaceholder(kit::describe(reason));
+}
+
+void HDWebController::putUpNetworkPlaceholder(const std::string& reason)
+{
+    auto result = HDResult::create(
+        {{"status", static_cast<long>(HttpResponseCodeConnectServerFail)}, {"msg", "网络异常"}});
+    const bool answer = checkResult(result);
+    kit::log::info("{} 加载失败原因：{}", answer ? "true" : "false", reason);
+}
+
+// Long press and picture saving.
+
+void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongPressGestureRecognizer>& recognizer)
+{
+    if (!recognizer || recognizer->state() != kit::GestureState::began)
+        return;
+    auto web = std::dynamic_pointer_cast<kit::LegacyWebView>(recognizer->view());
+    if (!web)
+        return;
+    const kit::Point point = recognizer->locationInView(web.get());
+    const std::string source =
+        web->stringByEvaluatingJavaScriptFromString(fmt::format("document.elementFromPoint({:f}, {:f}).src", point.x, point.y));
+    if (source.empty())
+        return;
+    kit::log::info("{}", source);
+    const auto address = kit::URL::parse(source);
+    if (!address) {
+        kit::log::info("HDWebVC: the pressed picture's source \"{}\" is not an address; nothing to save", source);
+        return;
+    }
+    if (!address->isHTTP()) {
+        kit::log::info("HDWebVC: the pressed picture at {} is not read; expected an http or https address", source);
+        return;
+    }
+    // Read off the main thread; the sheet goes up on the main queue once the bytes are here.
+    std::weak_ptr<HDWebController> weak = self();
+    auto task = kit::URLSession::shared()->dataTask(
+        kit::URLRequest(*address),
+        [weak, source](std::string data, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError> error) {
+            if (error) {
+                kit::log::info("HDWebVC: the pressed picture at {} could not be read: {}", source, error->description);
+                return;
+            }
+            if (response && (response->statusCode < 200 || response->statusCode >= 300)) {
+                kit::log::info("HDWebVC: the pressed picture at {} answered {}; nothing to save", source,
+                               response->statusCode);
+                return;
+            }
+            if (data.empty()) {
+                kit::log::info("HDWebVC: the pressed picture at {} is empty; nothing to save", source);
+                return;
+            }
+            kit::MainQueue::async([weak, data = std::move(data)]() mutable {
+                if (auto page = weak.lock())
+                    page->offerToSavePicture(std::move(data));
+            });
+        });
+    task->resume();
+}
+
+void HDWebController::offerToSavePicture(std::string data)
+{
+    auto picture = kit::Image::withData(data);
+    if (!picture)
+        return;
+    auto sheet = kit::AlertController::create(std::nullopt, std::nullopt, kit::UIAlertControllerStyleActionSheet);
+    std::weak_ptr<HDWebController> weak = self();
+    sheet->addAction(kit::AlertAction::create(
+        "保存图片到手机", kit::UIAlertActionStyleDefault,
+        [weak, data = std::move(data), picture](const auto&) { savePicture(data, picture, weak); }));
+    sheet->addAction(kit::AlertAction::create("取消", kit::UIAlertActionStyleDefault));
+    presentViewController(sheet, true);
+}
+
+void HDWebController::imageSaveFinishedWithImage(const kit::ImagePtr&, const std::optional<std::string>&) {}
+
+// The floating button.
+
+void HDWebController::setUpGlobalButton()
+{
+    const double width = view()->width();
+    const double height = view()->height();
+    const kit::Rect frame{width - 40, height / 2 - 20, 100, 100};
+    const kit::Rect superFrame{0, 0, width, height};
+    const auto delegate = std::static_pointer_cast<GlobalButtonDelegate>(self());
+    if (gameType_ == "cp" || gameType_ == "ty") {
+        lotteryButton_ = LKLotteryGlobalButton::create(frame, superFrame);
+        lotteryButton_->setDelegate(delegate);
+    } else {
+        gameButton_ = LKGameGlobalButton::create(frame, superFrame);
+        gameButton_->setDelegate(delegate);
+        gameButton_->applySpacing(isStatusBarHidden());
+    }
+    GlobalWidth_ = static_cast<float>(width);
+}
+
+void HDWebController::rebuildGlobalButtonIfWidthChanged()
+{
+    if (!GlobalWidth_ || *GlobalWidth_ == static_cast<float>(view()->width()))
+        return;
+    if (lotteryButton_)
+        lotteryButton_->removeFromSuperview();
+    if (gameButton_)
+        gameButton_->removeFromSuperview();
+    if (auto app = appDelegate(); app && app->window()) {
+        for (const auto& subview : std::vector(app->window()->subviews())) {
+            if (std::dynamic_pointer_cast<LKGameGlobalButton>(subview))
+                subview->removeFromSuperview();
+        }
+    }
+    setUpGlobalButton();
+}
+
+void HDWebController::removeGlobalButtons()
+{
+    if (lotteryButton_)
+        lotteryButton_->removeFromSuperview();
+    lotteryButton_.reset();
+    if (gameButton_)
+        gameButton_->removeFromSuperview();
+    gameButton_.reset();
+}
+
+// Orientation.
+
+void HDWebController::setSwipeBackEnabled(bool enabled)
+{
+    if (auto navigation = navigationController())
+        if (auto gesture = navigation->interactivePopGestureRecognizer())
+            gesture->setEnabled(enabled);
+}
+
+void HDWebController::receiverNotification()
+{
+    switch (kit::Device::currentDevice().orientation()) {
+    case kit::UIDeviceOrientationLandscapeRight:
+        setIsStatusBarHidden(true);
+        _webHiddenNavBar = true;
+        layoutBars(true);
+        rebuildGlobalButtonIfWidthChanged();
+        return;
+    case kit::UIDeviceOrientationLandscapeLeft:
+        setIsStatusBarHidden(true);
+        layoutBars(true);
+        setSwipeBackEnabled(false);
+        return;
+    case kit::UIDeviceOrientationPortrait:
+        if (_gameModel && _gameModel->blockRotation == 1)
+            return;
+        setIsStatusBarHidden(false);
+        _webHiddenNavBar = _gameModel && _gameModel->webHiddenNavBar;
+        layoutBars(*_webHiddenNavBar);
+        rebuildGlobalButtonIfWidthChanged();
+        return;
+    default:
+        return;
+    }
+}
+
+void HDWebController::stopObservingOrientation()
+{
+    if (orientationObserver_)
+        kit::NotificationCenter::defaultCenter().removeObserver(*orientationObserver_);
+    orientationObserver_.reset();
+}
+
+kit::UIInterfaceOrientation HDWebController::preferredInterfaceOrientationForPresentation() const
+{
+    return _blockRotation == 1 ? kit::UIInterfaceOrientationLandscapeRight : kit::UIInterfaceOrientationPortrait;
+}
+
+// Appearing and leaving.
+
+void HDWebController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    setSwipeBackEnabled(false);
+    if (auto app = appDelegate())
+        app->setBlockRotation(_blockRotation.value_or(2));
+    if (_blockRotation == 1)
+        turnDevice(kit::UIDeviceOrientationLandscapeLeft);
+    if (!orientationObserver_) {
+        std::weak_ptr<HDWebController> weak = self();
+        orientationObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+            kit::UIDeviceOrientationDidChangeNotification, nullptr, [weak](const kit::Notification&) {
+                if (auto page = weak.lock())
+                    page->receiverNotification();
+            });
+    }
+}
+
+void HDWebController::viewWillDisappear(bool animated)
+{
+    BaseViewController::viewWillDisappear(animated);
+    // Off screen the page neither hears the device nor animates; the turn back to portrait below is
+    // not for this page.
+    stopObservingOrientation();
+    stopTimer();
+    removeGlobalButtons();
+    setIsStatusBarHidden(false);
+    if (_webView) {
+        _webView->removeFromSuperview();
+        _webView.reset();
+    }
+    if (auto app = appDelegate())
+        app->setBlockRotation(2);
+    turnDevice(kit::UIDeviceOrientationPortrait);
+}
+
+void HDWebController::viewDidDisappear(bool animated)
+{
+    BaseViewController::viewDidDisappear(animated);
+    removeGlobalButtons();
+    if (backReactCallback_)
+        backReactCallback_();
+}
+
+void HDWebController::goBackHome()
+{
+    std::weak_ptr<HDWebController> weak = self();
+    kit::MainQueue::async([weak] {
+        auto page = weak.lock();
+        if (!page)
+            return;
+        auto navigation = page->navigationController();
+        if (navigation && navigation->topViewController() == page)
+            navigation->popViewController(true);
+        else
+            page->dismissViewController(false);
+    });
+}
+
+void HDWebController::leftBtnClickWithButton(const std::shared_ptr<kit::Button>&)
+{
+    if (title() == rechargeTitle)
+        return;
+    if (auto navigation = navigationController())
+        navigation->popViewController(true);
+}
