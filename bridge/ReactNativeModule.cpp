@@ -6,6 +6,7 @@
 #include "app/NotificationNames.h"
 #include "bridge/GameModel.h"
 #include "common/AppDelegateAccess.h"
+#include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
@@ -76,8 +77,9 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
             modern->setBackReactCallback(back);
             page = modern;
         } else {
-            kit::log::warn("pushGameDetailPage: the legacy game page is not built yet");
-            return;
+            auto legacy = HDWebController::initWithGameModel(model);
+            legacy->setBackReactCallback(back);
+            page = legacy;
         }
         page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
         auto app = appDelegate();
