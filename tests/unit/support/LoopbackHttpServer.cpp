@@ -135,9 +135,19 @@ void LoopbackHttpServer::serve()
 {
     while (waitReadable(listener_.get(), -1)) {
         Descriptor client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (client.get() >= 0)
-            answer(std::move(client));
+        if (client.get() < 0)
+            continue;
+        std::lock_guard lock(mutex_);
+        connections_.emplace_back([this, client = std::move(client)]() mutable { answer(std::move(client)); });
     }
+    // Stopping wakes every connection's wait as well.
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(mutex_);
+        connections.swap(connections_);
+    }
+    for (auto& connection : connections)
+        connection.join();
 }
 
 void LoopbackHttpServer::answer(Descriptor client)
@@ -188,8 +198,13 @@ void LoopbackHttpServer::answer(Descriptor client)
         requests_.push_back(request);
     }
 
-    const HttpReply reply = handler_(request);
+    HttpReply reply;
+    {
+        std::lock_guard lock(handlerMutex_);
+        reply = handler_(request);
+    }
     if (reply.hang) {
+        std::lock_guard lock(mutex_);
         hanging_.push_back(std::move(client));
         return;
     }

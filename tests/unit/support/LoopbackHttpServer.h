@@ -38,9 +38,10 @@ struct HttpReply {
     }
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 and a port of the system's choosing, for tests. One thread of
-// its own serves one connection at a time and closes each after its reply. The handler runs on that
-// thread; the requests it saw can be read from any thread. Destroying the server stops it.
+// A small HTTP/1.1 server on 127.0.0.1 and a port of the system's choosing, for tests. Each connection
+// is read on a thread of its own, so a client's idle connection (a web engine's preconnection) never
+// holds up the next; each is closed after its reply. The handler runs on those threads, one call at a
+// time; the requests it saw can be read from any thread. Destroying the server stops it.
 class LoopbackHttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
@@ -82,8 +83,11 @@ private:
     Descriptor stop_;
     mutable std::mutex mutex_;
     std::vector<HttpRequest> requests_;
-    // Server thread only.
+    // Serialises the handler's calls.
+    std::mutex handlerMutex_;
+    // Under mutex_: connections left open, and the threads reading connections.
     std::vector<Descriptor> hanging_;
+    std::vector<std::thread> connections_;
     std::thread thread_;
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+#include "platform/web/WebContent.h"
+
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace kit::gtk {
+
+class GtkHostWindow;
+
+// One web view's page in WebKitGTK: a WebKitWebView in the shared web process of the engine's warm
+// page, shown in the host window at the kit view's place. It tells its client (the kit web view, held
+// weakly) everything on the main thread, and answers every policy decision and script dialog exactly
+// once, itself when the view goes away first. Owned by the kit web view. Main thread.
+class GtkWebContent : public WebContent {
+public:
+    struct Parts {
+        // The warm page: the new page shares its web process and network session. Without one, the
+        // page starts a web process of its own in the engine's context and session.
+        WebKitWebView* related = nullptr;
+        WebKitWebContext* context = nullptr;
+        WebKitNetworkSession* session = nullptr;
+        std::shared_ptr<GtkHostWindow> host;
+        std::set<std::string> developmentCertificateHosts;
+    };
+
+    static std::shared_ptr<GtkWebContent> create(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings,
+                                                 Parts parts);
+    ~GtkWebContent() override;
+    GtkWebContent(const GtkWebContent&) = delete;
+    GtkWebContent& operator=(const GtkWebContent&) = delete;
+
+    void loadRequest(const URLRequest& request) override;
+    void loadHTMLString(const std::string& html, const URL& baseURL) override;
+    void stopLoading() override;
+    void evaluateJavaScript(const std::string& script, std::function<void(Result<Value>)> completion) override;
+
+    void setCustomUserAgent(const std::string& userAgent) override;
+    std::string customUserAgent() const override;
+    void applySettings(const WebContentSettings& settings) override;
+
+    void addScriptMessageHandlerName(const std::string& name) override;
+    void removeScriptMessageHandlerName(const std::string& name) override;
+
+    std::optional<std::string> title() const override;
+    double estimatedProgress() const override;
+    std::optional<URL> url() const override;
+
+    // For the engine's own tests and tools.
+    // Ends the page's web process, as the system does under memory pressure; every page sharing the
+    // process hears of it.
+    void terminateWebProcess();
+    // Where the host window shows the page, in window coordinates; none while it is hidden.
+    std::optional<Rect> shownFrame() const;
+    // The user agent the engine sends now (the custom one, else WebKit's own).
+    std::string effectiveUserAgent() const;
+
+private:
+    GtkWebContent() = default;
+
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kit::gtk

@@ -1,0 +1,154 @@
+#include "platform/gtk/GtkWebEngine.h"
+
+#include <webkit/webkit.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Unique.h"
+#include "platform/gtk/GRef.h"
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/gtk/GtkWebContent.h"
+
+namespace kit::gtk {
+namespace {
+
+using ErrorRef = Unique<GError, g_error_free>;
+
+}  // namespace
+
+struct GtkWebEngine::State : std::enable_shared_from_this<State> {
+    GtkWebEngineOptions options;
+    GRef<WebKitWebContext> context;
+    GRef<WebKitNetworkSession> session;
+    // The hidden page whose web process every page shares.
+    GRef<WebKitWebView> warm;
+    std::shared_ptr<GtkHostWindow> host;
+    bool warmed = false;
+    bool relatesPages = true;
+
+    ~State()
+    {
+        if (warm)
+            g_signal_handlers_disconnect_by_data(warm.get(), this);
+    }
+
+    void warmUp()
+    {
+        warmed = false;
+        webkit_web_view_load_uri(warm.get(), "about:blank");
+    }
+};
+
+std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& options)
+{
+    std::shared_ptr<GtkWebEngine> engine(new GtkWebEngine());
+    auto& state = *(engine->state_ = std::make_shared<State>());
+    state.options = options;
+    const auto dataDirectory = options.dataDirectory.value_or(Paths::dataDirectory() / "web");
+    const auto cacheDirectory = options.cacheDirectory.value_or(Paths::cachesDirectory() / "web");
+    for (const auto& directory : {dataDirectory, cacheDirectory}) {
+        if (auto made = Paths::createDirectory(directory); !made)
+            log::warn("web: {}", made.error());
+    }
+
+    state.context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    // Extensions must be known before the first web process starts, so they are set here.
+    if (options.webProcessExtensionsDirectory)
+        webkit_web_context_set_web_process_extensions_directory(state.context.get(),
+                                                                 options.webProcessExtensionsDirectory->c_str());
+    webkit_web_context_set_cache_model(state.context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+
+    state.session = GRef<WebKitNetworkSession>::adopt(
+        webkit_network_session_new(dataDirectory.c_str(), cacheDirectory.c_str()));
+    // Certificates are evaluated; a failure reaches each page (load-failed-with-tls-errors), which
+    // only lets the development hosts through.
+    webkit_network_session_set_tls_errors_policy(state.session.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+
+    state.warm = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", state.context.get(), "network-session", state.session.get(), nullptr)));
+    g_signal_connect(state.warm.get(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            static_cast<State*>(data)->warmed = true;
+    }), &state);
+    // The shared process went away (a crash, or ended on purpose): start another for the next pages.
+    g_signal_connect(state.warm.get(), "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* terminated = static_cast<State*>(data);
+        terminated->warmed = false;
+        if (!terminated->options.warmWebProcess)
+            return;
+        log::info("web: the shared web process ended; starting another");
+        MainQueue::async([weak = terminated->weak_from_this()] {
+            if (auto alive = weak.lock())
+                alive->warmUp();
+        });
+    }), &state);
+    state.host = GtkHostWindow::create(options.presentWindow, options.windowTitle);
+    if (options.warmWebProcess)
+        state.warmUp();
+    return engine;
+}
+
+GtkWebEngine::~GtkWebEngine() = default;
+
+std::shared_ptr<WebContent> GtkWebEngine::makeContent(std::weak_ptr<WebContentClient> client,
+                                                      const WebContentSettings& settings)
+{
+    if (!MainQueue::isMainThread())
+        log::error("web: a web view's content is being made off the main thread; WebKit allows the main thread only");
+    GtkWebContent::Parts parts;
+    parts.related = state_->relatesPages ? state_->warm.get() : nullptr;
+    parts.context = state_->context.get();
+    parts.session = state_->session.get();
+    parts.host = state_->host;
+    if (state_->options.developmentCertificateHosts)
+        parts.developmentCertificateHosts.insert(state_->options.developmentCertificateHosts->begin(),
+                                                 state_->options.developmentCertificateHosts->end());
+    return GtkWebContent::create(std::move(client), settings, std::move(parts));
+}
+
+void GtkWebEngine::removeAllCachedResponses()
+{
+    removeAllCachedResponses({});
+}
+
+void GtkWebEngine::removeAllCachedResponses(std::function<void(bool)> completion)
+{
+    auto* manager = webkit_network_session_get_website_data_manager(state_->session.get());
+    webkit_website_data_manager_clear(
+        manager, static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE), 0,
+        nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<std::function<void(bool)>> completion(static_cast<std::function<void(bool)>*>(data));
+            GError* raw = nullptr;
+            const bool cleared = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
+            const ErrorRef error(raw);
+            if (!cleared)
+                log::warn("web: the web caches could not be cleared: {}", error ? error->message : "no reason given");
+            if (*completion)
+                (*completion)(cleared);
+        },
+        new std::function<void(bool)>(std::move(completion)));
+}
+
+const GtkWebEngineOptions& GtkWebEngine::options() const
+{
+    return state_->options;
+}
+
+std::shared_ptr<GtkHostWindow> GtkWebEngine::hostWindow() const
+{
+    return state_->host;
+}
+
+bool GtkWebEngine::isWarm() const
+{
+    return state_->warmed;
+}
+
+void GtkWebEngine::setRelatesPages(bool relates)
+{
+    state_->relatesPages = relates;
+}
+
+}  // namespace kit::gtk

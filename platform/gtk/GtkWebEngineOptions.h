@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit::gtk {
+
+// How installGtkWebEngine sets up the GTK web engine. A plain value.
+struct GtkWebEngineOptions {
+    // Shows the host window that holds the pages. When false the window stays unpresented: pages still
+    // load and run their scripts (headless runs, tools), nothing appears on the display.
+    bool presentWindow = true;
+    std::string windowTitle = "Talvenor";
+
+    // Where WebKit keeps website data and its caches; by default Paths::dataDirectory()/"web" and
+    // Paths::cachesDirectory()/"web".
+    std::optional<std::filesystem::path> dataDirectory;
+    std::optional<std::filesystem::path> cacheDirectory;
+
+    // The folder WebKit loads web-process extensions from (the legacy web view's page-context
+    // extension); none until that extension is built. Applied before the first web process starts.
+    std::optional<std::filesystem::path> webProcessExtensionsDirectory;
+
+    // Hosts whose certificates are accepted without evaluation (development servers only). None means
+    // the list in Info.plist under "TalvenorDevelopmentCertificateHosts", empty by default.
+    std::optional<std::vector<std::string>> developmentCertificateHosts;
+
+    // Starts a web process at once (a hidden page loading about:blank) that every page shares, so
+    // opening a page never waits for a process to start.
+    bool warmWebProcess = true;
+};
+
+}  // namespace kit::gtk

@@ -1,0 +1,75 @@
+#include "platform/gtk/InstallGtkWebEngine.h"
+
+#include <gtk/gtk.h>
+
+#include <fmt/ranges.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/InfoDictionary.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/gtk/GioURLOpener.h"
+#include "platform/gtk/GtkWebEngine.h"
+#include "platform/ui/Application.h"
+
+namespace kit::gtk {
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Info.plist's development hosts: an array of host names; anything else counts as none.
+std::vector<std::string> developmentHostsFromInfo()
+{
+    std::vector<std::string> hosts;
+    auto listed = InfoDictionary::main().value(DevelopmentCertificateHostsKey);
+    if (!listed)
+        return hosts;
+    if (!listed.value().is_array()) {
+        log::warn("web: Info.plist's {} should be an array of host names; no development hosts are allowed",
+                  DevelopmentCertificateHostsKey);
+        return hosts;
+    }
+    for (const auto& host : listed.value()) {
+        if (host.is_string() && !host.get<std::string>().empty())
+            hosts.push_back(host.get<std::string>());
+        else
+            log::warn("web: Info.plist's {} holds {}, which is not a host name; ignored", DevelopmentCertificateHostsKey,
+                      host.dump());
+    }
+    return hosts;
+}
+
+}  // namespace
+
+Status installGtkWebEngine(const GtkWebEngineOptions& options)
+{
+    if (!MainQueue::isMainThread())
+        return Status::failure("the GTK web engine must be installed on the main thread");
+    if (dynamic_cast<GtkWebEngine*>(&WebEngine::shared())) {
+        log::warn("web: the GTK web engine is already installed; installing it again changes nothing");
+        return Done{};
+    }
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
+        return Status::failure("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
+    if (!gtk_init_check())
+        return Status::failure(fmt::format("cannot open the display (DISPLAY={}, WAYLAND_DISPLAY={}): set DISPLAY or "
+                                           "WAYLAND_DISPLAY to a running display, or run under xvfb-run",
+                                           isSet("DISPLAY") ? std::getenv("DISPLAY") : "",
+                                           isSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : ""));
+    GtkWebEngineOptions resolved = options;
+    if (!resolved.developmentCertificateHosts)
+        resolved.developmentCertificateHosts = developmentHostsFromInfo();
+    if (!resolved.developmentCertificateHosts->empty())
+        log::warn("web: certificate failures are accepted for the development hosts {}",
+                  fmt::join(*resolved.developmentCertificateHosts, ", "));
+    WebEngine::install(GtkWebEngine::create(resolved));
+    Application::shared().setURLOpener(std::make_shared<GioURLOpener>());
+    return Done{};
+}
+
+}  // namespace kit::gtk

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace kit::testing {
+
+// The WebKit web content processes this test program started (they run inside WebKit's sandbox, so
+// they are grandchildren), read from /proc.
+std::vector<pid_t> webContentProcesses();
+
+}  // namespace kit::testing

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/gtk/GtkHostWindow.h"
+#include "tests/e2e/support/DisplayEnvironment.h"
+#include "tests/e2e/support/WebProcesses.h"
+#include "tests/e2e/support/WebRecorders.h"
+#include "tests/e2e/support/WebTest.h"
+
+namespace kit::testing {
+namespace {
+
+using GtkWebEngineTests = WebTest;
+
+HttpReply page(const std::string& title)
+{
+    HttpReply reply;
+    reply.headers = {{"Content-Type", "text/html"}};
+    reply.body = "<title>" + title + "</title>";
+    return reply;
+}
+
+// Runs `command` and gives what it printed, and its exit status.
+std::pair<std::string, int> run(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {"", -1};
+    std::array<char, 256> buffer;
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(GtkWebEngineTests, without_a_display_installing_fails_with_one_clear_sentence)
+{
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto [output, status] = run("env -u DISPLAY -u WAYLAND_DISPLAY '" + self.string() + "' --probe-without-display 2>/dev/null");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run\n");
+}
+
+TEST_F(GtkWebEngineTests, pages_share_the_warm_web_process)
+{
+    serve([](const HttpRequest&) { return page("Shared"); });
+    auto first = modernView();
+    auto second = modernView();
+    auto firstNavigation = std::make_shared<NavigationRecorder>();
+    auto secondNavigation = std::make_shared<NavigationRecorder>();
+    first->setNavigationDelegate(firstNavigation);
+    second->setNavigationDelegate(secondNavigation);
+
+    first->loadRequest(request(address("/one")));
+    second->loadRequest(request(address("/two")));
+    ASSERT_TRUE(waitUntil([&] { return firstNavigation->count("finish") == 1 && secondNavigation->count("finish") == 1; }));
+    EXPECT_EQ(webContentProcesses().size(), 1u) << "the warm page and both views share one web process";
+
+    // The same count tells an unrelated page apart: it starts a process of its own.
+    engine().setRelatesPages(false);
+    auto unrelated = modernView();
+    engine().setRelatesPages(true);
+    auto unrelatedNavigation = std::make_shared<NavigationRecorder>();
+    unrelated->setNavigationDelegate(unrelatedNavigation);
+    unrelated->loadRequest(request(address("/three")));
+    ASSERT_TRUE(waitUntil([&] { return unrelatedNavigation->count("finish") == 1; }));
+    EXPECT_EQ(webContentProcesses().size(), 2u);
+}
+
+TEST_F(GtkWebEngineTests, a_killed_web_process_reaches_the_delegate_as_a_crash_and_a_new_one_is_warmed)
+{
+    serve([](const HttpRequest&) { return page("Victim"); });
+    auto view = modernView();
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    view->loadRequest(request(address("/victim")));
+    ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1; }));
+    const auto processes = webContentProcesses();
+    ASSERT_FALSE(processes.empty());
+
+    for (const pid_t process : processes)
+        ASSERT_EQ(::kill(process, SIGKILL), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return navigation->termination.has_value(); }));
+    EXPECT_EQ(*navigation->termination, WebProcessTermination::crashed);
+    EXPECT_TRUE(waitUntil([] { return engine().isWarm(); })) << "the engine warms another web process";
+    view->loadRequest(request(address("/again")));
+    ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 2; }));
+}
+
+TEST_F(GtkWebEngineTests, the_host_window_keeps_a_page_at_its_views_place_while_it_is_visible)
+{
+    auto container = View::create({5, 40, 300, 400});
+    window->rootViewController()->view()->addSubview(container);
+    auto view = ModernWebView::create({10, 20, 200, 100}, nullptr);
+    container->addSubview(view);
+
+    ASSERT_TRUE(waitUntil([&] { return content(*view).shownFrame() == Rect(15, 60, 200, 100); }))
+        << "shown at the view's place in window coordinates";
+
+    view->setFrame({0, 0, 120, 80});
+    EXPECT_TRUE(waitUntil([&] { return content(*view).shownFrame() == Rect(5, 40, 120, 80); }));
+    container->setHidden(true);
+    EXPECT_TRUE(waitUntil([&] { return !content(*view).shownFrame(); })) << "hidden with its ancestor";
+    container->setHidden(false);
+    EXPECT_TRUE(waitUntil([&] { return content(*view).shownFrame().has_value(); }));
+    view->removeFromSuperview();
+    EXPECT_TRUE(waitUntil([&] { return !content(*view).shownFrame(); })) << "hidden outside a window";
+}
+
+TEST_F(GtkWebEngineTests, clearing_the_caches_reports_back)
+{
+    std::optional<bool> cleared;
+    engine().removeAllCachedResponses([&](bool done) { cleared = done; });
+    ASSERT_TRUE(waitUntil([&] { return cleared.has_value(); }));
+    EXPECT_TRUE(*cleared);
+}
+
+// Whether something listens on the loopback port.
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A TLS server with a certificate nobody signed: openssl s_server on a loopback port.
+class SelfSignedServer {
+public:
+    static std::unique_ptr<SelfSignedServer> start(const std::filesystem::path& folder, int port)
+    {
+        const auto key = folder / "key.pem";
+        const auto certificate = folder / "certificate.pem";
+        const auto made = run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost -keyout '"
+                              + key.string() + "' -out '" + certificate.string() + "' 2>&1");
+        if (made.second != 0)
+            return nullptr;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::string accept = "127.0.0.1:" + std::to_string(port);
+            ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
+                     certificate.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return std::unique_ptr<SelfSignedServer>(new SelfSignedServer(pid));
+    }
+    ~SelfSignedServer()
+    {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    explicit SelfSignedServer(pid_t pid) : pid_(pid) {}
+    pid_t pid_;
+};
+
+TEST_F(GtkWebEngineTests, an_untrusted_certificate_fails_provisionally_except_for_a_development_host)
+{
+    if (run("command -v openssl").second != 0)
+        GTEST_SKIP() << "openssl is not installed";
+    const int port = LoopbackHttpServer::closedPort();
+    const auto folder = DisplayEnvironment::root() / "tls";
+    std::filesystem::create_directories(folder);
+    auto tls = SelfSignedServer::start(folder, port);
+    ASSERT_TRUE(tls) << "openssl could not make a certificate";
+
+    ASSERT_TRUE(waitUntil([&] { return accepts(port); }, 10)) << "openssl s_server did not start";
+
+    auto view = modernView();
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    view->loadRequest(request("https://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_TRUE(waitUntil([&] { return navigation->count("failProvisional") == 1; }));
+    EXPECT_EQ(navigation->failures[0].domain, NSURLErrorDomain);
+    EXPECT_EQ(navigation->failures[0].code, NSURLErrorServerCertificateUntrusted);
+    EXPECT_EQ(navigation->events.back(), "failProvisional");
+    EXPECT_EQ(navigation->count("finish"), 0);
+
+    // localhost is this engine's development host: its certificate is let through and the page loads.
+    view->loadRequest(request("https://" + std::string(developmentHost) + ":" + std::to_string(port) + "/"));
+    ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1; }));
+    EXPECT_EQ(view->url()->host(), developmentHost);
+}
+
+}  // namespace
+}  // namespace kit::testing
