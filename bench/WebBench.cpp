@@ -1,0 +1,182 @@
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/gtk/GtkWebEngine.h"
+#include "platform/gtk/InstallGtkWebEngine.h"
+#include "platform/web/ModernWebView.h"
+#include "tests/unit/support/LoopbackHttpServer.h"
+
+// A page's load in the WebKitGTK engine, from the request to "finished", for a small page served on
+// 127.0.0.1: in a view related to the engine's warm page (its web process is already running), in an
+// unrelated view (a web process of its own starts first), and again in a view that has loaded once.
+// Medians in milliseconds. Needs a display; without one each benchmark is skipped.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double loadTimeoutSeconds = 20;
+
+struct FinishCounter : kit::ModernWebViewNavigationDelegate {
+    int finished = 0;
+    int failed = 0;
+    void didFinishNavigation(const std::shared_ptr<kit::ModernWebView>&) override { ++finished; }
+    void didFailProvisionalNavigation(const std::shared_ptr<kit::ModernWebView>&, const kit::URLError&) override { ++failed; }
+    void didFailNavigation(const std::shared_ptr<kit::ModernWebView>&, const kit::URLError&) override { ++failed; }
+};
+
+// The engine (once, with its data in a temporary folder, its window not presented) and the page's
+// server; the reason when there is no display.
+struct WebBenchSetUp {
+    std::string skipped;
+    std::unique_ptr<kit::testing::LoopbackHttpServer> server;
+
+    static WebBenchSetUp& shared()
+    {
+        static WebBenchSetUp setUp;
+        return setUp;
+    }
+
+private:
+    WebBenchSetUp()
+    {
+        const auto folder = std::filesystem::temp_directory_path() / ("talvenor-web-bench-" + std::to_string(::getpid()));
+        kit::gtk::GtkWebEngineOptions options;
+        options.presentWindow = false;
+        options.dataDirectory = folder / "data";
+        options.cacheDirectory = folder / "cache";
+        options.developmentCertificateHosts = std::vector<std::string>{};
+        const auto installed = kit::gtk::installGtkWebEngine(options);
+        if (!installed) {
+            skipped = installed.error();
+            return;
+        }
+        auto& engine = dynamic_cast<kit::gtk::GtkWebEngine&>(kit::WebEngine::shared());
+        if (!kit::MainQueue::runUntil([&] { return engine.isWarm(); }, loadTimeoutSeconds)) {
+            skipped = "the warm web process did not start";
+            return;
+        }
+        server = std::make_unique<kit::testing::LoopbackHttpServer>([](const kit::testing::HttpRequest&) {
+            kit::testing::HttpReply reply;
+            reply.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
+            reply.body = "<!doctype html><title>Bench</title><style>p{font:16px sans-serif}</style><p>lottery draw 7</p>"
+                         "<script>document.title = 'ready';</script>";
+            return reply;
+        });
+    }
+};
+
+kit::gtk::GtkWebEngine& engine()
+{
+    return dynamic_cast<kit::gtk::GtkWebEngine&>(kit::WebEngine::shared());
+}
+
+// Request to finished, in milliseconds; negative when the load failed or took too long.
+double timedLoad(kit::ModernWebView& view, FinishCounter& counter, const std::string& address)
+{
+    const int finished = counter.finished;
+    const int failed = counter.failed;
+    const auto start = Clock::now();
+    view.loadRequest(kit::URLRequest(*kit::URL::parse(address)));
+    const bool done = kit::MainQueue::runUntil([&] { return counter.finished > finished || counter.failed > failed; },
+                                               loadTimeoutSeconds);
+    const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return done && counter.failed == failed ? milliseconds : -1;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A fresh view per iteration, related to the warm page or not, loading the page once.
+void loadInFreshView(benchmark::State& state, bool related)
+{
+    auto& setUp = WebBenchSetUp::shared();
+    if (!setUp.skipped.empty()) {
+        state.SkipWithError(setUp.skipped.c_str());
+        return;
+    }
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        engine().setRelatesPages(related);
+        auto view = kit::ModernWebView::create({0, 0, 375, 667}, nullptr);
+        engine().setRelatesPages(true);
+        auto counter = std::make_shared<FinishCounter>();
+        view->setNavigationDelegate(counter);
+        const double milliseconds = timedLoad(*view, *counter, setUp.server->url("/page?" + std::to_string(round++)));
+        if (milliseconds < 0) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        times.push_back(milliseconds);
+        state.SetIterationTime(milliseconds / 1000);
+        view.reset();
+        // Let the view's page (and an unrelated view's web process) go before the next round.
+        kit::MainQueue::runUntil([] { return false; }, 0.05);
+    }
+    state.counters["median_ms"] = median(times);
+    // WebKit keeps the process of a closed page for reuse, so only the first unrelated round starts a
+    // web process from nothing: that is the cold number.
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+}
+
+}  // namespace
+
+static void WebLoadInRelatedView(benchmark::State& state)
+{
+    loadInFreshView(state, true);
+}
+BENCHMARK(WebLoadInRelatedView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+static void WebLoadInUnrelatedView(benchmark::State& state)
+{
+    loadInFreshView(state, false);
+}
+BENCHMARK(WebLoadInUnrelatedView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One view that has loaded the page once, navigating again (a new address each time, so nothing is
+// answered from the page cache).
+static void WebRenavigateWarmView(benchmark::State& state)
+{
+    auto& setUp = WebBenchSetUp::shared();
+    if (!setUp.skipped.empty()) {
+        state.SkipWithError(setUp.skipped.c_str());
+        return;
+    }
+    auto view = kit::ModernWebView::create({0, 0, 375, 667}, nullptr);
+    auto counter = std::make_shared<FinishCounter>();
+    view->setNavigationDelegate(counter);
+    if (timedLoad(*view, *counter, setUp.server->url("/first")) < 0) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        const double milliseconds = timedLoad(*view, *counter, setUp.server->url("/again?" + std::to_string(round++)));
+        if (milliseconds < 0) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        times.push_back(milliseconds);
+        state.SetIterationTime(milliseconds / 1000);
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(WebRenavigateWarmView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
