@@ -22,6 +22,9 @@ struct NavigationRecorder : ModernWebViewNavigationDelegate {
     std::function<WKNavigationActionPolicy(const WebNavigationAction&)> policy;
     std::function<WKNavigationResponsePolicy(const WebNavigationResponse&)> responsePolicy;
     bool answerLater = false;
+    // Keeps every navigation decision unanswered, for the test to answer (or drop) itself.
+    bool holdDecisions = false;
+    std::vector<std::function<void(WKNavigationActionPolicy)>> heldDecisions;
 
     int count(const std::string& event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
 
@@ -30,7 +33,9 @@ struct NavigationRecorder : ModernWebViewNavigationDelegate {
     {
         actions.push_back(action);
         const auto decided = policy ? policy(action) : WKNavigationActionPolicyAllow;
-        if (answerLater)
+        if (holdDecisions)
+            heldDecisions.push_back(std::move(decisionHandler));
+        else if (answerLater)
             MainQueue::after(0.05, [decisionHandler, decided] { decisionHandler(decided); });
         else
             decisionHandler(decided);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/gtk/GtkHostWindow.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/e2e/support/WebRecorders.h"

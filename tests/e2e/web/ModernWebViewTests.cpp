@@ -223,6 +223,41 @@ TEST_F(ModernWebViewTests, script_panels_reach_the_ui_delegate_and_the_page_gets
                                                     "confirm:sure?", "prompt:name?:guest"}));
 }
 
+TEST_F(ModernWebViewTests, without_a_ui_delegate_panels_are_dismissed_at_once)
+{
+    auto view = modernView();
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    view->loadHTMLString("<title>Alone</title>", *URL::parse("http://127.0.0.1:9/"));
+    ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1; }));
+
+    // The default delegate answers inside the engine's own call; the page still gets the answers.
+    auto answers = evaluate(*view, "[alert('hi'), confirm('sure?'), prompt('name?', 'guest')]");
+    ASSERT_TRUE(answers) << answers.error();
+    EXPECT_EQ(answers.value(), Value::parse(R"([null, false, null])"));
+}
+
+TEST_F(ModernWebViewTests, a_decision_still_pending_when_the_view_goes_loads_nothing)
+{
+    serve([](const HttpRequest&) { return titled("Never"); });
+    auto navigation = std::make_shared<NavigationRecorder>();
+    navigation->holdDecisions = true;
+    auto view = modernView();
+    view->setNavigationDelegate(navigation);
+    view->loadRequest(request(address("/pending")));
+    ASSERT_TRUE(waitUntil([&] { return navigation->heldDecisions.size() == 1; }));
+
+    view->removeFromSuperview();
+    view.reset();
+    runFor(0.1);
+    // Answered by the engine as refused when the view went; a late answer changes nothing.
+    navigation->heldDecisions[0](WKNavigationActionPolicyAllow);
+    runFor(0.3);
+
+    EXPECT_TRUE(server().requests().empty());
+    EXPECT_TRUE(navigation->events.empty());
+}
+
 TEST_F(ModernWebViewTests, a_panel_still_open_when_the_view_goes_is_closed_once)
 {
     auto navigation = std::make_shared<NavigationRecorder>();
