@@ -47,10 +47,19 @@ struct WebBenchSetUp {
         return setUp;
     }
 
+    ~WebBenchSetUp()
+    {
+        server.reset();
+        kit::WebEngine::install(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
 private:
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("talvenor-web-bench-" + std::to_string(::getpid()));
+
     WebBenchSetUp()
     {
-        const auto folder = std::filesystem::temp_directory_path() / ("talvenor-web-bench-" + std::to_string(::getpid()));
         kit::gtk::GtkWebEngineOptions options;
         options.presentWindow = false;
         options.dataDirectory = folder / "data";
