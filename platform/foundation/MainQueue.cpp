@@ -16,8 +16,9 @@ std::mutex backendMutex;
 
 std::shared_ptr<MainLoopBackend>& installedBackend()
 {
-    static std::shared_ptr<MainLoopBackend> backend;
-    return backend;
+    // Never destroyed: objects that go at exit may still queue work or read the clock.
+    static auto* backend = new std::shared_ptr<MainLoopBackend>;
+    return *backend;
 }
 
 std::shared_ptr<MainLoopBackend> currentBackend()

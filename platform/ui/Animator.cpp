@@ -41,7 +41,9 @@ View::Presentation modelOf(const View& view)
 
 Animator& Animator::shared()
 {
-    static Animator animator;
+    // Never destroyed: views and controllers the application object owns still use it while that
+    // object goes at exit.
+    static Animator& animator = *new Animator;
     return animator;
 }
 

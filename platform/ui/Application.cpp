@@ -41,7 +41,9 @@ UIInterfaceOrientation interfaceOrientationFor(UIDeviceOrientation orientation)
 
 Application& Application::shared()
 {
-    static Application application;
+    // Never destroyed, as on the phone: the delegate, window and pages it owns are not torn down at
+    // exit, after the process-wide objects they use have gone.
+    static Application& application = *new Application;
     return application;
 }
 

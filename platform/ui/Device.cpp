@@ -74,7 +74,9 @@ bool moveAside(const std::filesystem::path& file)
 
 Device& Device::currentDevice()
 {
-    static Device device;
+    // Never destroyed: views and controllers the application object owns still use it while that
+    // object goes at exit.
+    static Device& device = *new Device;
     return device;
 }
 

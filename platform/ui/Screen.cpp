@@ -7,7 +7,9 @@ namespace kit {
 
 Screen& Screen::mainScreen()
 {
-    static Screen screen;
+    // Never destroyed: views and controllers the application object owns still use it while that
+    // object goes at exit.
+    static Screen& screen = *new Screen;
     return screen;
 }
 
