@@ -566,7 +566,16 @@ void GtkWebContent::evaluateJavaScript(const std::string& script, std::function<
 void GtkWebContent::setCustomUserAgent(const std::string& userAgent)
 {
     state_->userAgent = userAgent;
-    webkit_settings_set_user_agent(state_->settings.get(), userAgent.empty() ? nullptr : userAgent.c_str());
+    if (userAgent.empty()) {
+        webkit_settings_set_user_agent(state_->settings.get(), nullptr);
+        return;
+    }
+    const std::string accepted = separateRunOnProducts(userAgent);
+    if (accepted != userAgent)
+        log::info("web: the user agent gets a space between its run-on products for the engine: \"{}\"", accepted);
+    webkit_settings_set_user_agent(state_->settings.get(), accepted.c_str());
+    if (effectiveUserAgent() != accepted)
+        log::warn("web: the engine refused the user agent \"{}\"; the page keeps its previous one", accepted);
 }
 
 std::string GtkWebContent::customUserAgent() const

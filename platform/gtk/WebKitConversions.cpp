@@ -165,4 +165,36 @@ Value valueFrom(JSCValue* value)
     return parsed ? std::move(parsed).value() : Value();
 }
 
+std::string separateRunOnProducts(const std::string& userAgent)
+{
+    const auto isNameCharacter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
+    std::string separated;
+    int commentDepth = 0;
+    size_t productStart = 0;
+    bool versionStarted = false;
+    for (char c : userAgent) {
+        if (c == '(')
+            ++commentDepth;
+        else if (c == ')' && commentDepth > 0)
+            --commentDepth;
+        if (commentDepth == 0 && c == ' ') {
+            versionStarted = false;
+            productStart = separated.size() + 1;
+        } else if (commentDepth == 0 && c == '/') {
+            if (versionStarted) {
+                size_t nameStart = separated.size();
+                while (nameStart > productStart && isNameCharacter(separated[nameStart - 1]))
+                    --nameStart;
+                if (nameStart > productStart) {
+                    separated.insert(nameStart, " ");
+                    productStart = nameStart + 1;
+                }
+            }
+            versionStarted = true;
+        }
+        separated.push_back(c);
+    }
+    return separated;
+}
+
 }  // namespace kit::gtk

@@ -27,4 +27,9 @@ WebNavigationAction navigationActionFrom(WebKitNavigationAction* action, bool ne
 // A script's value as JSON: undefined and what JSON cannot hold become null.
 Value valueFrom(JSCValue* value);
 
+// WebKit takes a user agent only as products and comments ("Name/Version (comment)"). A product run on
+// into the next, as in "Safari/605.1.15Browser_Type/Android_APP", gets a space before the second
+// product's name; a user agent WebKit takes already comes back unchanged.
+std::string separateRunOnProducts(const std::string& userAgent);
+
 }  // namespace kit::gtk
