@@ -13,6 +13,7 @@
 #include "demo/DemoSite.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
+#include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/SplashScreen.h"
@@ -56,7 +57,7 @@ void printRunHelp()
               "  --bundle FILE         the script bundle (default: the shipped bundle/main.jsbundle)\n"
               "  --info FILE           the Info.plist with the station's configuration\n"
               "  --device NAME         device profile: notched (375x812, default), classic (375x667), tablet\n"
-              "  --headless            no window (the only mode for now)\n"
+              "  --headless            no window (the only mode for now; game pages still load when there is a display)\n"
               "  --screenshot FILE     render the window to PNG when the app stops\n"
               "  --exit-after SECONDS  stop after that long\n"
               "  --exit-when-ready     stop as soon as the launch screen is gone\n"
@@ -171,6 +172,12 @@ int runRunCommand(int argc, char** argv)
         if (const auto started = DemoSite::shared().start(0); !started)
             kit::log::error("The demo site did not start, so the lobby's pages will not load: {}", started.error());
     }
+    // Game pages need the web engine, and the engine a display; without one the app still runs, and a
+    // page that is opened shows its placeholder.
+    kit::gtk::GtkWebEngineOptions engine;
+    engine.presentWindow = false;
+    if (const auto installed = kit::gtk::installGtkWebEngine(engine); !installed)
+        std::fprintf(stderr, "talvenor run: %s; game pages will not load\n", installed.error().c_str());
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate");
     if (options->screenshot)
         takeScreenshot(*options->screenshot);
