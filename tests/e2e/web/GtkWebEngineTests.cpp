@@ -186,16 +186,31 @@ TEST_F(GtkWebEngineTests, an_untrusted_certificate_fails_provisionally_except_fo
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
     view->setNavigationDelegate(navigation);
-    view->loadRequest(request("https://127.0.0.1:" + std::to_string(port) + "/"));
-    ASSERT_TRUE(waitUntil([&] { return navigation->count("failProvisional") == 1; }));
+    // openssl s_server answers one connection at a time; on a busy machine WebKit sometimes gives up its
+    // first handshake and reports a cancelled load. Only a certificate failure counts, so try once more then.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        navigation->failures.clear();
+        navigation->events.clear();
+        view->loadRequest(request("https://127.0.0.1:" + std::to_string(port) + "/"));
+        ASSERT_TRUE(waitUntil([&] { return navigation->count("failProvisional") == 1; }));
+        if (navigation->failures[0].code != NSURLErrorCancelled)
+            break;
+    }
     EXPECT_EQ(navigation->failures[0].domain, NSURLErrorDomain);
     EXPECT_EQ(navigation->failures[0].code, NSURLErrorServerCertificateUntrusted);
     EXPECT_EQ(navigation->events.back(), "failProvisional");
     EXPECT_EQ(navigation->count("finish"), 0);
 
     // localhost is this engine's development host: its certificate is let through and the page loads.
-    view->loadRequest(request("https://" + std::string(developmentHost) + ":" + std::to_string(port) + "/"));
-    ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1; }));
+    for (int attempt = 0; attempt < 2 && navigation->count("finish") == 0; ++attempt) {
+        navigation->failures.clear();
+        view->loadRequest(request("https://" + std::string(developmentHost) + ":" + std::to_string(port) + "/"));
+        ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1 || !navigation->failures.empty(); }));
+        if (!navigation->failures.empty()) {
+            ASSERT_EQ(navigation->failures[0].code, NSURLErrorCancelled);
+        }
+    }
+    ASSERT_EQ(navigation->count("finish"), 1);
     EXPECT_EQ(view->url()->host(), developmentHost);
 }
 
