@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
+#include "bridge/ReactNativeModule.h"
+#include "pages/WKWebViewController.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkWebEngine.h"
 #include "platform/gtk/InstallGtkWebEngine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "platform/web/ModernWebView.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 
@@ -189,3 +195,52 @@ static void WebRenavigateWarmView(benchmark::State& state)
     state.counters["median_ms"] = median(times);
 }
 BENCHMARK(WebRenavigateWarmView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The app's own way in: pushGameDetailPage called → the game page's load finished (its progress at 1),
+// in the same engine and for the same page as the related
+// view above, which is the floor. The page is popped between rounds.
+static void GamePageOpenThroughTheCommand(benchmark::State& state)
+{
+    auto& setUp = WebBenchSetUp::shared();
+    if (!setUp.skipped.empty()) {
+        state.SkipWithError(setUp.skipped.c_str());
+        return;
+    }
+    static const auto app = AppDelegate::create();
+    kit::Application::shared().setDelegate(app);
+    auto window = kit::Window::create({0, 0, 375, 812});
+    auto navigation = kit::NavigationController::create(kit::ViewController::create());
+    window->setRootViewController(navigation);
+    app->setWindow(window);
+    window->makeKeyAndVisible();
+    auto commands = ReactNativeModule::create();
+
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        const kit::Value game = {{"blockRotation", 2},
+                                 {"gameName", "bench"},
+                                 {"gameUrl", setUp.server->url("/game?" + std::to_string(round++))},
+                                 {"webViewType", "WKWebView"}};
+        const auto start = Clock::now();
+        commands->pushGameDetailPage(game.dump(), [](kit::Value) {}, [](std::string, std::string) {});
+        const bool loaded = kit::MainQueue::runUntil(
+            [&] {
+                auto page = std::dynamic_pointer_cast<WKWebViewController>(navigation->topViewController());
+                return page && page->webView()->estimatedProgress() >= 1.0;
+            },
+            loadTimeoutSeconds);
+        const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!loaded) {
+            state.SkipWithError("the game page did not load");
+            break;
+        }
+        times.push_back(milliseconds);
+        state.SetIterationTime(milliseconds / 1000);
+        navigation->popViewController(false);
+        kit::MainQueue::runUntil([] { return false; }, 0.05);
+    }
+    state.counters["median_ms"] = median(times);
+    kit::Application::shared().setDelegate({});
+}
+BENCHMARK(GamePageOpenThroughTheCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -1,0 +1,184 @@
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/unit/support/LoopbackHttpServer.h"
+
+// Memory with one game page open: the proportional set size (Pss) summed over a program and every
+// process it started (WebKit's web and network processes included), for Talvenor with a bundle that
+// opens one page, against a bare GTK window with one WebKit view on the same page. Needs a display.
+
+extern char** environ;
+
+namespace {
+
+using kit::testing::HttpReply;
+using kit::testing::HttpRequest;
+using kit::testing::LoopbackHttpServer;
+
+constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>CFBundleShortVersionString</key><string>0.0.0</string>
+<key>stationCode</key><string>bench</string>
+<key>domainOwn</key><string>http://127.0.0.1</string>
+<key>CrashReporterAppId</key><string>0123456789</string>
+</dict></plist>)";
+
+std::map<pid_t, pid_t> parents()
+{
+    std::map<pid_t, pid_t> table;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state;
+        pid_t parent;
+        if (rest >> state >> parent)
+            table[static_cast<pid_t>(std::stol(name))] = parent;
+    }
+    return table;
+}
+
+// Kilobytes of Pss of the process and all its descendants.
+long treePss(pid_t root)
+{
+    const auto table = parents();
+    std::set<pid_t> tree{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : table)
+            if (!tree.count(pid) && tree.count(parent))
+                grew = tree.insert(pid).second;
+    }
+    long kilobytes = 0;
+    for (pid_t pid : tree) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);)
+            if (line.rfind("Pss:", 0) == 0)
+                kilobytes += std::stol(line.substr(4));
+    }
+    return kilobytes;
+}
+
+pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(extraEnvironment);
+    for (char** variable = environ; *variable; ++variable)
+        variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+// Starts the program, waits until the page has been asked for and has had a moment to settle, and
+// answers the tree's Pss in megabytes (negative when the page was never asked for).
+double pssWithPageOpen(const std::function<pid_t(const std::string& address)>& start)
+{
+    LoopbackHttpServer server([](const HttpRequest&) {
+        HttpReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        reply.body = "<!doctype html><title>game</title><canvas id=c width=375 height=600></canvas><script>"
+                     "const g = document.getElementById('c').getContext('2d');"
+                     "for (let i = 0; i < 200; ++i) { g.fillStyle = `hsl(${i} 80% 50%)`; g.fillRect(i, i, 60, 60); }"
+                     "</script>";
+        return reply;
+    });
+    const pid_t child = start(server.url("/game.html"));
+    if (child <= 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool asked = !server.requests().empty();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const long kilobytes = treePss(child);
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    return asked ? static_cast<double>(kilobytes) / 1024 : -1;
+}
+
+bool hasDisplay()
+{
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+void measure(benchmark::State& state, const std::function<pid_t(const std::string&)>& start)
+{
+    if (!hasDisplay()) {
+        state.SkipWithError("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double megabytes = pssWithPageOpen(start);
+        if (megabytes < 0) {
+            state.SkipWithError("the page was never asked for");
+            return;
+        }
+        total += megabytes;
+    }
+    state.counters["pss_mb"] = total / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+static void PssTalvenorWithOneGamePage(benchmark::State& state)
+{
+    const auto home = std::filesystem::temp_directory_path() / ("talvenor-pss-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "Info.plist") << infoPlist;
+    measure(state, [&](const std::string& address) {
+        std::ofstream(home / "bundle.js")
+            << "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
+               "NativeModules.SplashScreen.hide();\n"
+               "NativeModules.ReactNativeModule.pushGameDetailPage(JSON.stringify({blockRotation: 2, gameUrl: '"
+            << address << "', webViewType: 'WKWebView'}));\n";
+        return spawn({TALVENOR_BINARY, "run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
+                      (home / "Info.plist").string(), "--exit-after", "60"},
+                     {"XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+                      "XDG_CONFIG_HOME=" + (home / "config").string()});
+    });
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(PssTalvenorWithOneGamePage)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+static void PssBareWebViewWithThePage(benchmark::State& state)
+{
+    measure(state, [](const std::string& address) { return spawn({TALVENOR_BARE_WEB_PAGE, address}, {}); });
+}
+BENCHMARK(PssBareWebViewWithThePage)->Iterations(3)->Unit(benchmark::kMillisecond);
