@@ -11,9 +11,8 @@
 #include "app/AppDelegate.h"
 #include "common/AppDelegateAccess.h"
 #include "common/Colors.h"
-#include "common/HDResult.h"
-#include "common/HttpResponseCode.h"
 #include "common/ScreenGeometry.h"
+#include "pages/GamePageSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -29,6 +28,12 @@
 #include "platform/ui/layout/ConstraintMaker.h"
 #include "platform/web/WebEngine.h"
 
+using gamepage::putUpNetworkPlaceholder;
+using gamepage::replaceAll;
+using gamepage::startsWith;
+using gamepage::systemMajorVersion;
+using gamepage::turnDevice;
+
 namespace {
 
 // The base address inline HTML is loaded with: a page of our own that nothing serves.
@@ -37,31 +42,6 @@ constexpr char rechargeTitle[] = "快速充值";
 
 // Addresses that name something on this machine or inside the page are never handed to the system.
 constexpr std::array<std::string_view, 6> localSchemes = {"file", "about", "data", "javascript", "blob", "filesystem"};
-
-bool startsWith(const std::string& text, std::string_view prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// The major number of the system version; 0 when it does not start with one.
-long systemMajorVersion()
-{
-    return std::strtol(kit::Device::currentDevice().systemVersion().c_str(), nullptr, 10);
-}
-
-void turnDevice(kit::UIDeviceOrientation orientation)
-{
-    auto& device = kit::Device::currentDevice();
-    device.setValueForKey("orientation", kit::UIDeviceOrientationUnknown);
-    device.setValueForKey("orientation", orientation);
-}
 
 // Saving asks the photo library first: a refusal ends it silently, an open question is asked once.
 void savePicture(std::string data, kit::ImagePtr picture, std::weak_ptr<HDWebController> weakPage)
@@ -366,7 +346,7 @@ void HDWebController::didFailLoadWithError(const std::shared_ptr<kit::LegacyWebV
     if (error.code == kit::NSURLErrorCancelled || error.code == kit::WebKitErrorFrameLoadInterruptedByPolicyChange)
         return;
     kit::log::warn("HDWebVC: the load failed: {} {} {}", error.domain, error.code, error.description);
-    putUpNetworkPlaceholder(error.description);
+    putUpNetworkPlaceholder(*this, error.description);
 }
 
 void HDWebController::webViewWebContentProcessDidTerminate(const std::shared_ptr<kit::LegacyWebView>&,
@@ -374,16 +354,9 @@ void HDWebController::webViewWebContentProcessDidTerminate(const std::shared_ptr
 {
     // Never a white page: the placeholder's retry loads the content in a new web process.
     kit::log::warn("HDWebVC: the page's web process went away: {}", kit::describe(reason));
-    putUpNetworkPlaceholder(kit::describe(reason));
+    putUpNetworkPlaceholder(*this, kit::describe(reason));
 }
 
-void HDWebController::putUpNetworkPlaceholder(const std::string& reason)
-{
-    auto result = HDResult::create(
-        {{"status", static_cast<long>(HttpResponseCodeConnectServerFail)}, {"msg", "网络异常"}});
-    const bool answer = checkResult(result);
-    kit::log::info("{} 加载失败原因：{}", answer ? "true" : "false", reason);
-}
 
 // Long press and picture saving.
 

@@ -95,7 +95,6 @@ private:
     void loadContent();
     void stopTimer();
     void stopObservingOrientation();
-    void putUpNetworkPlaceholder(const std::string& reason);
     void offerToSavePicture(std::string data);
     void setUpGlobalButton();
     void rebuildGlobalButtonIfWidthChanged();

@@ -3,10 +3,9 @@
 #include "app/AppDelegate.h"
 #include "bridge/NativeCallReact.h"
 #include "common/AppDelegateAccess.h"
-#include "common/HDResult.h"
-#include "common/HttpResponseCode.h"
 #include "common/ScreenGeometry.h"
 #include "common/Theme.h"
+#include "pages/GamePageSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -21,24 +20,18 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/layout/ConstraintMaker.h"
 
+using gamepage::putUpNetworkPlaceholder;
+using gamepage::replaceAll;
+using gamepage::startsWith;
+using gamepage::systemMajorVersion;
+using gamepage::turnDevice;
+
 namespace {
 
 constexpr char userAgentMarker[] = "Browser_Type/Android_APP";
 // The base address inline HTML is loaded with: a page of our own that nothing serves.
 constexpr char htmlBaseAddress[] = "https://talvenor.invalid/";
 constexpr kit::Color systemRed{1.0, 59.0 / 255, 48.0 / 255, 1};
-
-bool startsWith(const std::string& text, std::string_view prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // Spaces and tabs only: a line break stays.
 std::string trimSpacesAndTabs(const std::string& text)
@@ -47,13 +40,6 @@ std::string trimSpacesAndTabs(const std::string& text)
     if (first == std::string::npos)
         return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-void turnDevice(kit::UIDeviceOrientation orientation)
-{
-    auto& device = kit::Device::currentDevice();
-    device.setValueForKey("orientation", kit::UIDeviceOrientationUnknown);
-    device.setValueForKey("orientation", orientation);
 }
 
 }  // namespace
@@ -124,7 +110,7 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
 
     auto web = kit::ModernWebView::create({}, configuration);
     web->setNavigationDelegate(std::static_pointer_cast<kit::ModernWebViewNavigationDelegate>(self()));
-    if (std::stod(kit::Device::currentDevice().systemVersion()) >= 11)
+    if (systemMajorVersion() >= 11)
         web->scrollView().contentInsetAdjustmentBehavior = kit::UIScrollViewContentInsetAdjustmentNever;
     web->setUIDelegate(std::static_pointer_cast<kit::ModernWebViewUIDelegate>(self()));
     web->scrollView().bounces = false;
@@ -318,23 +304,16 @@ void WKWebViewController::didFailProvisionalNavigation(const std::shared_ptr<kit
     progressView()->updateConstraints([](kit::ConstraintMaker& make) { make.height().equalTo(0); });
     if (error.code == kit::NSURLErrorCancelled || error.code == kit::WebKitErrorFrameLoadInterruptedByPolicyChange)
         return;
-    putUpNetworkPlaceholder(error.description);
+    putUpNetworkPlaceholder(*this, error.description);
 }
 
 void WKWebViewController::webViewWebContentProcessDidTerminate(const std::shared_ptr<kit::ModernWebView>&,
                                                                kit::WebProcessTermination reason)
 {
     // Never a white page: the placeholder's retry loads the content in a new web process.
-    putUpNetworkPlaceholder(kit::describe(reason));
+    putUpNetworkPlaceholder(*this, kit::describe(reason));
 }
 
-void WKWebViewController::putUpNetworkPlaceholder(const std::string& reason)
-{
-    auto result = HDResult::create(
-        {{"status", static_cast<long>(HttpResponseCodeConnectServerFail)}, {"msg", "网络异常"}});
-    const bool answer = checkResult(result);
-    kit::log::info("{} 加载失败原因：{}", answer ? "true" : "false", reason);
-}
 
 void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<kit::ModernWebView>& web,
                                                           const kit::WebNavigationAction& action,

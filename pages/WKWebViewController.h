@@ -103,7 +103,6 @@ private:
     void rebuildGlobalButtonIfWidthChanged();
     void removeGlobalButtons();
     void setSwipeBackEnabled(bool enabled);
-    void putUpNetworkPlaceholder(const std::string& reason);
 
     std::optional<std::string> _content;
     std::optional<bool> _allScreen;
