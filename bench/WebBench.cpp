@@ -118,8 +118,9 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// A fresh view per iteration, related to the warm page or not, loading the page once.
-void loadInFreshView(benchmark::State& state, bool related)
+// A fresh view per iteration, related to the warm page or not, loading the page once; with
+// `countingCreation` the time starts before the view is made, as it does for a page a program opens.
+void loadInFreshView(benchmark::State& state, bool related, bool countingCreation = false)
 {
     auto& setUp = WebBenchSetUp::shared();
     if (!setUp.skipped.empty()) {
@@ -129,12 +130,16 @@ void loadInFreshView(benchmark::State& state, bool related)
     std::vector<double> times;
     int round = 0;
     for (auto _ : state) {
+        const auto made = Clock::now();
         engine().setRelatesPages(related);
         auto view = kit::ModernWebView::create({0, 0, 375, 667}, nullptr);
         engine().setRelatesPages(true);
         auto counter = std::make_shared<FinishCounter>();
         view->setNavigationDelegate(counter);
-        const double milliseconds = timedLoad(*view, *counter, setUp.server->url("/page?" + std::to_string(round++)));
+        const double creation = std::chrono::duration<double, std::milli>(Clock::now() - made).count();
+        double milliseconds = timedLoad(*view, *counter, setUp.server->url("/page?" + std::to_string(round++)));
+        if (countingCreation && milliseconds >= 0)
+            milliseconds += creation;
         if (milliseconds < 0) {
             state.SkipWithError("the page did not load");
             break;
@@ -158,6 +163,13 @@ static void WebLoadInRelatedView(benchmark::State& state)
     loadInFreshView(state, true);
 }
 BENCHMARK(WebLoadInRelatedView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The floor for opening a game page: a bare related view, made and loaded.
+static void WebMakeAndLoadRelatedView(benchmark::State& state)
+{
+    loadInFreshView(state, true, true);
+}
+BENCHMARK(WebMakeAndLoadRelatedView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 static void WebLoadInUnrelatedView(benchmark::State& state)
 {
@@ -197,8 +209,8 @@ static void WebRenavigateWarmView(benchmark::State& state)
 BENCHMARK(WebRenavigateWarmView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The app's own way in: pushGameDetailPage called → the game page's load finished (its progress at 1),
-// in the same engine and for the same page as the related
-// view above, which is the floor. The page is popped between rounds.
+// in the same engine and for the same page; its floor is WebMakeAndLoadRelatedView, a bare related view
+// made and loaded, as a program opening the page makes its view. The page is popped between rounds.
 static void GamePageOpenThroughTheCommand(benchmark::State& state)
 {
     auto& setUp = WebBenchSetUp::shared();
