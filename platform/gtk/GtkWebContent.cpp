@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/WebKitConversions.h"
+#include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/web/OnceHandler.h"
 
 namespace kit::gtk {
@@ -157,6 +159,7 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data);
     static void progressNotified(WebKitWebView* view, GParamSpec*, gpointer data);
     static void titleNotified(WebKitWebView*, GParamSpec*, gpointer data);
+    static gboolean userMessageReceived(WebKitWebView*, WebKitUserMessage* message, gpointer data);
 };
 
 void GtkWebContent::State::connectSignals()
@@ -171,6 +174,7 @@ void GtkWebContent::State::connectSignals()
     g_signal_connect(webView, "web-process-terminated", G_CALLBACK(processTerminated), this);
     g_signal_connect(webView, "notify::estimated-load-progress", G_CALLBACK(progressNotified), this);
     g_signal_connect(webView, "notify::title", G_CALLBACK(titleNotified), this);
+    g_signal_connect(webView, "user-message-received", G_CALLBACK(userMessageReceived), this);
 }
 
 void GtkWebContent::State::startLoad(const URLRequest& request)
@@ -482,6 +486,33 @@ void GtkWebContent::State::titleNotified(WebKitWebView*, GParamSpec*, gpointer d
         client->titleChanged();
 }
 
+// Our web-process extension's word that the main frame has a new script context. Other messages are
+// left unhandled, which WebKit answers to their sender as such.
+gboolean GtkWebContent::State::userMessageReceived(WebKitWebView*, WebKitUserMessage* message, gpointer data)
+{
+    auto self = static_cast<State*>(data)->shared_from_this();
+    const char* name = webkit_user_message_get_name(message);
+    if (!name || std::string_view(name) != ScriptContextCreatedMessage) {
+        log::warn("web: the page's process sent the message \"{}\", which the app does not handle; ignored",
+                  name ? name : "");
+        return FALSE;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(ScriptContextCreatedFormat))) {
+        log::warn("web: {} arrived with parameters of type {}, expected {} (serial, address); ignored",
+                  ScriptContextCreatedMessage, parameters ? g_variant_get_type_string(parameters) : "none",
+                  ScriptContextCreatedFormat);
+        return TRUE;
+    }
+    guint64 serial = 0;
+    const char* address = nullptr;
+    g_variant_get(parameters, "(t&s)", &serial, &address);
+    auto client = self->closed ? nullptr : self->client.lock();
+    if (client)
+        client->scriptContextCreated(std::make_shared<ScriptContext>(serial, address ? address : ""));
+    return TRUE;
+}
+
 // The content.
 
 std::shared_ptr<GtkWebContent> GtkWebContent::create(std::weak_ptr<WebContentClient> client,
@@ -654,6 +685,25 @@ std::optional<URL> GtkWebContent::url() const
 void GtkWebContent::terminateWebProcess()
 {
     webkit_web_view_terminate_web_process(state_->view.get());
+}
+
+bool GtkWebContent::receiveUserMessage(const std::string& name, const std::optional<std::string>& parameters)
+{
+    Unique<GVariant, g_variant_unref> parsed;
+    if (parameters) {
+        GError* raw = nullptr;
+        parsed.reset(g_variant_parse(nullptr, parameters->c_str(), nullptr, nullptr, &raw));
+        const ErrorRef error(raw);
+        if (!parsed) {
+            log::warn("web: \"{}\" is not a GVariant text: {}", *parameters, error ? error->message : "no reason given");
+            return false;
+        }
+    }
+    // The message adds its own reference to the parameters; the signal takes none to the message.
+    auto message = GRef<WebKitUserMessage>::sink(webkit_user_message_new(name.c_str(), parsed.get()));
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(state_->view.get(), "user-message-received", message.get(), &handled);
+    return handled;
 }
 
 std::optional<Rect> GtkWebContent::shownFrame() const

@@ -19,8 +19,9 @@ struct GtkWebEngineOptions {
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::filesystem::path> cacheDirectory;
 
-    // The folder WebKit loads web-process extensions from (the legacy web view's page-context
-    // extension); none until that extension is built. Applied before the first web process starts.
+    // The folder WebKit loads web-process extensions from (the extension that captures the legacy web
+    // view's page script contexts). None means the web-process-extensions folder beside the executable,
+    // where the build puts it, when there is one. Applied before the first web process starts.
     std::optional<std::filesystem::path> webProcessExtensionsDirectory;
 
     // Hosts whose certificates are accepted without evaluation (development servers only). None means

@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
@@ -44,6 +45,18 @@ std::vector<std::string> developmentHostsFromInfo()
     return hosts;
 }
 
+// The build puts our web-process extension in a folder beside the executable.
+std::optional<std::filesystem::path> extensionsBesideExecutable()
+{
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto folder = (error ? std::filesystem::current_path(error) : executable.parent_path()) / "web-process-extensions";
+    if (std::filesystem::is_directory(folder, error))
+        return folder;
+    log::info("web: no web-process extensions at {}; legacy pages' script contexts will not be reported", folder.string());
+    return std::nullopt;
+}
+
 }  // namespace
 
 Status installGtkWebEngine(const GtkWebEngineOptions& options)
@@ -64,6 +77,8 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
     GtkWebEngineOptions resolved = options;
     if (!resolved.developmentCertificateHosts)
         resolved.developmentCertificateHosts = developmentHostsFromInfo();
+    if (!resolved.webProcessExtensionsDirectory)
+        resolved.webProcessExtensionsDirectory = extensionsBesideExecutable();
     if (!resolved.developmentCertificateHosts->empty())
         log::warn("web: certificate failures are accepted for the development hosts {}",
                   fmt::join(*resolved.developmentCertificateHosts, ", "));

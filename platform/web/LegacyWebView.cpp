@@ -160,4 +160,14 @@ void LegacyWebView::webProcessTerminated(WebProcessTermination reason)
         delegate->webViewWebContentProcessDidTerminate(self(), reason);
 }
 
+void LegacyWebView::scriptContextCreated(std::shared_ptr<ScriptContext> context)
+{
+    if (!context) {
+        log::warn("web: a page script context arrived empty; expected its serial and address; ignored");
+        return;
+    }
+    if (auto delegate = delegate_.lock())
+        delegate->didCreateJavaScriptContext(self(), context);
+}
+
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/web/ScriptContext.h"
 #include "platform/web/WebViewBase.h"
 
 namespace kit {
@@ -35,6 +36,12 @@ public:
     virtual void webViewDidFinishLoad(const std::shared_ptr<LegacyWebView>&) {}
     virtual void didFailLoadWithError(const std::shared_ptr<LegacyWebView>&, const URLError&) {}
     virtual void webViewWebContentProcessDidTerminate(const std::shared_ptr<LegacyWebView>&, WebProcessTermination) {}
+    // The page's main frame has a new document and, with it, a new script context: once per document,
+    // on the main thread. Inner frames' contexts are never reported.
+    virtual void didCreateJavaScriptContext([[maybe_unused]] const std::shared_ptr<LegacyWebView>& webView,
+                                            [[maybe_unused]] const std::shared_ptr<ScriptContext>& context)
+    {
+    }
 };
 
 // The legacy web view: a page in the installed web engine with one delegate (held weakly), synchronous
@@ -87,6 +94,7 @@ private:
                          std::function<void(bool, std::optional<std::string>)> completion) override;
     void scriptMessageReceived(const WebScriptMessage&) override {}
     void webProcessTerminated(WebProcessTermination reason) override;
+    void scriptContextCreated(std::shared_ptr<ScriptContext> context) override;
 
     std::weak_ptr<LegacyWebViewDelegate> delegate_;
     bool allowsInlineMediaPlayback_ = false;

@@ -105,6 +105,8 @@ private:
                          std::function<void(bool, std::optional<std::string>)> completion) override;
     void scriptMessageReceived(const WebScriptMessage& message) override;
     void webProcessTerminated(WebProcessTermination reason) override;
+    // Pages of this view reach natives through script message handlers only.
+    void scriptContextCreated(std::shared_ptr<ScriptContext>) override {}
 
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::weak_ptr<ModernWebViewNavigationDelegate> navigationDelegate_;

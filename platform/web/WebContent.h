@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/Result.h"
+#include "platform/web/ScriptContext.h"
 #include "platform/web/WebTypes.h"
 
 namespace kit {
@@ -75,6 +76,8 @@ public:
                                  std::function<void(bool accepted, std::optional<std::string> text)> completion) = 0;
     virtual void scriptMessageReceived(const WebScriptMessage& message) = 0;
     virtual void webProcessTerminated(WebProcessTermination reason) = 0;
+    // The main frame has a new document, and with it a new script context (the previous one is gone).
+    virtual void scriptContextCreated(std::shared_ptr<ScriptContext> context) = 0;
 };
 
 }  // namespace kit

@@ -1,5 +1,7 @@
 #include "tests/e2e/support/WebTest.h"
 
+#include <filesystem>
+
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +14,8 @@ void WebTest::SetUp()
     if (!dynamic_cast<gtk::GtkWebEngine*>(&WebEngine::shared())) {
         gtk::GtkWebEngineOptions options;
         options.developmentCertificateHosts = std::vector<std::string>{developmentHost};
+        // This program is not beside the extension's folder, so it is named.
+        options.webProcessExtensionsDirectory = std::filesystem::path(TALVENOR_WEB_PROCESS_EXTENSIONS_DIR);
         const auto installed = gtk::installGtkWebEngine(options);
         ASSERT_TRUE(installed) << installed.error();
         // Each test starts with the shared web process running, as the app does a moment after start.
