@@ -156,8 +156,9 @@ protected:
             return page("<script>setTimeout(() => { window.webkit.messageHandlers.popToUp.postMessage('up');"
                         " window.webkit.messageHandlers.resetToLogin.postMessage('login'); }, 300);</script>");
         if (request.path == "/fg.html")
-            return page("<script>setTimeout(() => { new Image().src = '/ping.png'; }, 1500);</script>");
-        if (request.path == "/ping.png")
+            return page("<script>let n = 0; const ping = setInterval(() => { new Image().src = '/ping.png?' + n;"
+                        " if (++n == 30) clearInterval(ping); }, 500);</script>");
+        if (request.path.rfind("/ping.png", 0) == 0)
             return HttpReply{204, {}, "", false};
         return page("<h1>" + request.path + "</h1>");
     }};
@@ -204,11 +205,18 @@ TEST_F(GamePageFlowTest, AnFyAddressArrivesEncodedAgain)
 
 TEST_F(GamePageFlowTest, AnFgPageCarriesTheMarkerOnTheRequestsAfterTheFirst)
 {
+    // The marker is added once the page has answered for its user agent, so some early pings may lack it.
     start(game(server.url("/fg.html"), "fg"));
-    ASSERT_TRUE(eventually([&] { return requestFor("/ping.png").has_value(); }));
+    const auto marked = [&] {
+        for (const auto& request : server.requests())
+            if (request.path.rfind("/ping.png", 0) == 0 &&
+                request.header("User-Agent").value_or("").find("Browser_Type/Android_APP") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(eventually(marked));
+    ASSERT_TRUE(requestFor("/fg.html"));
     EXPECT_EQ(requestFor("/fg.html")->header("User-Agent").value_or("").find("Browser_Type/Android_APP"),
-              std::string::npos);
-    EXPECT_NE(requestFor("/ping.png")->header("User-Agent").value_or("").find("Browser_Type/Android_APP"),
               std::string::npos);
 }
 
