@@ -139,16 +139,19 @@ void BaseViewController::showToast(const std::string& message)
 {
     std::weak_ptr<kit::ViewController> weak = weak_from_this();
     kit::MainQueue::async([weak, message] {
-        auto self = std::static_pointer_cast<BaseViewController>(weak.lock());
-        if (!self)
-            return;
-        auto hud = kit::Hud::showHUDAddedTo(self->hdContentView(), true);
-        hud->setMode(kit::HudModeText);
-        hud->setLabelText(message);
-        hud->setLabelFont(lightFont14());
-        hud->setRemoveFromSuperViewOnHide(true);
-        hud->hideAnimated(true, 3.0);
+        if (auto self = std::static_pointer_cast<BaseViewController>(weak.lock()))
+            self->showToastNow(message);
     });
+}
+
+void BaseViewController::showToastNow(const std::string& message)
+{
+    auto hud = kit::Hud::showHUDAddedTo(hdContentView(), true);
+    hud->setMode(kit::HudModeText);
+    hud->setLabelText(message);
+    hud->setLabelFont(lightFont14());
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hideAnimated(true, 3.0);
 }
 
 void BaseViewController::showLoading(const std::shared_ptr<kit::View>& view)

@@ -39,6 +39,8 @@ public:
 
     // Queued on the main queue: a text toast over the content view that leaves after 3 seconds.
     virtual void showToast(const std::string& message);
+    // The same toast at once; main thread.
+    void showToastNow(const std::string& message);
     // Queued on the main queue: a loading overlay in the view, and its removal.
     virtual void showLoading(const std::shared_ptr<kit::View>& view);
     virtual void hideLoading(const std::shared_ptr<kit::View>& view);
