@@ -1,0 +1,81 @@
+#include "pages/JavaScriptModel.h"
+
+#include "bridge/NativeCallReact.h"
+#include "pages/GamePageSupport.h"
+#include "pages/HDWebController.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+
+std::string JavaScriptModel::getDeviceType()
+{
+    kit::log::info("_______________ios");
+    return "ios";
+}
+
+std::string JavaScriptModel::getMemberToken()
+{
+    auto page = std::dynamic_pointer_cast<HDWebController>(controller());
+    const auto model = page ? page->gameModel() : nullptr;
+    const std::string token = model ? model->memberToken.value_or("") : "";
+    // The token opens the member's account: the log shows only its ends.
+    kit::log::info("memberToken--{}", kit::log::masked(token));
+    return token;
+}
+
+void JavaScriptModel::backOut(const std::weak_ptr<kit::ViewController>& weakPage)
+{
+    auto page = weakPage.lock();
+    if (!page)
+        return;
+    auto navigation = page->navigationController();
+    if (navigation && navigation->topViewController() == page)
+        navigation->popViewController(true);
+    else
+        page->dismissViewController(false);
+}
+
+void JavaScriptModel::popToUp()
+{
+    kit::log::info("技术返回上一层");
+    kit::MainQueue::async([page = controller_] { backOut(page); });
+}
+
+void JavaScriptModel::resetToLogin()
+{
+    kit::log::info("登录页面--");
+    popToHome();
+    NativeCallReact::shareInstace()->callReactNativeShowAccountView();
+}
+
+void JavaScriptModel::popToHome()
+{
+    kit::MainQueue::async([page = controller_] {
+        kit::log::info("返回首页");
+        backOut(page);
+    });
+}
+
+void JavaScriptModel::pushToService()
+{
+    kit::MainQueue::async([] {});
+}
+
+void JavaScriptModel::weakUpThirdApp(const kit::Value& address)
+{
+    kit::MainQueue::async([page = controller_, address] {
+        std::optional<kit::URL> other;
+        if (address.is_string())
+            other = kit::URL::parse(gamepage::replaceAll(address.get<std::string>(), "itmss", "itms-apps"));
+        else
+            kit::log::warn("weakUpThirdApp: expected an address as text, got {}", address.type_name());
+        auto& application = kit::Application::shared();
+        if (other && application.canOpenURL(*other)) {
+            application.openURL(*other);
+            return;
+        }
+        if (auto shown = std::dynamic_pointer_cast<BaseViewController>(page.lock()))
+            shown->showToastNow("无法启动APP");
+    });
+}

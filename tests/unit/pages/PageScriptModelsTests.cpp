@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../support/TestApp.h"
+#include "pages/BGScriptModel.h"
+#include "pages/HDWebController.h"
+#include "pages/JavaScriptModel.h"
+#include "platform/foundation/Log.h"
+#include "platform/testing/ManualMainLoop.h"
+#include "platform/testing/RecordingWebEngine.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/URLOpener.h"
+
+namespace {
+
+// Opens addresses of the schemes it is given and records what it opened.
+class SchemeOpener : public kit::URLOpener {
+public:
+    bool canOpenURL(const kit::URL& url) override { return url.scheme() == "itms-apps"; }
+    void openURL(const kit::URL& url, std::function<void(bool)> completion) override
+    {
+        opened.push_back(url.absoluteString());
+        if (completion)
+            completion(true);
+    }
+    std::vector<std::string> opened;
+};
+
+class PageScriptModelsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loop = kit::testing::ManualMainLoop::install();
+        engine = kit::testing::RecordingWebEngine::install();
+        window = TestApp::freshWindow();
+        navigation = kit::NavigationController::create(kit::ViewController::create());
+        window->setRootViewController(navigation);
+        kit::Application::shared().setURLOpener(opener);
+        page = HDWebController::initWithGameModel(GameModel::modelWithDictionary(
+            {{"blockRotation", 2}, {"gameUrl", "http://h.test/"}, {"memberToken", "tk-8f2a91c3"}}));
+        navigation->pushViewController(page, false);
+        loop->runUntilIdle();
+        model->setController(page);
+        callNative->setController(page);
+    }
+    void TearDown() override
+    {
+        kit::log::setTap({});
+        kit::Application::shared().setURLOpener(nullptr);
+        kit::Application::shared().setDelegate({});
+        kit::WebEngine::install(nullptr);
+        kit::testing::ManualMainLoop::uninstall();
+    }
+
+    std::shared_ptr<kit::Hud> toast()
+    {
+        for (const auto& view : page->hdContentView()->subviews())
+            if (auto hud = std::dynamic_pointer_cast<kit::Hud>(view))
+                return hud;
+        return nullptr;
+    }
+
+    std::shared_ptr<kit::testing::ManualMainLoop> loop;
+    std::shared_ptr<kit::testing::RecordingWebEngine> engine;
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<kit::NavigationController> navigation;
+    std::shared_ptr<SchemeOpener> opener = std::make_shared<SchemeOpener>();
+    std::shared_ptr<HDWebController> page;
+    std::shared_ptr<JavaScriptModel> model = JavaScriptModel::create();
+    std::shared_ptr<BGScriptModel> callNative = BGScriptModel::create();
+};
+
+}  // namespace
+
+TEST_F(PageScriptModelsTest, AnswersComeFromThePageAndTheTokenIsLoggedMasked)
+{
+    std::vector<std::string> lines;
+    kit::log::setTap([&](kit::log::Level, std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(model->getDeviceType(), "ios");
+    EXPECT_EQ(model->getMemberToken(), "tk-8f2a91c3");
+    EXPECT_TRUE(callNative->isWebView());
+    EXPECT_EQ(lines, (std::vector<std::string>{"_______________ios", "memberToken--tk*******c3"}));
+
+    navigation->popViewController(false);
+    page.reset();
+    loop->runUntilIdle();
+    EXPECT_EQ(model->getMemberToken(), "");
+}
+
+TEST_F(PageScriptModelsTest, BackingOutPopsThePageOnTheMainQueueOnlyWhenItIsOnTop)
+{
+    model->popToUp();
+    EXPECT_EQ(navigation->topViewController(), page) << "not before the main queue runs";
+    loop->runUntilIdle();
+    EXPECT_NE(navigation->topViewController(), page);
+    loop->advance(1);
+
+    navigation->pushViewController(page, false);
+    navigation->pushViewController(kit::ViewController::create(), false);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    model->popToHome();
+    loop->runUntilIdle();
+    EXPECT_EQ(navigation->viewControllers().size(), 3u) << "a page under another is only dismissed";
+}
+
+TEST_F(PageScriptModelsTest, CloseGamePopsThePageAndDoesNothingOnceItHasGone)
+{
+    callNative->closeGame();
+    loop->runUntilIdle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    page.reset();
+    loop->runUntilIdle();
+    callNative->closeGame();
+    model->popToUp();
+    model->weakUpThirdApp("itmss://x");
+    loop->runUntilIdle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(PageScriptModelsTest, WeakUpThirdAppOpensTheRewrittenAddressOrShowsTheToast)
+{
+    struct Case {
+        kit::Value argument;
+        std::optional<std::string> opened;
+    };
+    const Case cases[] = {
+        {"itmss://itunes.apple.com/app/id1", "itms-apps://itunes.apple.com/app/id1"},
+        {"weixin://pay", std::nullopt},
+        {42, std::nullopt},
+        {"not an address", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.dump());
+        opener->opened.clear();
+        kit::Hud::hideHUDForView(page->hdContentView(), false);
+        model->weakUpThirdApp(c.argument);
+        EXPECT_FALSE(toast());
+        loop->runUntilIdle();
+        EXPECT_EQ(opener->opened, c.opened ? std::vector<std::string>{*c.opened} : std::vector<std::string>{});
+        auto shown = toast();
+        ASSERT_EQ(bool(shown), !c.opened);
+        if (shown) {
+            EXPECT_EQ(shown->labelText(), "无法启动APP");
+        }
+    }
+}
