@@ -17,6 +17,7 @@
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/WebKitConversions.h"
+#include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/web/OnceHandler.h"
 
@@ -160,6 +161,8 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     static void progressNotified(WebKitWebView* view, GParamSpec*, gpointer data);
     static void titleNotified(WebKitWebView*, GParamSpec*, gpointer data);
     static gboolean userMessageReceived(WebKitWebView*, WebKitUserMessage* message, gpointer data);
+    static gboolean pageLogReceived(GVariant* parameters);
+    static gboolean pageObjectCalled(State& self, GVariant* parameters);
 };
 
 void GtkWebContent::State::connectSignals()
@@ -486,12 +489,55 @@ void GtkWebContent::State::titleNotified(WebKitWebView*, GParamSpec*, gpointer d
         client->titleChanged();
 }
 
+// Lines the page's process logged for the app.
+gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
+{
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(PageLogFormat))) {
+        log::warn("web: {} arrived with the wrong parameters; expected {}", PageLogMessage, PageLogFormat);
+        return TRUE;
+    }
+    GVariantIter* lines = nullptr;
+    g_variant_get(parameters, "(as)", &lines);
+    const char* line = nullptr;
+    while (g_variant_iter_loop(lines, "&s", &line))
+        log::info("{}", line);
+    g_variant_iter_free(lines);
+    return TRUE;
+}
+
+// A bound method that works on the main queue was called by a page script.
+gboolean GtkWebContent::State::pageObjectCalled(State& self, GVariant* parameters)
+{
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(PageObjectCalledFormat))) {
+        log::warn("web: {} arrived with the wrong parameters; expected {}", PageObjectCalledMessage, PageObjectCalledFormat);
+        return TRUE;
+    }
+    guint64 serial = 0;
+    const char* object = nullptr;
+    const char* method = nullptr;
+    const char* arguments = nullptr;
+    g_variant_get(parameters, "(t&s&s&s)", &serial, &object, &method, &arguments);
+    auto parsed = Value::parse(arguments ? arguments : "", nullptr, false);
+    if (!parsed.is_array()) {
+        log::warn("web: the arguments of {}.{} are not a JSON array; the call is dropped", object, method);
+        return TRUE;
+    }
+    auto client = self.closed ? nullptr : self.client.lock();
+    if (client)
+        client->pageObjectCalled(serial, object, method, parsed);
+    return TRUE;
+}
+
 // Our web-process extension's word that the main frame has a new script context. Other messages are
 // left unhandled, which WebKit answers to their sender as such.
 gboolean GtkWebContent::State::userMessageReceived(WebKitWebView*, WebKitUserMessage* message, gpointer data)
 {
     auto self = static_cast<State*>(data)->shared_from_this();
     const char* name = webkit_user_message_get_name(message);
+    if (name && std::string_view(name) == PageLogMessage)
+        return pageLogReceived(webkit_user_message_get_parameters(message));
+    if (name && std::string_view(name) == PageObjectCalledMessage)
+        return pageObjectCalled(*self, webkit_user_message_get_parameters(message));
     if (!name || std::string_view(name) != ScriptContextCreatedMessage) {
         log::warn("web: the page's process sent the message \"{}\", which the app does not handle; ignored",
                   name ? name : "");
@@ -654,6 +700,27 @@ void GtkWebContent::addScriptMessageHandlerName(const std::string& name)
                 client->scriptMessageReceived(WebScriptMessage{channel->name, valueFrom(body)});
         }),
         new Channel{state_, name}, +[](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));
+}
+
+void GtkWebContent::setPageObjects(const ScriptPageObjects& objects)
+{
+    if (state_->closed)
+        return;
+    GVariantBuilder bound;
+    g_variant_builder_init(&bound, G_VARIANT_TYPE("a(sa(sbss))"));
+    for (const auto& object : objects.objects) {
+        GVariantBuilder methods;
+        g_variant_builder_init(&methods, G_VARIANT_TYPE("a(sbss)"));
+        for (const auto& method : object.methods) {
+            const std::string answer = method.answer ? method.answer->dump(-1, ' ', false, Value::error_handler_t::replace) : "";
+            g_variant_builder_add(&methods, "(sbss)", method.name.c_str(), method.answer.has_value(), answer.c_str(),
+                                  method.logLine.value_or("").c_str());
+        }
+        g_variant_builder_add(&bound, "(sa(sbss))", object.globalName.c_str(), &methods);
+    }
+    GVariant* parameters = g_variant_new(PageObjectsFormat, objects.logExceptions, objects.consoleLogProperty, &bound);
+    webkit_web_view_send_message_to_page(state_->view.get(), webkit_user_message_new(PageObjectsMessage, parameters), nullptr,
+                                         nullptr, nullptr);
 }
 
 void GtkWebContent::removeScriptMessageHandlerName(const std::string& name)

@@ -49,6 +49,7 @@ public:
 
     void addScriptMessageHandlerName(const std::string& name) override;
     void removeScriptMessageHandlerName(const std::string& name) override;
+    void setPageObjects(const ScriptPageObjects& objects) override;
 
     std::optional<std::string> title() const override;
     double estimatedProgress() const override;

@@ -41,6 +41,7 @@ public:
     void applySettings(const WebContentSettings& settings) override { settings_ = settings; }
     void addScriptMessageHandlerName(const std::string& name) override { messageHandlerNames.insert(name); }
     void removeScriptMessageHandlerName(const std::string& name) override { messageHandlerNames.erase(name); }
+    void setPageObjects(const ScriptPageObjects& objects) override { pageObjects = objects; }
     std::optional<std::string> title() const override { return title_; }
     double estimatedProgress() const override { return progress_; }
     std::optional<URL> url() const override { return requests.empty() ? std::nullopt : std::optional(requests.back().url); }
@@ -62,6 +63,7 @@ public:
     std::vector<HTMLLoad> htmlLoads;
     std::vector<Evaluation> evaluations;
     std::set<std::string> messageHandlerNames;
+    std::optional<ScriptPageObjects> pageObjects;
     int stops = 0;
 
 private:

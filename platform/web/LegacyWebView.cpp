@@ -160,6 +160,18 @@ void LegacyWebView::webProcessTerminated(WebProcessTermination reason)
         delegate->webViewWebContentProcessDidTerminate(self(), reason);
 }
 
+void LegacyWebView::setPageObjects(const ScriptPageObjects& objects)
+{
+    content_->setPageObjects(objects);
+}
+
+void LegacyWebView::pageObjectCalled(std::uint64_t contextSerial, const std::string& object, const std::string& method,
+                                     const Value& arguments)
+{
+    if (auto delegate = delegate_.lock())
+        delegate->pageObjectCalled(self(), contextSerial, object, method, arguments);
+}
+
 void LegacyWebView::scriptContextCreated(std::shared_ptr<ScriptContext> context)
 {
     if (!context) {

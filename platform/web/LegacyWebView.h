@@ -42,6 +42,12 @@ public:
                                             [[maybe_unused]] const std::shared_ptr<ScriptContext>& context)
     {
     }
+    // A page script called a method of a bound object that works on the main queue (see setPageObjects).
+    virtual void pageObjectCalled([[maybe_unused]] const std::shared_ptr<LegacyWebView>& webView,
+                                  [[maybe_unused]] std::uint64_t contextSerial, [[maybe_unused]] const std::string& object,
+                                  [[maybe_unused]] const std::string& method, [[maybe_unused]] const Value& arguments)
+    {
+    }
 };
 
 // The legacy web view: a page in the installed web engine with one delegate (held weakly), synchronous
@@ -58,6 +64,8 @@ public:
     void loadRequest(const URLRequest& request);
     void loadHTMLString(const std::string& html, const kit::URL& baseURL);
     void stopLoading();
+    // The native objects its pages' scripts find in every main-frame document loaded from now on.
+    void setPageObjects(const ScriptPageObjects& objects);
     // The script's value as text (the empty text for none, or when it fails or takes over 5 seconds).
     // Keeps the main loop running while it waits.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
@@ -95,6 +103,8 @@ private:
     void scriptMessageReceived(const WebScriptMessage&) override {}
     void webProcessTerminated(WebProcessTermination reason) override;
     void scriptContextCreated(std::shared_ptr<ScriptContext> context) override;
+    void pageObjectCalled(std::uint64_t contextSerial, const std::string& object, const std::string& method,
+                          const Value& arguments) override;
 
     std::weak_ptr<LegacyWebViewDelegate> delegate_;
     bool allowsInlineMediaPlayback_ = false;

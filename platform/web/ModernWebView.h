@@ -107,6 +107,7 @@ private:
     void webProcessTerminated(WebProcessTermination reason) override;
     // Pages of this view reach natives through script message handlers only.
     void scriptContextCreated(std::shared_ptr<ScriptContext>) override {}
+    void pageObjectCalled(std::uint64_t, const std::string&, const std::string&, const Value&) override {}
 
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::weak_ptr<ModernWebViewNavigationDelegate> navigationDelegate_;

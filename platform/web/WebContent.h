@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Result.h"
+#include "platform/web/ScriptExport.h"
 #include "platform/web/ScriptContext.h"
 #include "platform/web/WebTypes.h"
 
@@ -40,6 +42,9 @@ public:
     // Pages can post to window.webkit.messageHandlers.<name> while the name is registered.
     virtual void addScriptMessageHandlerName(const std::string& name) = 0;
     virtual void removeScriptMessageHandlerName(const std::string& name) = 0;
+
+    // Bound by the page's process into every new main-frame document from the next load on.
+    virtual void setPageObjects(const ScriptPageObjects& objects) = 0;
 
     virtual std::optional<std::string> title() const = 0;
     virtual double estimatedProgress() const = 0;
@@ -78,6 +83,10 @@ public:
     virtual void webProcessTerminated(WebProcessTermination reason) = 0;
     // The main frame has a new document, and with it a new script context (the previous one is gone).
     virtual void scriptContextCreated(std::shared_ptr<ScriptContext> context) = 0;
+    // A page script called a bound method that does its work on the main queue: the context it was
+    // bound in, the object's global name, the method and its arguments (a JSON array).
+    virtual void pageObjectCalled(std::uint64_t contextSerial, const std::string& object, const std::string& method,
+                                  const Value& arguments) = 0;
 };
 
 }  // namespace kit

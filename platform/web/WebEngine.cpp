@@ -24,6 +24,7 @@ public:
     void applySettings(const WebContentSettings&) override {}
     void addScriptMessageHandlerName(const std::string&) override {}
     void removeScriptMessageHandlerName(const std::string&) override {}
+    void setPageObjects(const ScriptPageObjects&) override {}
     std::optional<std::string> title() const override { return std::nullopt; }
     double estimatedProgress() const override { return 0; }
     std::optional<URL> url() const override { return std::nullopt; }
