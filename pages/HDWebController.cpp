@@ -1,5 +1,8 @@
 #include "pages/HDWebController.h"
 
+#include <functional>
+#include <map>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -35,6 +38,29 @@ using gamepage::systemMajorVersion;
 using gamepage::turnDevice;
 
 namespace {
+
+// What the page's scripts find in every document: "AppInvokeModel" and "CallNative". Answers are
+// given in the page itself, so its scripts never wait for this process; the rest runs on the main queue.
+kit::ScriptPageObjects pageObjectsFor(const std::shared_ptr<GameModel>& model)
+{
+    const std::string token = model ? model->memberToken.value_or("") : "";
+    kit::ScriptPageObjects objects;
+    objects.objects = {
+        {"AppInvokeModel",
+         {{"getDeviceType", kit::Value("ios"), "_______________ios"},
+          {"getMemberToken", kit::Value(token), "memberToken--" + kit::log::masked(token)},
+          {"popToUp", std::nullopt, std::nullopt},
+          {"resetToLogin", std::nullopt, std::nullopt},
+          {"resetToAccount", std::nullopt, std::nullopt},
+          {"popToHome", std::nullopt, std::nullopt},
+          {"pushToService", std::nullopt, std::nullopt},
+          {"weakUpThirdApp", std::nullopt, std::nullopt}}},
+        {"CallNative", {{"isWebView", kit::Value(true), std::nullopt}, {"closeGame", std::nullopt, std::nullopt}}},
+    };
+    objects.logExceptions = true;
+    objects.consoleLogProperty = true;
+    return objects;
+}
 
 // The base address inline HTML is loaded with: a page of our own that nothing serves.
 constexpr char htmlBaseAddress[] = "https://talvenor.invalid/";
@@ -143,6 +169,7 @@ std::shared_ptr<kit::LegacyWebView> HDWebController::webView()
                     kit::UIDataDetectorTypeLookupSuggestion;
     web->setDataDetectorTypes(detected);
     web->setDelegate(std::static_pointer_cast<kit::LegacyWebViewDelegate>(self()));
+    web->setPageObjects(pageObjectsFor(_gameModel));
     hdContentView()->addSubview(web);
     web->makeConstraints([bar](kit::ConstraintMaker& make) {
         make.top().equalTo(bar->bottomAnchor());
@@ -150,6 +177,45 @@ std::shared_ptr<kit::LegacyWebView> HDWebController::webView()
     });
     _webView = web;
     return _webView;
+}
+
+// Page scripts' objects.
+
+void HDWebController::didCreateJavaScriptContext(const std::shared_ptr<kit::LegacyWebView>&,
+                                                 const std::shared_ptr<kit::ScriptContext>& context)
+{
+    jsContext_ = context;
+    appInvokeModel_ = JavaScriptModel::create();
+    appInvokeModel_->setController(weak_from_this());
+    appInvokeModel_->setJsContext(jsContext_);
+    callNative_ = BGScriptModel::create();
+    callNative_->setController(weak_from_this());
+    callNative_->setJsContext(jsContext_);
+}
+
+void HDWebController::pageObjectCalled(const std::shared_ptr<kit::LegacyWebView>&, std::uint64_t contextSerial,
+                                       const std::string& object, const std::string& method, const kit::Value& arguments)
+{
+    if (!jsContext_ || jsContext_->serial() != contextSerial) {
+        kit::log::info("HDWebVC: {}.{} came from a document that is gone; ignored", object, method);
+        return;
+    }
+    const kit::Value argument = arguments.empty() ? kit::Value() : arguments[0];
+    const std::map<std::string, std::function<void()>> calls = {
+        {"AppInvokeModel.popToUp", [&] { appInvokeModel_->popToUp(); }},
+        {"AppInvokeModel.resetToLogin", [&] { appInvokeModel_->resetToLogin(); }},
+        {"AppInvokeModel.resetToAccount", [&] { appInvokeModel_->resetToAccount(); }},
+        {"AppInvokeModel.popToHome", [&] { appInvokeModel_->popToHome(); }},
+        {"AppInvokeModel.pushToService", [&] { appInvokeModel_->pushToService(); }},
+        {"AppInvokeModel.weakUpThirdApp", [&] { appInvokeModel_->weakUpThirdApp(argument); }},
+        {"CallNative.closeGame", [&] { callNative_->closeGame(); }},
+    };
+    const auto found = calls.find(object + "." + method);
+    if (found == calls.end()) {
+        kit::log::warn("HDWebVC: the page called {}.{}, which no page object offers; ignored", object, method);
+        return;
+    }
+    found->second();
 }
 
 // Page set-up.

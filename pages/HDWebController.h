@@ -7,8 +7,10 @@
 #include <string>
 
 #include "bridge/GameModel.h"
+#include "pages/BGScriptModel.h"
 #include "pages/BaseViewController.h"
 #include "pages/GlobalButtonDelegate.h"
+#include "pages/JavaScriptModel.h"
 #include "pages/LKGameGlobalButton.h"
 #include "pages/LKLotteryGlobalButton.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -79,6 +81,13 @@ public:
     void didFailLoadWithError(const std::shared_ptr<kit::LegacyWebView>& webView, const kit::URLError& error) override;
     void webViewWebContentProcessDidTerminate(const std::shared_ptr<kit::LegacyWebView>& webView,
                                               kit::WebProcessTermination reason) override;
+    // Each new document's script context: "AppInvokeModel" and "CallNative" are made for it.
+    void didCreateJavaScriptContext(const std::shared_ptr<kit::LegacyWebView>& webView,
+                                    const std::shared_ptr<kit::ScriptContext>& context) override;
+    // A page script's call of one of their main-queue methods.
+    void pageObjectCalled(const std::shared_ptr<kit::LegacyWebView>& webView, std::uint64_t contextSerial,
+                          const std::string& object, const std::string& method, const kit::Value& arguments) override;
+    const std::shared_ptr<kit::ScriptContext>& jsContext() const { return jsContext_; }
 
     // One step of the progress animation; the timer's work.
     void countDown();
@@ -107,6 +116,10 @@ private:
     std::optional<bool> _allScreen;
     std::optional<std::int64_t> _blockRotation;
     std::optional<bool> _webHiddenNavBar;
+    std::shared_ptr<kit::ScriptContext> jsContext_;
+    // The current document's page objects; they hold this page only weakly.
+    std::shared_ptr<JavaScriptModel> appInvokeModel_;
+    std::shared_ptr<BGScriptModel> callNative_;
 
     bool hasLoadFinish_ = false;
     std::optional<kit::Timer> timer_;

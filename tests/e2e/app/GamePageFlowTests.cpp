@@ -155,6 +155,10 @@ protected:
         if (request.path == "/messages.html")
             return page("<script>setTimeout(() => { window.webkit.messageHandlers.popToUp.postMessage('up');"
                         " window.webkit.messageHandlers.resetToLogin.postMessage('login'); }, 300);</script>");
+        if (request.path == "/legacy-objects.html")
+            return page("<script>document.title = AppInvokeModel.getDeviceType() + ' ' + CallNative.isWebView() + ' ' +"
+                        " AppInvokeModel.getMemberToken(); window['console.log']('seen ' + document.title);"
+                        " setTimeout(() => AppInvokeModel.resetToLogin(), 300);</script>");
         if (request.path == "/fg.html")
             return page("<script>let n = 0; const ping = setInterval(() => { new Image().src = '/ping.png?' + n;"
                         " if (++n == 30) clearInterval(ping); }, 500);</script>");
@@ -187,6 +191,19 @@ TEST_F(GamePageFlowTest, ALegacyPageLoads)
     start(game(server.url("/legacy.html"), "", "UIWebView"));
     ASSERT_TRUE(eventually([&] { return requestFor("/legacy.html").has_value(); }));
     EXPECT_TRUE(eventually([&] { return saw("HDWebVC_url__" + server.url("/legacy.html")); }));
+}
+
+TEST_F(GamePageFlowTest, ALegacyPagesScriptsCallItsObjectsAndResetToLoginBacksOut)
+{
+    kit::Value legacy = game(server.url("/legacy-objects.html"), "", "UIWebView");
+    legacy["memberToken"] = "tk-8f2a91c3";
+    start(legacy);
+    EXPECT_TRUE(eventually([&] { return saw("seen ios true tk-8f2a91c3"); }));
+    EXPECT_TRUE(saw("_______________ios"));
+    EXPECT_TRUE(saw("memberToken--tk*******c3"));
+    EXPECT_TRUE(eventually([&] { return saw("event navigatePersonalCenter"); }));
+    // Backing out pops the page, which resolves the bundle's promise.
+    EXPECT_TRUE(eventually([&] { return saw("resolved []"); }));
 }
 
 TEST_F(GamePageFlowTest, ABcPageArrivesWithItsOwnAddressAsReferer)
