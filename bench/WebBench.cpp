@@ -19,6 +19,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/Log.h"
+#include "platform/web/LegacyWebView.h"
 #include "platform/web/ModernWebView.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 
@@ -71,6 +73,7 @@ private:
         options.dataDirectory = folder / "data";
         options.cacheDirectory = folder / "cache";
         options.developmentCertificateHosts = std::vector<std::string>{};
+        options.webProcessExtensionsDirectory = TALVENOR_WEB_PROCESS_EXTENSIONS_DIR;
         const auto installed = kit::gtk::installGtkWebEngine(options);
         if (!installed) {
             skipped = installed.error();
@@ -256,3 +259,43 @@ static void GamePageOpenThroughTheCommand(benchmark::State& state)
     kit::Application::shared().setDelegate({});
 }
 BENCHMARK(GamePageOpenThroughTheCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// A page script's synchronous call of a bound method answered in the page: "AppInvokeModel.getDeviceType"
+// as the legacy game page binds it (with its log line, buffered in the web process), against the same
+// kind of method with nothing to log, the bare extension method. Nanoseconds per call, timed by the page.
+static void BoundCallFromPageScript(benchmark::State& state)
+{
+    auto& setUp = WebBenchSetUp::shared();
+    if (!setUp.skipped.empty()) {
+        state.SkipWithError(setUp.skipped.c_str());
+        return;
+    }
+    kit::log::setLevel(kit::log::Level::warn);
+    auto view = kit::LegacyWebView::create({0, 0, 375, 667});
+    kit::ScriptPageObjects objects;
+    objects.objects = {{"AppInvokeModel", {{"getDeviceType", kit::Value("ios"), "_______________ios"}}},
+                       {"Bare", {{"answer", kit::Value("ios"), std::nullopt}}}};
+    view->setPageObjects(objects);
+    view->loadRequest(kit::URLRequest(*kit::URL::parse(setUp.server->url("/bound"))));
+    if (!kit::MainQueue::runUntil([&] { return view->stringByEvaluatingJavaScriptFromString("typeof Bare") == "object"; },
+                                  loadTimeoutSeconds)) {
+        state.SkipWithError("the page did not load");
+        kit::log::setLevel(kit::log::Level::info);
+        return;
+    }
+    const auto perCall = [&](const std::string& call) {
+        const std::string script = "(() => { const n = 20000; const t0 = performance.now(); for (let i = 0; i < n; ++i) " + call +
+                                   "; return (performance.now() - t0) * 1e6 / n; })()";
+        return std::strtod(view->stringByEvaluatingJavaScriptFromString(script).c_str(), nullptr);
+    };
+    std::vector<double> bound, bare;
+    for (auto _ : state) {
+        bound.push_back(perCall("AppInvokeModel.getDeviceType()"));
+        bare.push_back(perCall("Bare.answer()"));
+    }
+    state.counters["bound_ns"] = median(bound);
+    state.counters["bare_ns"] = median(bare);
+    kit::MainQueue::runUntil([] { return false; }, 0.2);
+    kit::log::setLevel(kit::log::Level::info);
+}
+BENCHMARK(BoundCallFromPageScript)->Iterations(7)->Unit(benchmark::kMillisecond);
