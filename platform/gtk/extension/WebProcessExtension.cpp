@@ -37,9 +37,9 @@ struct BoundMethod {
     std::uint64_t serial;
     std::string object;
     std::string method;
-    bool answers;
-    std::string answerJSON;
     std::string logLine;
+    // The answer, made once in the document's context and handed out on every call.
+    GRef<JSCValue> answer;
 };
 
 constexpr const char* pageContextKey = "talvenor-page-context";
@@ -91,14 +91,21 @@ std::string text(JSCValue* value)
     return result;
 }
 
+// A method answered in the page: no arguments to look at, the same value every time.
+JSCValue* answerBound(gpointer data)
+{
+    const auto* bound = static_cast<BoundMethod*>(data);
+    if (!bound->logLine.empty())
+        log(bound->page, bound->logLine);
+    return static_cast<JSCValue*>(g_object_ref(bound->answer.get()));
+}
+
 JSCValue* callBound(GPtrArray* arguments, gpointer data)
 {
     const auto* bound = static_cast<BoundMethod*>(data);
     JSCContext* context = jsc_context_get_current();
     if (!bound->logLine.empty())
         log(bound->page, bound->logLine);
-    if (bound->answers)
-        return jsc_value_new_from_json(context, bound->answerJSON.c_str());
     std::string json = "[";
     for (guint i = 0; i < arguments->len; ++i) {
         char* argument = jsc_value_to_json(static_cast<JSCValue*>(g_ptr_array_index(arguments, i)), 0);
@@ -141,10 +148,19 @@ void bindPageObjects(WebKitWebPage* page, PageContext& kept)
         const char* logLine = nullptr;
         GVariantIter* each = g_variant_iter_copy(methods);
         while (g_variant_iter_loop(each, "(&sb&s&s)", &name, &answers, &answer, &logLine)) {
-            auto* bound = new BoundMethod{page, kept.serial, globalName, name, static_cast<bool>(answers), answer, logLine};
-            auto function = GRef<JSCValue>::adopt(jsc_value_new_function_variadic(
-                context, name, G_CALLBACK(callBound), bound, +[](gpointer data) { delete static_cast<BoundMethod*>(data); },
-                JSC_TYPE_VALUE));
+            auto* bound = new BoundMethod{page, kept.serial, globalName, name, logLine, {}};
+            const auto forget = +[](gpointer data) { delete static_cast<BoundMethod*>(data); };
+            GRef<JSCValue> function;
+            if (answers) {
+                bound->answer = GRef<JSCValue>::adopt(jsc_value_new_from_json(context, answer));
+                if (!bound->answer)
+                    bound->answer = GRef<JSCValue>::adopt(jsc_value_new_null(context));
+                function = GRef<JSCValue>::adopt(
+                    jsc_value_new_function(context, name, G_CALLBACK(answerBound), bound, forget, JSC_TYPE_VALUE, 0));
+            } else {
+                function = GRef<JSCValue>::adopt(
+                    jsc_value_new_function_variadic(context, name, G_CALLBACK(callBound), bound, forget, JSC_TYPE_VALUE));
+            }
             jsc_value_object_set_property(object.get(), name, function.get());
         }
         g_variant_iter_free(each);
