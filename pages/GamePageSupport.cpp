@@ -7,6 +7,7 @@
 #include "pages/BaseViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
 
 namespace gamepage {
 
@@ -39,6 +40,18 @@ void putUpNetworkPlaceholder(BaseViewController& page, const std::string& reason
     auto result = HDResult::create({{"status", static_cast<long>(HttpResponseCodeConnectServerFail)}, {"msg", "网络异常"}});
     const bool answer = page.checkResult(result);
     kit::log::info("{} 加载失败原因：{}", answer ? "true" : "false", reason);
+}
+
+void leavePage(const std::weak_ptr<kit::ViewController>& weakPage)
+{
+    auto page = weakPage.lock();
+    if (!page)
+        return;
+    auto navigation = page->navigationController();
+    if (navigation && navigation->topViewController() == page)
+        navigation->popViewController(true);
+    else
+        page->dismissViewController(false);
 }
 
 }  // namespace gamepage

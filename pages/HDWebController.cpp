@@ -633,17 +633,7 @@ void HDWebController::viewDidDisappear(bool animated)
 
 void HDWebController::goBackHome()
 {
-    std::weak_ptr<HDWebController> weak = self();
-    kit::MainQueue::async([weak] {
-        auto page = weak.lock();
-        if (!page)
-            return;
-        auto navigation = page->navigationController();
-        if (navigation && navigation->topViewController() == page)
-            navigation->popViewController(true);
-        else
-            page->dismissViewController(false);
-    });
+    kit::MainQueue::async([page = weak_from_this()] { gamepage::leavePage(page); });
 }
 
 void HDWebController::leftBtnClickWithButton(const std::shared_ptr<kit::Button>&)

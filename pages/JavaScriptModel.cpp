@@ -6,7 +6,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
 
 std::string JavaScriptModel::getDeviceType()
 {
@@ -24,22 +23,10 @@ std::string JavaScriptModel::getMemberToken()
     return token;
 }
 
-void JavaScriptModel::backOut(const std::weak_ptr<kit::ViewController>& weakPage)
-{
-    auto page = weakPage.lock();
-    if (!page)
-        return;
-    auto navigation = page->navigationController();
-    if (navigation && navigation->topViewController() == page)
-        navigation->popViewController(true);
-    else
-        page->dismissViewController(false);
-}
-
 void JavaScriptModel::popToUp()
 {
     kit::log::info("技术返回上一层");
-    kit::MainQueue::async([page = controller_] { backOut(page); });
+    kit::MainQueue::async([page = controller_] { gamepage::leavePage(page); });
 }
 
 void JavaScriptModel::resetToLogin()
@@ -53,7 +40,7 @@ void JavaScriptModel::popToHome()
 {
     kit::MainQueue::async([page = controller_] {
         kit::log::info("返回首页");
-        backOut(page);
+        gamepage::leavePage(page);
     });
 }
 

@@ -35,7 +35,6 @@ public:
 
 private:
     JavaScriptModel() = default;
-    static void backOut(const std::weak_ptr<kit::ViewController>& weakPage);
 
     std::weak_ptr<kit::ViewController> controller_;
     std::weak_ptr<kit::ScriptContext> jsContext_;

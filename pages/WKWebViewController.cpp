@@ -574,17 +574,7 @@ void WKWebViewController::viewDidDisappear(bool animated)
 
 void WKWebViewController::goBackHome()
 {
-    std::weak_ptr<WKWebViewController> weak = self();
-    kit::MainQueue::async([weak] {
-        auto page = weak.lock();
-        if (!page)
-            return;
-        auto navigation = page->navigationController();
-        if (navigation && navigation->topViewController() == page)
-            navigation->popViewController(true);
-        else
-            page->dismissViewController(false);
-    });
+    kit::MainQueue::async([page = weak_from_this()] { gamepage::leavePage(page); });
 }
 
 void WKWebViewController::leftBtnClickWithButton(const std::shared_ptr<kit::Button>&)
