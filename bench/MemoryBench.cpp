@@ -11,13 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/support/WebProcesses.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 
 // Memory with one game page open: the proportional set size (Pss) summed over a program and every
@@ -41,40 +39,11 @@ constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <key>CrashReporterAppId</key><string>0123456789</string>
 </dict></plist>)";
 
-std::map<pid_t, pid_t> parents()
-{
-    std::map<pid_t, pid_t> table;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        char state;
-        pid_t parent;
-        if (rest >> state >> parent)
-            table[static_cast<pid_t>(std::stol(name))] = parent;
-    }
-    return table;
-}
-
 // Kilobytes of Pss of the process and all its descendants.
 long treePss(pid_t root)
 {
-    const auto table = parents();
-    std::set<pid_t> tree{root};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [pid, parent] : table)
-            if (!tree.count(pid) && tree.count(parent))
-                grew = tree.insert(pid).second;
-    }
     long kilobytes = 0;
-    for (pid_t pid : tree) {
+    for (pid_t pid : kit::testing::processTree(root)) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
         for (std::string line; std::getline(rollup, line);)
             if (line.rfind("Pss:", 0) == 0)

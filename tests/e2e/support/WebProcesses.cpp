@@ -44,24 +44,41 @@ std::map<pid_t, ProcessEntry> processTable()
     return table;
 }
 
-}  // namespace
-
-std::vector<pid_t> webContentProcesses()
+std::set<pid_t> descendants(const std::map<pid_t, ProcessEntry>& table, pid_t root)
 {
-    const auto table = processTable();
-    std::set<pid_t> ours{::getpid()};
+    std::set<pid_t> tree{root};
     // Parents come before children often but not always: repeat until nothing is added.
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& [pid, entry] : table) {
-            if (!ours.count(pid) && ours.count(entry.parent)) {
-                ours.insert(pid);
+            if (!tree.count(pid) && tree.count(entry.parent)) {
+                tree.insert(pid);
                 grew = true;
             }
         }
     }
+    return tree;
+}
+
+}  // namespace
+
+std::vector<pid_t> processTree(pid_t root)
+{
+    const auto table = processTable();
+    std::vector<pid_t> live;
+    for (const pid_t pid : descendants(table, root)) {
+        const auto entry = table.find(pid);
+        if (entry != table.end() && !entry->second.exited)
+            live.push_back(pid);
+    }
+    return live;
+}
+
+std::vector<pid_t> webContentProcesses()
+{
+    const auto table = processTable();
     std::vector<pid_t> found;
-    for (const pid_t pid : ours) {
+    for (const pid_t pid : descendants(table, ::getpid())) {
         const auto entry = table.find(pid);
         // The kernel keeps 15 characters of the name: "WebKitWebProces".
         if (entry != table.end() && !entry->second.exited && entry->second.name.rfind("WebKitWebProces", 0) == 0)

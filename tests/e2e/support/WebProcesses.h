@@ -10,4 +10,7 @@ namespace kit::testing {
 // they are grandchildren), read from /proc.
 std::vector<pid_t> webContentProcesses();
 
+// The process and every live process it started, directly or not.
+std::vector<pid_t> processTree(pid_t root);
+
 }  // namespace kit::testing
