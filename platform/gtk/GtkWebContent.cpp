@@ -702,6 +702,23 @@ void GtkWebContent::addScriptMessageHandlerName(const std::string& name)
         new Channel{state_, name}, +[](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));
 }
 
+void GtkWebContent::setUserScripts(const std::vector<UserScript>& scripts)
+{
+    if (state_->closed)
+        return;
+    auto* manager = state_->userContent.get();
+    webkit_user_content_manager_remove_all_scripts(manager);
+    for (const auto& script : scripts) {
+        const auto time = script.injectionTime == UserScriptInjectionTime::atDocumentStart
+            ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+            : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+        const auto frames = script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+        auto* made = webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, made);
+        webkit_user_script_unref(made);
+    }
+}
+
 void GtkWebContent::setPageObjects(const ScriptPageObjects& objects)
 {
     if (state_->closed)
@@ -731,6 +748,21 @@ void GtkWebContent::removeScriptMessageHandlerName(const std::string& name)
     webkit_user_content_manager_unregister_script_message_handler(state_->userContent.get(), name.c_str(), nullptr);
     g_signal_handler_disconnect(state_->userContent.get(), found->second);
     state_->messageHandlers.erase(found);
+}
+
+bool GtkWebContent::isLoading() const
+{
+    return webkit_web_view_is_loading(state_->view.get());
+}
+
+bool GtkWebContent::canGoBack() const
+{
+    return webkit_web_view_can_go_back(state_->view.get());
+}
+
+bool GtkWebContent::canGoForward() const
+{
+    return webkit_web_view_can_go_forward(state_->view.get());
 }
 
 std::optional<std::string> GtkWebContent::title() const

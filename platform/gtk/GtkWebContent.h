@@ -49,11 +49,15 @@ public:
 
     void addScriptMessageHandlerName(const std::string& name) override;
     void removeScriptMessageHandlerName(const std::string& name) override;
+    void setUserScripts(const std::vector<UserScript>& scripts) override;
     void setPageObjects(const ScriptPageObjects& objects) override;
 
     std::optional<std::string> title() const override;
     double estimatedProgress() const override;
     std::optional<URL> url() const override;
+    bool isLoading() const override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
 
     // For the engine's own tests and tools.
     // Ends the page's web process, as the system does under memory pressure; every page sharing the

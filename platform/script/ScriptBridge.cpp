@@ -293,4 +293,11 @@ void ScriptBridge::press(int tag, int generation, int handler)
     postToScript([engine = engine_, tag, generation, handler] { engine->press(tag, generation, handler); });
 }
 
+void ScriptBridge::webViewMessage(int tag, std::string key, Value event)
+{
+    postToScript([engine = engine_, tag, key = std::move(key), event = std::move(event)] {
+        engine->webViewMessage(tag, key, event);
+    });
+}
+
 }  // namespace kit

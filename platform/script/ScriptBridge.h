@@ -86,6 +86,7 @@ private:
     int attachRootView(const std::shared_ptr<ScriptRootView>& view);
     void detachRootView(int tag);
     void press(int tag, int generation, int handler);
+    void webViewMessage(int tag, std::string key, Value event);
 
     const Value launchOptions_;
     std::string bundleURL_;

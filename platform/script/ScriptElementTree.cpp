@@ -14,7 +14,7 @@
 namespace kit {
 namespace {
 
-enum class Kind { view, text, button };
+enum class Kind { view, text, button, webView };
 
 struct Style {
     std::optional<Color> backgroundColor;
@@ -27,6 +27,7 @@ struct Style {
 
 constexpr double defaultFontSize = 17;
 constexpr double buttonPadding = 12;
+constexpr double webViewHeight = 300;
 constexpr Color buttonBlue{0, 122.0 / 255, 1, 1};
 
 std::optional<Color> colorFrom(const Value& value)
@@ -123,17 +124,17 @@ struct ScriptElementTree::Node {
 namespace {
 
 using Node = ScriptElementTree::Node;
-using PressHandler = std::function<void(int)>;
+using Hooks = ScriptElementTree::Hooks;
 
-std::optional<Node> build(const Value& element, const PressHandler& onPress);
+std::optional<Node> build(const Value& element, const Hooks& hooks);
 
-std::vector<Node> buildAll(const Value& elements, View& parent, const PressHandler& onPress)
+std::vector<Node> buildAll(const Value& elements, View& parent, const Hooks& hooks)
 {
     std::vector<Node> nodes;
     if (!elements.is_array())
         return nodes;
     for (const auto& element : elements) {
-        auto node = build(element, onPress);
+        auto node = build(element, hooks);
         if (!node)
             continue;
         parent.addSubview(node->view);
@@ -142,7 +143,7 @@ std::vector<Node> buildAll(const Value& elements, View& parent, const PressHandl
     return nodes;
 }
 
-std::optional<Node> build(const Value& element, const PressHandler& onPress)
+std::optional<Node> build(const Value& element, const Hooks& hooks)
 {
     if (!element.is_object()) {
         log::warn("A drawn element must be an object, got {}; left out", toJSON(element));
@@ -157,7 +158,7 @@ std::optional<Node> build(const Value& element, const PressHandler& onPress)
         node.view = View::create();
         node.view->setBackgroundColor(node.style.backgroundColor);
         if (auto children = element.find("children"); children != element.end())
-            node.children = buildAll(*children, *node.view, onPress);
+            node.children = buildAll(*children, *node.view, hooks);
     } else if (type == "Text") {
         node.kind = Kind::text;
         node.label = Label::create();
@@ -183,9 +184,15 @@ std::optional<Node> build(const Value& element, const PressHandler& onPress)
         node.button->titleLabel()->setFont(font);
         if (auto press = element.find("press"); press != element.end() && press->is_number_integer()) {
             const int handler = press->get<int>();
-            node.button->addAction([onPress, handler](Control&) { onPress(handler); }, ControlEvent::touchUpInside);
+            node.button->addAction([onPress = hooks.onPress, handler](Control&) { onPress(handler); },
+                                   ControlEvent::touchUpInside);
         }
         node.view = node.button;
+    } else if (type == "WebView") {
+        node.kind = Kind::webView;
+        node.view = hooks.webView ? hooks.webView(element) : nullptr;
+        if (!node.view)
+            return std::nullopt;
     } else {
         log::warn("Unknown element type \"{}\"; left out", type);
         return std::nullopt;
@@ -216,6 +223,9 @@ double layoutNode(Node& node, double x, double y, double width)
         height = node.style.height.value_or(title + 2 * (padding > 0 ? padding : buttonPadding));
         break;
     }
+    case Kind::webView:
+        height = node.style.height.value_or(webViewHeight);
+        break;
     }
     node.view->setFrame({x, y, width, height});
     return height;
@@ -231,15 +241,16 @@ double layoutAll(std::vector<Node>& nodes, double x, double y, double width)
 
 }  // namespace
 
-ScriptElementTree::ScriptElementTree(View& container, const Value& elements, std::function<void(int handler)> onPress)
-    : nodes_(buildAll(elements, container, onPress))
+ScriptElementTree::ScriptElementTree(View& container, const Value& elements, Hooks hooks)
+    : nodes_(buildAll(elements, container, hooks))
 {
 }
 
 ScriptElementTree::~ScriptElementTree()
 {
     for (auto& node : nodes_)
-        node.view->removeFromSuperview();
+        if (node.kind != Kind::webView)
+            node.view->removeFromSuperview();
 }
 
 double ScriptElementTree::layout(double width)

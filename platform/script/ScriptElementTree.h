@@ -10,15 +10,22 @@
 namespace kit {
 
 // The kit views for one drawing of a bundle's element tree, added to a container view: View elements
-// become plain views that stack their children, Text elements labels, Button elements buttons.
-// Elements stack top to bottom, each as wide as its parent allows. Style keys read: backgroundColor,
-// color ("#rgb", "#rrggbb", "#rrggbbaa" or a plain colour name), fontSize, padding, height,
-// textAlign. Owned by the root view that drew it; main thread only.
+// become plain views that stack their children, Text elements labels, Button elements buttons, and
+// WebView elements the web views the root view keeps from one drawing to the next (300 points high
+// unless styled). Elements stack top to bottom, each as wide as its parent allows. Style keys read:
+// backgroundColor, color ("#rgb", "#rrggbb", "#rrggbbaa" or a plain colour name), fontSize, padding,
+// height, textAlign. Owned by the root view that drew it; main thread only.
 class ScriptElementTree {
 public:
-    // `onPress` gets the index of the pressed button's handler.
-    ScriptElementTree(View& container, const Value& elements, std::function<void(int handler)> onPress);
-    // Takes its views out of the container.
+    struct Hooks {
+        // Gets the index of the pressed button's handler.
+        std::function<void(int handler)> onPress;
+        // The view a WebView element is drawn as; none leaves the element out.
+        std::function<std::shared_ptr<View>(const Value& element)> webView;
+    };
+
+    ScriptElementTree(View& container, const Value& elements, Hooks hooks);
+    // Takes its views out of the container, all but the web views, which belong to the root view.
     ~ScriptElementTree();
     ScriptElementTree(const ScriptElementTree&) = delete;
     ScriptElementTree& operator=(const ScriptElementTree&) = delete;

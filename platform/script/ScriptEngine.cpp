@@ -161,6 +161,7 @@ void ScriptEngine::start()
     addFunction<&ScriptEngine::nativeError>(native.get(), "error");
     addFunction<&ScriptEngine::nativeDraw>(native.get(), "draw");
     addFunction<&ScriptEngine::nativeFailed>(native.get(), "failed");
+    addFunction<&ScriptEngine::nativePostToWebView>(native.get(), "postToWebView");
 
     const auto source = scriptRuntimeSource();
     ValueRef setUp(jsc_context_evaluate_with_source_uri(context_.get(), source.data(),
@@ -285,6 +286,17 @@ void ScriptEngine::press(int tag, int generation, int handler)
     arguments.push_back(number(generation));
     arguments.push_back(number(handler));
     callRuntime("press", std::move(arguments));
+}
+
+void ScriptEngine::webViewMessage(int tag, const std::string& key, const Value& event)
+{
+    if (!runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(tag));
+    arguments.push_back(text(key));
+    arguments.push_back(text(toJSON(event)));
+    callRuntime("webViewMessage", std::move(arguments));
 }
 
 void ScriptEngine::shutdown()
@@ -425,6 +437,18 @@ JSCValue* ScriptEngine::nativeDraw(GPtrArray* arguments)
     MainQueue::async([view = found->second.view, description = std::move(description.value())] {
         if (auto root = view.lock())
             root->draw(description);
+    });
+    return undefined();
+}
+
+JSCValue* ScriptEngine::nativePostToWebView(GPtrArray* arguments)
+{
+    const auto found = roots_.find(integerAt(arguments, 0));
+    if (found == roots_.end())
+        return undefined();
+    MainQueue::async([view = found->second.view, key = textAt(arguments, 1), message = textAt(arguments, 2)] {
+        if (auto root = view.lock())
+            root->postToWebView(key, message);
     });
     return undefined();
 }

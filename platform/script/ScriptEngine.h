@@ -43,6 +43,7 @@ public:
     void deliverEvents(std::vector<Event>& events);
     void settle(uint64_t callbackId, bool resolved, const Value& payload);
     void press(int tag, int generation, int handler);
+    void webViewMessage(int tag, const std::string& key, const Value& event);
     void shutdown();
 
 private:
@@ -72,6 +73,7 @@ private:
     JSCValue* nativeError(GPtrArray* arguments);
     JSCValue* nativeDraw(GPtrArray* arguments);
     JSCValue* nativeFailed(GPtrArray* arguments);
+    JSCValue* nativePostToWebView(GPtrArray* arguments);
     template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
     static JSCValue* trampoline(GPtrArray* arguments, gpointer engine);
     template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>

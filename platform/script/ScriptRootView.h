@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace kit {
 
 class ScriptBridge;
 class ScriptElementTree;
+class ScriptWebView;
 
 // The view a bundle's component draws into. Made on the main thread with the bridge, the name the
 // bundle registered the component under, and its initial properties; the component runs once the
@@ -34,6 +36,10 @@ public:
     void showError(const ScriptError& error);
     // The red panel's text; nothing while no error is shown.
     std::optional<std::string> errorText() const;
+    // The bundle's message to the page of the WebView element drawn under `key`.
+    void postToWebView(const std::string& key, const std::string& message);
+    // The WebView element drawn under `key`; null when the last drawing has none.
+    std::shared_ptr<ScriptWebView> webView(const std::string& key) const;
 
     void layoutSubviews() override;
 
@@ -42,6 +48,10 @@ protected:
 
 private:
     void clear();
+    void removeWebViews();
+    // The web view of a WebView element, kept from the previous drawing when its key and kind match.
+    std::shared_ptr<ScriptWebView> webViewFor(const Value& element,
+                                              std::map<std::string, std::shared_ptr<ScriptWebView>>& drawn);
 
     std::shared_ptr<ScriptBridge> bridge_;
     std::string moduleName_;
@@ -49,6 +59,7 @@ private:
     int tag_ = 0;
     int generation_ = 0;
     std::unique_ptr<ScriptElementTree> tree_;
+    std::map<std::string, std::shared_ptr<ScriptWebView>> webViews_;
     std::shared_ptr<View> errorPanel_;
     std::shared_ptr<Label> errorLabel_;
 };

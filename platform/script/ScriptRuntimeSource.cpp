@@ -9,6 +9,7 @@ std::string_view scriptRuntimeSource()
     //   setTimer(id, milliseconds, repeats), clearTimer(id)
     //   log(level 0–3, text), error(where, message, sourceURL, line)
     //   draw(tag, descriptionJSON), failed(tag, message, sourceURL, line)
+    //   postToWebView(tag, key, message)
     static constexpr std::string_view source = R"JS(
 (function (native) {
   'use strict';
@@ -222,8 +223,9 @@ std::string_view scriptRuntimeSource()
   global.View = 'View';
   global.Text = 'Text';
   global.Button = 'Button';
+  global.WebView = 'WebView';
 
-  const kinds = { View: true, Text: true, Button: true };
+  const kinds = { View: true, Text: true, Button: true, WebView: true };
   function flatten(style) {
     if (Array.isArray(style)) return Object.assign({}, ...style.map(flatten));
     if (style !== null && typeof style === 'object') return Object.assign({}, style);
@@ -237,11 +239,36 @@ std::string_view scriptRuntimeSource()
     }
     return String(children);
   }
-  // A plain description of the element tree: what native code draws. Press handlers stay here, by index.
-  function describe(node, handlers, out) {
+  // A WebView's source: {uri} or {html, baseUrl}.
+  function sourceOf(source) {
+    if (source === null || typeof source !== 'object') return {};
+    const out = {};
+    if (source.uri !== undefined) out.uri = String(source.uri);
+    if (source.html !== undefined) out.html = String(source.html);
+    if (source.baseUrl !== undefined) out.baseUrl = String(source.baseUrl);
+    return out;
+  }
+  function describeWebView(props, scene, element) {
+    const key = props.key !== undefined ? String(props.key) : 'WebView' + scene.webViews.size;
+    element.key = key;
+    element.source = sourceOf(props.source);
+    element.modern = props.useWebKit === true;
+    element.messagingEnabled = props.messagingEnabled === true;
+    element.messaginEnableName = props.messaginEnableName !== undefined ? String(props.messaginEnableName) : '';
+    scene.webViews.set(key, typeof props.onMessage === 'function' ? props.onMessage : null);
+    if (typeof props.ref === 'function') {
+      const tag = scene.tag;
+      scene.refs.push([props.ref, {
+        postMessage(message) { native.postToWebView(tag, key, String(message)); },
+      }]);
+    }
+  }
+  // A plain description of the element tree: what native code draws. Press handlers, WebView message
+  // handlers and refs stay here, in the scene.
+  function describe(node, scene, out) {
     if (node === null || node === undefined || typeof node === 'boolean') return;
     if (Array.isArray(node)) {
-      for (const child of node) describe(child, handlers, out);
+      for (const child of node) describe(child, scene, out);
       return;
     }
     if (typeof node === 'string' || typeof node === 'number') {
@@ -255,12 +282,12 @@ std::string_view scriptRuntimeSource()
     const props = node.props || {};
     const children = node.children !== undefined ? node.children : props.children;
     if (typeof node.type === 'function') {
-      describe(node.type(Object.assign({}, props, { children })), handlers, out);
+      describe(node.type(Object.assign({}, props, { children })), scene, out);
       return;
     }
     const type = String(node.type);
     if (!kinds[type]) {
-      native.log(2, 'Unknown element type "' + type + '" is left out (known: View, Text, Button)');
+      native.log(2, 'Unknown element type "' + type + '" is left out (known: View, Text, Button, WebView)');
       return;
     }
     const element = { type, style: flatten(props.style) };
@@ -269,12 +296,14 @@ std::string_view scriptRuntimeSource()
     } else if (type === 'Button') {
       element.title = props.title !== undefined ? String(props.title) : textOf(children);
       if (typeof props.onPress === 'function') {
-        element.press = handlers.length;
-        handlers.push(props.onPress);
+        element.press = scene.handlers.length;
+        scene.handlers.push(props.onPress);
       }
+    } else if (type === 'WebView') {
+      describeWebView(props, scene, element);
     } else {
       element.children = [];
-      describe(children, handlers, element.children);
+      describe(children, scene, element.children);
     }
     if (props.testID !== undefined) element.testID = String(props.testID);
     out.push(element);
@@ -291,13 +320,13 @@ std::string_view scriptRuntimeSource()
         root.name + '", () => App)', '', 0);
       return;
     }
-    const handlers = [];
+    const scene = { tag, handlers: [], webViews: new Map(), refs: [] };
     const elements = [];
     let description;
     try {
       const App = provider();
       if (typeof App !== 'function') throw new TypeError('the component registered as "' + root.name + '" is not a function');
-      describe(App(root.props), handlers, elements);
+      describe(App(root.props), scene, elements);
       description = JSON.stringify({ generation: root.generation + 1, elements });
     } catch (e) {
       const [message, sourceURL, line] = place(e);
@@ -305,8 +334,16 @@ std::string_view scriptRuntimeSource()
       return;
     }
     root.generation++;
-    root.handlers = handlers;
+    root.handlers = scene.handlers;
+    root.webViews = scene.webViews;
     native.draw(tag, description);
+    for (const [ref, handle] of scene.refs) {
+      try {
+        ref(handle);
+      } catch (e) {
+        report('a WebView ref', e);
+      }
+    }
   }
   global.AppRegistry = {
     registerComponent(name, provider) {
@@ -326,7 +363,7 @@ std::string_view scriptRuntimeSource()
     },
   };
   function runApplication(tag, name, props) {
-    roots.set(tag, { name, props: JSON.parse(props), generation: 0, handlers: [] });
+    roots.set(tag, { name, props: JSON.parse(props), generation: 0, handlers: [], webViews: new Map() });
     render(tag);
   }
   function stopApplication(tag) {
@@ -345,7 +382,19 @@ std::string_view scriptRuntimeSource()
     }
   }
 
-  return { install, emit, settle, fireTimer, runApplication, stopApplication, press };
+  // A page's message: its WebView's onMessage as drawn last gets {nativeEvent: {data, url, ...}}.
+  function webViewMessage(tag, key, event) {
+    const root = roots.get(tag);
+    const handler = root ? root.webViews.get(key) : null;
+    if (!handler) return;
+    try {
+      handler({ nativeEvent: JSON.parse(event) });
+    } catch (e) {
+      report('a WebView message handler', e);
+    }
+  }
+
+  return { install, emit, settle, fireTimer, runApplication, stopApplication, press, webViewMessage };
 })
 )JS";
     return source;

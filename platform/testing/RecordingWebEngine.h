@@ -41,9 +41,13 @@ public:
     void applySettings(const WebContentSettings& settings) override { settings_ = settings; }
     void addScriptMessageHandlerName(const std::string& name) override { messageHandlerNames.insert(name); }
     void removeScriptMessageHandlerName(const std::string& name) override { messageHandlerNames.erase(name); }
+    void setUserScripts(const std::vector<UserScript>& scripts) override { userScripts = scripts; }
     void setPageObjects(const ScriptPageObjects& objects) override { pageObjects = objects; }
     std::optional<std::string> title() const override { return title_; }
     double estimatedProgress() const override { return progress_; }
+    bool isLoading() const override { return loading; }
+    bool canGoBack() const override { return backItems > 0; }
+    bool canGoForward() const override { return forwardItems > 0; }
     std::optional<URL> url() const override { return requests.empty() ? std::nullopt : std::optional(requests.back().url); }
 
     // The engine's part.
@@ -64,6 +68,10 @@ public:
     std::vector<Evaluation> evaluations;
     std::set<std::string> messageHandlerNames;
     std::optional<ScriptPageObjects> pageObjects;
+    std::vector<UserScript> userScripts;
+    bool loading = false;
+    int backItems = 0;
+    int forwardItems = 0;
     int stops = 0;
 
 private:

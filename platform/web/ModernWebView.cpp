@@ -117,11 +117,6 @@ void ModernWebView::setCustomUserAgent(std::optional<std::string> userAgent)
     content_->setCustomUserAgent(userAgent.value_or(""));
 }
 
-std::optional<std::string> ModernWebView::title() const
-{
-    return content_->title();
-}
-
 double ModernWebView::estimatedProgress() const
 {
     return content_->estimatedProgress();

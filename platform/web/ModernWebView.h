@@ -79,7 +79,6 @@ public:
     std::optional<std::string> customUserAgent() const;
     // None restores the engine's own user agent.
     void setCustomUserAgent(std::optional<std::string> userAgent);
-    std::optional<std::string> title() const;
     double estimatedProgress() const;
     // Told each new estimated progress (the phone's key-value observation of "estimatedProgress").
     ObserverSlot<double>& estimatedProgressObservers() { return progressObservers_; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/web/ScriptExport.h"
@@ -42,6 +43,8 @@ public:
     // Pages can post to window.webkit.messageHandlers.<name> while the name is registered.
     virtual void addScriptMessageHandlerName(const std::string& name) = 0;
     virtual void removeScriptMessageHandlerName(const std::string& name) = 0;
+    // Replaces the user scripts run in new documents.
+    virtual void setUserScripts(const std::vector<UserScript>& scripts) = 0;
 
     // Bound by the page's process into every new main-frame document from the next load on.
     virtual void setPageObjects(const ScriptPageObjects& objects) = 0;
@@ -49,6 +52,9 @@ public:
     virtual std::optional<std::string> title() const = 0;
     virtual double estimatedProgress() const = 0;
     virtual std::optional<URL> url() const = 0;
+    virtual bool isLoading() const = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
 };
 
 // The web view's side: what the engine tells it, always on the main thread. Every decision and dialog

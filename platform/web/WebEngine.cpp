@@ -24,10 +24,14 @@ public:
     void applySettings(const WebContentSettings&) override {}
     void addScriptMessageHandlerName(const std::string&) override {}
     void removeScriptMessageHandlerName(const std::string&) override {}
+    void setUserScripts(const std::vector<UserScript>&) override {}
     void setPageObjects(const ScriptPageObjects&) override {}
     std::optional<std::string> title() const override { return std::nullopt; }
     double estimatedProgress() const override { return 0; }
     std::optional<URL> url() const override { return std::nullopt; }
+    bool isLoading() const override { return false; }
+    bool canGoBack() const override { return false; }
+    bool canGoForward() const override { return false; }
 
 private:
     void fail(const std::string& address)

@@ -64,6 +64,15 @@ struct WebScriptMessage {
     std::string description() const;
 };
 
+// A script the engine runs in each new document of the pages, before the page's own scripts or once
+// the document has been parsed.
+enum class UserScriptInjectionTime { atDocumentStart, atDocumentEnd };
+struct UserScript {
+    std::string source;
+    UserScriptInjectionTime injectionTime = UserScriptInjectionTime::atDocumentStart;
+    bool forMainFrameOnly = true;
+};
+
 // A page script's alert, confirm or prompt.
 enum class WebScriptDialogKind { alert, confirm, prompt };
 

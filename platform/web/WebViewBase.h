@@ -14,6 +14,10 @@ class WebViewBase : public View, public WebContentClient {
 public:
     ScrollViewSettings& scrollView() { return scrollView_; }
     std::optional<kit::URL> url() const { return content_ ? content_->url() : std::nullopt; }
+    std::optional<std::string> title() const { return content_ ? content_->title() : std::nullopt; }
+    bool isLoading() const { return content_ && content_->isLoading(); }
+    bool canGoBack() const { return content_ && content_->canGoBack(); }
+    bool canGoForward() const { return content_ && content_->canGoForward(); }
     // The engine's content, for the engine's own tests and tools.
     const std::shared_ptr<WebContent>& content() const { return content_; }
 

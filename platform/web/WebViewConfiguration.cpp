@@ -68,11 +68,28 @@ void UserContentController::removeScriptMessageHandlerForName(const std::string&
     eachContent([&](WebContent& content) { content.removeScriptMessageHandlerName(name); });
 }
 
+void UserContentController::addUserScript(UserScript script)
+{
+    scripts_.push_back(std::move(script));
+    eachContent([&](WebContent& content) { content.setUserScripts(scripts_); });
+}
+
+void UserContentController::removeAllUserScripts()
+{
+    if (scripts_.empty())
+        return;
+    scripts_.clear();
+    eachContent([&](WebContent& content) { content.setUserScripts(scripts_); });
+}
+
 void UserContentController::attach(std::weak_ptr<WebContent> content)
 {
-    if (auto attached = content.lock())
+    if (auto attached = content.lock()) {
         for (const auto& [name, handler] : handlers_)
             attached->addScriptMessageHandlerName(name);
+        if (!scripts_.empty())
+            attached->setUserScripts(scripts_);
+    }
     contents_.push_back(std::move(content));
 }
 

@@ -38,7 +38,7 @@ public:
     virtual void didReceiveScriptMessage(const WebScriptMessage& message) = 0;
 };
 
-// The named message handlers of a web view's pages. Handlers are held weakly: a page that registers
+// The named message handlers and the user scripts of a web view's pages. Handlers are held weakly: a page that registers
 // itself does not keep itself alive through its own web view.
 class UserContentController {
 public:
@@ -46,6 +46,11 @@ public:
     void addScriptMessageHandler(std::weak_ptr<ScriptMessageHandler> handler, const std::string& name);
     void removeScriptMessageHandlerForName(const std::string& name);
     bool hasScriptMessageHandlerForName(const std::string& name) const { return handlers_.count(name) != 0; }
+
+    // Run in every document loaded from now on.
+    void addUserScript(UserScript script);
+    void removeAllUserScripts();
+    const std::vector<UserScript>& userScripts() const { return scripts_; }
 
     // The web views showing these handlers' pages.
     void attach(std::weak_ptr<WebContent> content);
@@ -57,6 +62,7 @@ private:
     void eachContent(Action action);
 
     std::map<std::string, std::weak_ptr<ScriptMessageHandler>> handlers_;
+    std::vector<UserScript> scripts_;
     std::vector<std::weak_ptr<WebContent>> contents_;
 };
 

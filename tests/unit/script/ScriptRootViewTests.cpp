@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/script/ScriptRootView.h"
+#include "platform/script/ScriptWebView.h"
+#include "platform/testing/RecordingWebEngine.h"
 #include "platform/services/SplashScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -25,6 +27,7 @@ protected:
     void TearDown() override
     {
         root.reset();
+        kit::WebEngine::install(nullptr);
         ScriptFixture::TearDown();
     }
 
@@ -205,4 +208,55 @@ TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhat
         root.reset();
         bridge.reset();
     }
+}
+
+TEST_F(ScriptRootViewFixture, AWebViewElementKeepsItsPageAcrossDrawingsAndExchangesMessagesWithTheBundle)
+{
+    auto engine = kit::testing::RecordingWebEngine::install();
+    start(R"JS(
+const Test = NativeModules.ScriptTestModule;
+let shown = true;
+let count = 0;
+let page = null;
+function App() {
+  return h(View, {},
+    h(Text, {}, 'Count ' + count),
+    shown && h(WebView, { key: 'lobby', source: { uri: 'http://h.test/lobby' }, messagingEnabled: true,
+      messaginEnableName: 'Bridge', style: { height: 200 }, ref: (handle) => { page = handle; },
+      onMessage: (e) => {
+        Test.record('message', e.nativeEvent);
+        if (e.nativeEvent.data === 'more') { count++; AppRegistry.rerender(); }
+        if (e.nativeEvent.data === 'answer') page.postMessage('hello & 你好');
+        if (e.nativeEvent.data === 'close') { shown = false; AppRegistry.rerender(); }
+      } }));
+}
+AppRegistry.registerComponent('Main', () => App);
+)JS");
+    attach("Main");
+    ASSERT_TRUE(waitFor([&] { return root->webView("lobby") != nullptr; }));
+    auto view = root->webView("lobby");
+    EXPECT_EQ(view->convertRectTo(view->bounds(), nullptr), (Rect{0, view->frame().minY(), 375, 200}));
+    ASSERT_EQ(engine->contents.size(), 1u);
+    auto& content = *engine->contents[0];
+
+    const auto deliver = [&](const std::string& message) {
+        content.decide(WebNavigationAction(URLRequest(*URL::parse("talvenor-webview-message://Bridge?" + message))));
+    };
+    deliver("more");
+    ASSERT_TRUE(waitFor([&] { return contains(texts(), "Count 1"); }));
+    EXPECT_EQ(root->webView("lobby"), view) << "a new drawing keeps the page";
+    EXPECT_EQ(content.requests.size(), 1u) << "and does not load it again";
+    EXPECT_NE(view->superview(), nullptr);
+    ASSERT_TRUE(waitForRecord("message"));
+    EXPECT_EQ(recorder->entries("message")[0].value["data"], "more");
+    EXPECT_EQ(recorder->entries("message")[0].value["url"], "http://h.test/lobby");
+
+    deliver("answer");
+    ASSERT_TRUE(waitFor([&] { return !content.evaluations.empty() && content.evaluations.back().script.find("MessageEvent") != std::string::npos; }));
+    EXPECT_EQ(content.evaluations.back().script,
+              R"(window.dispatchEvent(new MessageEvent('message', {"data":"hello & 你好"}));)");
+
+    deliver("close");
+    ASSERT_TRUE(waitFor([&] { return root->webView("lobby") == nullptr; }));
+    EXPECT_EQ(view->superview(), nullptr);
 }
