@@ -6,6 +6,7 @@
 #include "app/NotificationNames.h"
 #include "bridge/NativeCallReact.h"
 #include "demo/DemoSite.h"
+#include "pages/AppInvokeModel.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -86,6 +87,9 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
         if (auto self = weak.lock())
             self->nativeCallReactPopToUp(n);
     }));
+
+    // The script layer's legacy WebView pages find the shared AppInvokeModel in every document.
+    kit::ScriptWebView::setContextHook(AppInvokeModel::getInstance());
 
     const auto& info = kit::InfoDictionary::main();
     const std::string stationCode = requiredInfoText(info, "stationCode");

@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/foundation/Value.h"
+#include "tests/e2e/support/ProgramTest.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
-#include "tests/unit/support/TemporaryDirectory.h"
-
-extern char** environ;
 
 // The real program, its game pages opened by a bundle through pushGameDetailPage, against pages this
 // test serves on 127.0.0.1; what happened is read from the server and the program's trace.
@@ -25,15 +16,6 @@ namespace {
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
 using kit::testing::LoopbackHttpServer;
-
-constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>CFBundleShortVersionString</key><string>9.9.9</string>
-<key>stationCode</key><string>e2e</string>
-<key>domainOwn</key><string>http://127.0.0.1</string>
-<key>CrashReporterAppId</key><string>0123456789</string>
-</dict></plist>)";
 
 // A bundle that opens one game page at once and reports the events and the promise in its console.
 std::string bundleOpening(const kit::Value& game)
@@ -58,88 +40,9 @@ HttpReply page(const std::string& body)
     return reply;
 }
 
-class GamePageFlowTest : public ::testing::Test {
+class GamePageFlowTest : public kit::testing::ProgramTest {
 protected:
-    void TearDown() override { stop(); }
-
-    void start(const kit::Value& game, double seconds = 20)
-    {
-        kit::testing::TemporaryDirectory::write(home / "Info.plist", infoPlist);
-        kit::testing::TemporaryDirectory::write(home / "bundle.js", bundleOpening(game));
-        const std::vector<std::string> environment = {
-            "XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
-            "XDG_CONFIG_HOME=" + (home / "config").string()};
-        std::vector<std::string> arguments = {TALVENOR_BINARY, "run", "--headless",
-                                              "--bundle", (home / "bundle.js").string(),
-                                              "--info", (home / "Info.plist").string(),
-                                              "--trace", trace().string(),
-                                              "--exit-after", std::to_string(seconds)};
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables(environment);
-        for (char** variable = environ; *variable; ++variable)
-            variables.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (auto& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    }
-
-    void stop()
-    {
-        if (child <= 0)
-            return;
-        ::kill(child, SIGTERM);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        child = 0;
-    }
-
-    // Waits for the program to stop by itself; its exit status, or -1 when it was killed by a signal.
-    int finish()
-    {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        child = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::filesystem::path trace() const { return home / "trace.jsonl"; }
-
-    std::vector<kit::Value> traced() const
-    {
-        std::vector<kit::Value> lines;
-        std::ifstream file(trace());
-        for (std::string line; std::getline(file, line);) {
-            auto entry = kit::Value::parse(line, nullptr, false);
-            if (entry.is_object())
-                lines.push_back(std::move(entry));
-        }
-        return lines;
-    }
-
-    // Whether a console or log line of the trace holds the text.
-    bool saw(const std::string& text) const
-    {
-        for (const auto& entry : traced())
-            if (entry.value("text", "").find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    static bool eventually(const std::function<bool()>& done, double seconds = 15)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return done();
-    }
+    void start(const kit::Value& game, double seconds = 20) { startProgram(bundleOpening(game), seconds); }
 
     std::optional<HttpRequest> requestFor(const std::string& path) const
     {
@@ -149,8 +52,6 @@ protected:
         return std::nullopt;
     }
 
-    kit::testing::TemporaryDirectory home;
-    pid_t child = 0;
     LoopbackHttpServer server{[](const HttpRequest& request) -> HttpReply {
         if (request.path == "/messages.html")
             return page("<script>setTimeout(() => { window.webkit.messageHandlers.popToUp.postMessage('up');"

@@ -1,0 +1,163 @@
+#include "pages/AppInvokeModel.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "app/NotificationNames.h"
+#include "pages/GamePageSupport.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Shown over whatever is on screen, as the phone's own alerts are.
+void showAlert(const std::string& title, const std::string& message, const std::string& button)
+{
+    auto window = kit::Window::keyWindow();
+    auto over = window ? window->rootViewController() : nullptr;
+    while (over && over->presentedViewController())
+        over = over->presentedViewController();
+    if (!over) {
+        kit::log::warn("{}: {} (no window to show it in)", title, message);
+        return;
+    }
+    auto alert = kit::AlertController::create(title, message, kit::UIAlertControllerStyleAlert);
+    alert->addAction(kit::AlertAction::create(button, kit::UIAlertActionStyleDefault, nullptr));
+    over->presentViewController(alert, true);
+}
+
+}  // namespace
+
+std::shared_ptr<AppInvokeModel> AppInvokeModel::getInstance()
+{
+    static std::mutex lock;
+    static std::shared_ptr<AppInvokeModel> instance;
+    std::lock_guard held(lock);
+    if (!instance)
+        instance.reset(new AppInvokeModel);
+    return instance;
+}
+
+void AppInvokeModel::postPageEvent(const std::string& name)
+{
+    kit::MainQueue::async([name] {
+        // kit's notifications carry their dictionary as user info; the sender slot is an identity only.
+        kit::NotificationCenter::defaultCenter().post(nativeCallReactNotification, nullptr,
+                                                      kit::Value{{"method", "nativeEvent"}, {"messageId", name}});
+    });
+}
+
+void AppInvokeModel::popToUp()
+{
+    postPageEvent("popToUp");
+}
+
+void AppInvokeModel::resetToLogin()
+{
+    kit::log::info("resetToLogin");
+    postPageEvent("resetToLogin");
+}
+
+void AppInvokeModel::resetToAccount()
+{
+    kit::log::info("resetToAccount");
+    postPageEvent("resetToAccount");
+}
+
+void AppInvokeModel::popToHome()
+{
+    kit::log::info("popToHome");
+    postPageEvent("popToHome");
+}
+
+void AppInvokeModel::pushToService()
+{
+    kit::log::info("pushToService");
+    postPageEvent("pushToService");
+}
+
+void AppInvokeModel::weakUpThirdApp(const kit::Value& address)
+{
+    kit::MainQueue::async([address] {
+        std::optional<kit::URL> other;
+        if (address.is_string())
+            other = kit::URL::parse(gamepage::replaceAll(address.get<std::string>(), "itmss", "itms-apps"));
+        else
+            kit::log::warn("weakUpThirdApp: expected an address as text, got {}", address.type_name());
+        auto& application = kit::Application::shared();
+        if (other && application.canOpenURL(*other)) {
+            application.openURL(*other);
+            return;
+        }
+        showAlert("提示", "无法跳转", "确定");
+    });
+}
+
+void AppInvokeModel::postMessage(const kit::Value& message)
+{
+    std::string text = message.is_string() ? message.get<std::string>() : kit::toJSON(message);
+    if (!message.is_string())
+        kit::log::warn("postMessage: expected a text, got {}; its JSON text is sent", message.type_name());
+    kit::MainQueue::async([self = getInstance(), text = std::move(text)]() mutable {
+        if (self->rncView_)
+            self->rncView_->webPostMessage(std::move(text));
+    });
+}
+
+void AppInvokeModel::messageReceived()
+{
+    if (rncView_)
+        rncView_->messageReceived();
+}
+
+// The component's side.
+
+kit::ScriptPageObjects AppInvokeModel::pageObjects(const std::string& bindingName)
+{
+    kit::ScriptPageObjects objects;
+    objects.objects = {{bindingName,
+                        {{"getDeviceType", kit::Value("ios"), std::nullopt},
+                         {"getMemberToken", kit::Value(""), std::nullopt},
+                         {"popToUp", std::nullopt, std::nullopt},
+                         {"resetToLogin", std::nullopt, std::nullopt},
+                         {"resetToAccount", std::nullopt, std::nullopt},
+                         {"popToHome", std::nullopt, std::nullopt},
+                         {"pushToService", std::nullopt, std::nullopt},
+                         {"weakUpThirdApp", std::nullopt, std::nullopt},
+                         {"postMessage", std::nullopt, std::nullopt}}}};
+    return objects;
+}
+
+void AppInvokeModel::didCreateJavaScriptContext(const std::shared_ptr<kit::ScriptWebView>& view,
+                                                const std::shared_ptr<kit::ScriptContext>&)
+{
+    // The newest component page gets the messages of every page that holds this object.
+    rncView_ = view;
+}
+
+void AppInvokeModel::pageObjectCalled(const std::shared_ptr<kit::ScriptWebView>&, const std::string& method,
+                                      const kit::Value& arguments)
+{
+    const kit::Value argument = arguments.empty() ? kit::Value() : arguments[0];
+    const std::map<std::string, std::function<void()>> calls = {
+        {"popToUp", [&] { popToUp(); }},
+        {"resetToLogin", [&] { resetToLogin(); }},
+        {"resetToAccount", [&] { resetToAccount(); }},
+        {"popToHome", [&] { popToHome(); }},
+        {"pushToService", [&] { pushToService(); }},
+        {"weakUpThirdApp", [&] { weakUpThirdApp(argument); }},
+        {"postMessage", [&] { postMessage(argument); }},
+    };
+    const auto found = calls.find(method);
+    if (found == calls.end()) {
+        kit::log::warn("AppInvokeModel: the page called {}, which it does not offer; ignored", method);
+        return;
+    }
+    found->second();
+}

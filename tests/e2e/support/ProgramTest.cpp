@@ -1,0 +1,111 @@
+#include "tests/e2e/support/ProgramTest.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kit::testing {
+namespace {
+
+constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>CFBundleShortVersionString</key><string>9.9.9</string>
+<key>stationCode</key><string>e2e</string>
+<key>domainOwn</key><string>http://127.0.0.1</string>
+<key>CrashReporterAppId</key><string>0123456789</string>
+</dict></plist>)";
+
+}  // namespace
+
+void ProgramTest::startProgram(const std::string& bundleSource, double seconds)
+{
+    TemporaryDirectory::write(home / "Info.plist", infoPlist);
+    TemporaryDirectory::write(home / "bundle.js", bundleSource);
+    std::vector<std::string> arguments = {TALVENOR_BINARY, "run", "--headless",
+                                          "--bundle", (home / "bundle.js").string(),
+                                          "--info", (home / "Info.plist").string(),
+                                          "--trace", trace().string(),
+                                          "--exit-after", std::to_string(seconds)};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // Its preferences and caches stay in the test's own directory.
+    std::vector<std::string> variables = {"XDG_DATA_HOME=" + (home / "data").string(),
+                                          "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                          "XDG_CONFIG_HOME=" + (home / "config").string()};
+    for (char** variable = environ; *variable; ++variable)
+        variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+}
+
+void ProgramTest::stop()
+{
+    if (child <= 0)
+        return;
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    child = 0;
+}
+
+int ProgramTest::finish()
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    child = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<Value> ProgramTest::traced() const
+{
+    std::vector<Value> lines;
+    std::ifstream file(trace());
+    for (std::string line; std::getline(file, line);) {
+        auto entry = Value::parse(line, nullptr, false);
+        if (entry.is_object())
+            lines.push_back(std::move(entry));
+    }
+    return lines;
+}
+
+std::vector<std::string> ProgramTest::linesWith(const std::string& text) const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : traced()) {
+        const auto line = entry.value("text", "");
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
+}
+
+bool ProgramTest::saw(const std::string& text) const
+{
+    return !linesWith(text).empty();
+}
+
+bool ProgramTest::eventually(const std::function<bool()>& done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+}  // namespace kit::testing

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+
+namespace kit::testing {
+
+// Runs the real program with a bundle of the test's own and an Info.plist whose site is 127.0.0.1;
+// what it did is read from its trace (one JSON object per line: console and log lines, events).
+class ProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override { stop(); }
+
+    void startProgram(const std::string& bundleSource, double seconds = 20);
+    // Ends it with SIGTERM, if it still runs.
+    void stop();
+    // Waits for it to stop by itself: its exit status, or -1 when a signal ended it.
+    int finish();
+
+    std::filesystem::path trace() const { return home / "trace.jsonl"; }
+    std::vector<Value> traced() const;
+    // Whether a console or log line of the trace holds the text.
+    bool saw(const std::string& text) const;
+    // The traced lines that hold the text.
+    std::vector<std::string> linesWith(const std::string& text) const;
+    static bool eventually(const std::function<bool()>& done, double seconds = 15);
+
+    TemporaryDirectory home;
+    pid_t child = 0;
+};
+
+}  // namespace kit::testing
