@@ -4,12 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GRef.h"
+#include "platform/gtk/GtkPointerEvents.h"
+#include "platform/gtk/GtkViewCanvas.h"
+#include "platform/gtk/StatusBarPainter.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -19,6 +26,10 @@ namespace {
 // While the window is not on screen there is no frame clock; this often is enough for pages that load
 // in the background and for tools that ask where a page is.
 constexpr unsigned unpresentedIntervalMilliseconds = 50;
+// The status bar's clock shows minutes.
+constexpr unsigned clockIntervalSeconds = 20;
+// Room the desktop keeps for its panels and the window's title bar.
+constexpr double desktopMargin = 80;
 
 // Shown only while the view and every ancestor up to its window are visible.
 bool isReallyVisible(const View& view)
@@ -32,10 +43,21 @@ bool isReallyVisible(const View& view)
     return true;
 }
 
-int toPixels(double points)
+graphene_rect_t grapheneRect(const Rect& rect, double scale)
 {
-    return static_cast<int>(std::lround(points));
+    graphene_rect_t scaled;
+    graphene_rect_init(&scaled, static_cast<float>(rect.minX() * scale), static_cast<float>(rect.minY() * scale),
+                       static_cast<float>(rect.width() * scale), static_cast<float>(rect.height() * scale));
+    return scaled;
 }
+
+// A page as it is drawn: its widget, the opacity and the clip (window coordinates) its ancestors give it.
+struct ShownPage {
+    const View* view = nullptr;
+    GtkWidget* widget = nullptr;
+    double alpha = 1;
+    Rect clip;
+};
 
 }  // namespace
 
@@ -48,16 +70,165 @@ struct GtkHostWindow::State {
 
     // GTK owns toplevel windows; destroying it is how the app lets go of one.
     Unique<GtkWindow, gtk_window_destroy> window;
-    GtkFixed* fixed = nullptr;
+    GtkWidget* canvas = nullptr;
     std::vector<Placed> placed;
     Size size;
+    double fit = 1;
+    std::weak_ptr<Window> observed;
+    std::weak_ptr<TextField> focusedField;
+    TouchTarget touching = TouchTarget::none;
+    bool minimized = false;
+    std::uint64_t frames = 0;
     guint tick = 0;
     guint timer = 0;
+    guint clock = 0;
 
     Placed* find(GtkWidget* widget)
     {
         auto found = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.widget.get() == widget; });
         return found == placed.end() ? nullptr : &*found;
+    }
+
+    GtkWidget* pageShowing(const View& view)
+    {
+        for (auto& entry : placed) {
+            if (entry.shown && entry.view.lock().get() == &view)
+                return entry.widget.get();
+        }
+        return nullptr;
+    }
+
+    // The phone as large as it is, unless the desktop is smaller.
+    double fitFor(const Size& points) const
+    {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.get()));
+        GListModel* monitors = gdk_display_get_monitors(display);
+        if (g_list_model_get_n_items(monitors) == 0 || points.width <= 0 || points.height <= 0)
+            return 1;
+        const auto monitor = GRef<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, 0)));
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor.get(), &area);
+        return std::clamp(std::min((area.width - desktopMargin) / points.width, (area.height - desktopMargin) / points.height),
+                          0.25, 1.0);
+    }
+
+    // The pages in the key window's paint order, with what their ancestors do to them.
+    void collectPages(const View& view, double alpha, const Rect& clip, std::vector<ShownPage>& pages)
+    {
+        const auto shown = view.presentation();
+        if (view.isHidden() || shown.alpha < 0.01)
+            return;
+        alpha *= shown.alpha;
+        if (GtkWidget* widget = pageShowing(view))
+            pages.push_back({&view, widget, alpha, clip});
+        Rect inner = clip;
+        if (view.clipsToBounds())
+            inner = inner.intersection(view.convertRectTo(view.bounds(), nullptr));
+        for (const auto& subview : view.subviews())
+            collectPages(*subview, alpha, inner, pages);
+    }
+
+    void drawKitSlice(GtkSnapshot* snapshot, Window& root, const View* after, const View* before)
+    {
+        gtk_snapshot_save(snapshot);
+        gtk_snapshot_scale(snapshot, static_cast<float>(fit), static_cast<float>(fit));
+        const graphene_rect_t bounds = grapheneRect({{0, 0}, size}, 1);
+        cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &bounds);
+        Renderer::drawSlice(root, cairo, after, before);
+        cairo_destroy(cairo);
+        gtk_snapshot_restore(snapshot);
+    }
+
+    void drawPage(GtkSnapshot* snapshot, const ShownPage& page)
+    {
+        const graphene_rect_t clip = grapheneRect(page.clip, fit);
+        gtk_snapshot_push_clip(snapshot, &clip);
+        if (page.alpha < 1)
+            gtk_snapshot_push_opacity(snapshot, page.alpha);
+        gtk_widget_snapshot_child(canvas, page.widget, snapshot);
+        if (page.alpha < 1)
+            gtk_snapshot_pop(snapshot);
+        gtk_snapshot_pop(snapshot);
+    }
+
+    void drawStatusBar(GtkSnapshot* snapshot)
+    {
+        auto& application = Application::shared();
+        const Rect frame = application.statusBarFrame();
+        if (application.isStatusBarHidden() || frame.isEmpty())
+            return;
+        gtk_snapshot_save(snapshot);
+        gtk_snapshot_scale(snapshot, static_cast<float>(fit), static_cast<float>(fit));
+        const graphene_rect_t bounds = grapheneRect(frame, 1);
+        cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &bounds);
+        StatusBarPainter::draw(cairo, frame, application.statusBarStyle(), std::time(nullptr));
+        cairo_destroy(cairo);
+        gtk_snapshot_restore(snapshot);
+    }
+
+    // kit's layers over white, each page between the layers below and above it, the status bar on top.
+    void draw(GtkSnapshot* snapshot)
+    {
+        const GdkRGBA white{1, 1, 1, 1};
+        const graphene_rect_t all = grapheneRect({{0, 0}, size}, fit);
+        gtk_snapshot_append_color(snapshot, &white, &all);
+        if (auto root = Window::keyWindow(); root && !root->isHidden()) {
+            root->layoutIfNeeded();
+            std::vector<ShownPage> pages;
+            collectPages(*root, 1, root->bounds(), pages);
+            const View* after = nullptr;
+            for (const auto& page : pages) {
+                drawKitSlice(snapshot, *root, after, page.view);
+                drawPage(snapshot, page);
+                after = page.view;
+            }
+            drawKitSlice(snapshot, *root, after, nullptr);
+            root->didDisplay();
+        }
+        drawStatusBar(snapshot);
+        ++frames;
+    }
+
+    void allocateChildren()
+    {
+        for (auto& entry : placed) {
+            if (!entry.shown)
+                continue;
+            const Rect& frame = *entry.shown;
+            graphene_point_t corner;
+            graphene_point_init(&corner, static_cast<float>(frame.minX() * fit), static_cast<float>(frame.minY() * fit));
+            GskTransform* transform = gsk_transform_translate(nullptr, &corner);
+            transform = gsk_transform_scale(transform, static_cast<float>(fit), static_cast<float>(fit));
+            gtk_widget_allocate(entry.widget.get(), std::max(1, static_cast<int>(std::lround(frame.width()))),
+                                std::max(1, static_cast<int>(std::lround(frame.height()))), -1, transform);
+        }
+    }
+
+    // The key window tells the canvas when it must be drawn again.
+    void observeKeyWindow()
+    {
+        auto key = Window::keyWindow();
+        if (key == observed.lock())
+            return;
+        if (auto old = observed.lock())
+            old->setDisplayObserver(nullptr);
+        observed = key;
+        if (key) {
+            GtkWidget* target = canvas;
+            key->setDisplayObserver([target] { gtk_widget_queue_draw(target); });
+        }
+        gtk_widget_queue_draw(canvas);
+    }
+
+    void minimizedChanged(bool nowMinimized)
+    {
+        if (nowMinimized == minimized)
+            return;
+        minimized = nowMinimized;
+        if (minimized)
+            Application::shared().enterBackground();
+        else
+            Application::shared().enterForeground();
     }
 };
 
@@ -67,16 +238,32 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
     auto& state = *(host->state_ = std::make_unique<State>());
     state.window.reset(GTK_WINDOW(gtk_window_new()));
     gtk_window_set_title(state.window.get(), title.c_str());
-    state.fixed = GTK_FIXED(gtk_fixed_new());
-    gtk_window_set_child(state.window.get(), GTK_WIDGET(state.fixed));
+    // A phone's screen has one size; the window follows it (and its turns) instead of the user.
+    gtk_window_set_resizable(state.window.get(), FALSE);
+    state.canvas = newViewCanvas();
+    gtk_window_set_child(state.window.get(), state.canvas);
+    auto* self = host.get();
+    auto& hooks = viewCanvasHooks(state.canvas);
+    hooks.allocateChildren = [&state] { state.allocateChildren(); };
+    hooks.snapshot = [&state](GtkSnapshot* snapshot) { state.draw(snapshot); };
+    GtkPointerEvents::attach(state.canvas, [self](TouchPhase phase, const Point& point) { return self->touch(phase, point); },
+                             [&state] { return state.fit; });
+    GtkPointerEvents::attachKeys(state.canvas, [&state]() -> std::shared_ptr<TextField> { return state.focusedField.lock(); });
+
     // Closing the window ends the app, as leaving it does on the phone.
     g_signal_connect(state.window.get(), "close-request", G_CALLBACK(+[](GtkWindow*, gpointer) -> gboolean {
         Application::shared().terminate();
         return TRUE;
     }), nullptr);
+    // Iconified is the phone's background; restored, its foreground.
+    g_signal_connect(state.window.get(), "realize", G_CALLBACK(+[](GtkWidget* window, gpointer data) {
+        g_signal_connect(gtk_native_get_surface(GTK_NATIVE(window)), "notify::state", G_CALLBACK(+[](GObject* surface, GParamSpec*, gpointer data) {
+            const bool minimized = gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED;
+            static_cast<State*>(data)->minimizedChanged(minimized);
+        }), data);
+    }), &state);
 
-    auto* self = host.get();
-    state.tick = gtk_widget_add_tick_callback(GTK_WIDGET(state.window.get()), +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+    state.tick = gtk_widget_add_tick_callback(state.canvas, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
         static_cast<GtkHostWindow*>(data)->layout();
         return G_SOURCE_CONTINUE;
     }, self, nullptr);
@@ -86,10 +273,14 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
             host->layout();
         return G_SOURCE_CONTINUE;
     }, self);
+    state.clock = g_timeout_add_seconds(clockIntervalSeconds, +[](gpointer data) -> gboolean {
+        gtk_widget_queue_draw(static_cast<GtkWidget*>(data));
+        return G_SOURCE_CONTINUE;
+    }, state.canvas);
 
     host->layout();
     if (present)
-        gtk_window_present(state.window.get());
+        host->present();
     return host;
 }
 
@@ -98,10 +289,14 @@ GtkHostWindow::~GtkHostWindow()
     if (!state_)
         return;
     g_source_remove(state_->timer);
-    gtk_widget_remove_tick_callback(GTK_WIDGET(state_->window.get()), state_->tick);
+    g_source_remove(state_->clock);
+    gtk_widget_remove_tick_callback(state_->canvas, state_->tick);
+    if (auto observed = state_->observed.lock())
+        observed->setDisplayObserver(nullptr);
     for (auto& placed : state_->placed)
-        gtk_fixed_remove(state_->fixed, placed.widget.get());
+        gtk_widget_unparent(placed.widget.get());
     state_->placed.clear();
+    viewCanvasHooks(state_->canvas) = {};
 }
 
 void GtkHostWindow::place(GtkWidget* widget, std::weak_ptr<View> view)
@@ -110,7 +305,7 @@ void GtkHostWindow::place(GtkWidget* widget, std::weak_ptr<View> view)
         return;
     state_->placed.push_back({GRef<GtkWidget>::retain(widget), std::move(view), std::nullopt});
     gtk_widget_set_visible(widget, FALSE);
-    gtk_fixed_put(state_->fixed, widget, 0, 0);
+    gtk_widget_set_parent(widget, state_->canvas);
     layout();
 }
 
@@ -120,19 +315,24 @@ void GtkHostWindow::remove(GtkWidget* widget)
     auto found = std::find_if(placed.begin(), placed.end(), [&](const State::Placed& p) { return p.widget.get() == widget; });
     if (found == placed.end())
         return;
-    gtk_fixed_remove(state_->fixed, widget);
+    gtk_widget_unparent(widget);
     placed.erase(found);
+    gtk_widget_queue_draw(state_->canvas);
 }
 
 void GtkHostWindow::layout()
 {
+    auto& state = *state_;
     const Rect screen = Screen::mainScreen().bounds();
-    if (screen.size != state_->size) {
-        state_->size = screen.size;
-        gtk_window_set_default_size(state_->window.get(), toPixels(screen.width()), toPixels(screen.height()));
-        gtk_widget_set_size_request(GTK_WIDGET(state_->fixed), toPixels(screen.width()), toPixels(screen.height()));
+    if (screen.size != state.size) {
+        state.size = screen.size;
+        state.fit = state.fitFor(screen.size);
+        setViewCanvasSize(state.canvas, static_cast<int>(std::lround(screen.width() * state.fit)),
+                          static_cast<int>(std::lround(screen.height() * state.fit)));
     }
-    for (auto& placed : state_->placed) {
+    state.observeKeyWindow();
+    bool moved = false;
+    for (auto& placed : state.placed) {
         auto view = placed.view.lock();
         std::optional<Rect> frame;
         if (view && isReallyVisible(*view)) {
@@ -142,14 +342,19 @@ void GtkHostWindow::layout()
         }
         if (frame == placed.shown)
             continue;
-        GtkWidget* widget = placed.widget.get();
-        if (frame) {
-            gtk_fixed_move(state_->fixed, widget, toPixels(frame->minX()), toPixels(frame->minY()));
-            gtk_widget_set_size_request(widget, std::max(1, toPixels(frame->width())), std::max(1, toPixels(frame->height())));
-        }
-        gtk_widget_set_visible(widget, frame.has_value());
+        gtk_widget_set_visible(placed.widget.get(), frame.has_value());
         placed.shown = frame;
+        moved = true;
     }
+    if (moved) {
+        gtk_widget_queue_allocate(state.canvas);
+        gtk_widget_queue_draw(state.canvas);
+    }
+}
+
+void GtkHostWindow::present()
+{
+    gtk_window_present(state_->window.get());
 }
 
 bool GtkHostWindow::isPresented() const
@@ -161,6 +366,71 @@ std::optional<Rect> GtkHostWindow::shownFrame(GtkWidget* widget) const
 {
     const auto* placed = state_->find(widget);
     return placed ? placed->shown : std::nullopt;
+}
+
+TouchTarget GtkHostWindow::touch(TouchPhase phase, const Point& point)
+{
+    auto& state = *state_;
+    auto root = Window::keyWindow();
+    if (phase == TouchPhase::began) {
+        if (state.touching != TouchTarget::none || !root)
+            return TouchTarget::none;
+        root->layoutIfNeeded();
+        auto hit = root->hitTest(point);
+        if (!hit)
+            return TouchTarget::none;
+        GtkWidget* page = state.pageShowing(*hit);
+        state.touching = page ? TouchTarget::page : TouchTarget::view;
+        // A touch on a page gives it the keyboard; one on a kit text field takes the keyboard for it.
+        state.focusedField = std::dynamic_pointer_cast<TextField>(hit);
+        gtk_widget_grab_focus(page ? page : state.canvas);
+    }
+    const TouchTarget target = state.touching;
+    if (target == TouchTarget::none || !root)
+        return TouchTarget::none;
+    if (phase == TouchPhase::ended || phase == TouchPhase::cancelled)
+        state.touching = TouchTarget::none;
+    root->sendTouch(phase, point);
+    return target;
+}
+
+double GtkHostWindow::fitScale() const
+{
+    return state_->fit;
+}
+
+Size GtkHostWindow::presentedSize() const
+{
+    if (!isPresented())
+        return {};
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(state_->window.get()));
+    return {static_cast<double>(gdk_surface_get_width(surface)), static_cast<double>(gdk_surface_get_height(surface))};
+}
+
+std::uint64_t GtkHostWindow::framesDrawn() const
+{
+    return state_->frames;
+}
+
+Status GtkHostWindow::writePNG(const std::filesystem::path& file, double scale)
+{
+    if (!isPresented())
+        return Status::failure("the window is not shown, so there is nothing to take a picture of");
+    auto& state = *state_;
+    layout();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    const double zoom = scale / state.fit;
+    gtk_snapshot_scale(snapshot, static_cast<float>(zoom), static_cast<float>(zoom));
+    state.draw(snapshot);
+    const Unique<GskRenderNode, gsk_render_node_unref> node(gtk_snapshot_free_to_node(snapshot));
+    if (!node)
+        return Status::failure("the window drew nothing");
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(state.window.get()));
+    const graphene_rect_t viewport = grapheneRect({{0, 0}, state.size}, scale);
+    const auto texture = GRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &viewport));
+    if (!texture || !gdk_texture_save_to_png(texture.get(), file.c_str()))
+        return Status::failure("could not write " + file.string());
+    return Done{};
 }
 
 }  // namespace kit::gtk

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Result.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -14,11 +18,18 @@ class View;
 
 namespace kit::gtk {
 
-// The GTK window the pages are shown in: the size of kit's screen (in points), with each page's
-// widget kept at its kit view's place in window coordinates, and shown only while that view really is
-// visible (in a window, no hidden ancestor). Positions are taken again on every frame of the window,
-// and on a short timer while it is not presented. Owned by the engine and shared with the contents
-// that place widgets in it. Main thread.
+// Where a touch went: to kit's views, to the web page under it, or nowhere (no window, nothing hit).
+enum class TouchTarget { none, view, page };
+
+// The presenter: the GTK window that shows kit's key window. It is the size of kit's screen in
+// points, scaled down to fit the desktop when it must, and turns with the interface. Each frame it
+// draws kit's layers (Renderer) with the web pages' widgets snapshotted between them in kit's
+// z-order, and the status bar on top; it draws again whenever the view tree says it changed. Pointer
+// and touch events become kit touches in the capture phase: a touch on a kit view above a page goes
+// to kit alone, one on a page reaches the page and is still told to kit, so recognisers on the web
+// view see it. Keys go to the focused page, or to the kit text field last touched. Iconifying and
+// restoring the window send the app to the background and back; closing it quits. Owned by the web
+// engine and shared with the contents that place their pages in it. Main thread.
 class GtkHostWindow {
 public:
     static std::shared_ptr<GtkHostWindow> create(bool present, const std::string& title);
@@ -29,12 +40,27 @@ public:
     // Holds `widget` (adding a reference) at `view`'s place until remove(widget).
     void place(GtkWidget* widget, std::weak_ptr<View> view);
     void remove(GtkWidget* widget);
-    // Takes every view's place now.
+    // Takes the screen's size and every view's place now.
     void layout();
 
+    void present();
     bool isPresented() const;
-    // Where the widget is shown, in window coordinates; none while it is hidden or not placed here.
+    // Where the widget is shown, in window coordinates (points); none while it is hidden or not placed here.
     std::optional<Rect> shownFrame(GtkWidget* widget) const;
+
+    // The entry point of every pointer and touch event, at a point of kit's window (points). A new
+    // touch while one is down is ignored.
+    TouchTarget touch(TouchPhase phase, const Point& point);
+
+    // GTK's pixels per kit point: below 1 when the phone is larger than the desktop.
+    double fitScale() const;
+    // The window's size on the display, in GTK's pixels; zero while it is not shown.
+    Size presentedSize() const;
+    // How many times the window has been drawn.
+    std::uint64_t framesDrawn() const;
+    // The whole window as the user sees it (kit's layers, the pages, the status bar) as PNG, at
+    // `scale` pixels per point. Needs the window shown.
+    Status writePNG(const std::filesystem::path& file, double scale);
 
 private:
     GtkHostWindow() = default;

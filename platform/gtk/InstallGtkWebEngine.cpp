@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GioURLOpener.h"
+#include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/GtkWebEngine.h"
 #include "platform/ui/Application.h"
 
@@ -57,6 +58,15 @@ std::optional<std::filesystem::path> extensionsBesideExecutable()
     return std::nullopt;
 }
 
+// kit's layers are drawn by cairo on the processor whichever renderer GTK uses, and the pages arrive
+// as finished buffers, so for a phone-sized window GL adds nothing but its start-up time and memory,
+// which are large on software GL (Xvfb, most virtual machines). GSK_RENDERER still decides when set.
+void chooseGskRenderer()
+{
+    if (!isSet("GSK_RENDERER"))
+        setenv("GSK_RENDERER", "cairo", 1);
+}
+
 }  // namespace
 
 Status installGtkWebEngine(const GtkWebEngineOptions& options)
@@ -69,6 +79,7 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
     }
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
         return Status::failure("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
+    chooseGskRenderer();
     if (!gtk_init_check())
         return Status::failure(fmt::format("cannot open the display (DISPLAY={}, WAYLAND_DISPLAY={}): set DISPLAY or "
                                            "WAYLAND_DISPLAY to a running display, or run under xvfb-run",
@@ -85,6 +96,12 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
     WebEngine::install(GtkWebEngine::create(resolved));
     Application::shared().setURLOpener(std::make_shared<GioURLOpener>());
     return Done{};
+}
+
+std::shared_ptr<GtkHostWindow> installedHostWindow()
+{
+    auto* engine = dynamic_cast<GtkWebEngine*>(&WebEngine::shared());
+    return engine ? engine->hostWindow() : nullptr;
 }
 
 }  // namespace kit::gtk

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/foundation/Result.h"
 #include "platform/gtk/GtkWebEngineOptions.h"
 
 namespace kit::gtk {
+
+class GtkHostWindow;
 
 // Info.plist's key for the development certificate hosts: an array of host names.
 inline constexpr const char* DevelopmentCertificateHostsKey = "TalvenorDevelopmentCertificateHosts";
@@ -12,6 +16,10 @@ inline constexpr const char* DevelopmentCertificateHostsKey = "TalvenorDevelopme
 // (kit::WebEngine::install) and the GIO opener of other apps on the application
 // (Application::setURLOpener). Without a display it installs nothing and fails with one sentence
 // saying what to do. Main thread, once, at start-up.
+// GTK draws with its cairo renderer unless GSK_RENDERER says otherwise (see the README).
 Status installGtkWebEngine(const GtkWebEngineOptions& options = {});
+
+// The installed GTK engine's window; none when another engine (or none) is installed.
+std::shared_ptr<GtkHostWindow> installedHostWindow();
 
 }  // namespace kit::gtk

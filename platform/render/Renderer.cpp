@@ -14,9 +14,22 @@ namespace {
 // An alpha that rounds to nothing in 8-bit colour draws nothing.
 constexpr double invisibleAlpha = 0.5 / 255;
 
+// Which part of the paint order is drawn: from just after `after`'s own content (from the start when
+// null) until `before`'s own content.
+struct Slice {
+    const View* after = nullptr;
+    const View* before = nullptr;
+    bool started = after == nullptr;
+    bool ended = false;
+
+    bool drawing() const { return started && !ended; }
+};
+
 // Draws one view and its subtree. The context's user space is the superview's own coordinates.
-void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, bool isRoot)
+void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, Slice& slice, bool isRoot)
 {
+    if (slice.ended)
+        return;
     const View::Presentation shown = view.presentation();
     if (view.isHidden() || shown.alpha < invisibleAlpha)
         return;
@@ -31,7 +44,13 @@ void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, bool isRo
     if (translucent)
         cairo_push_group(cairo);
 
-    if (layer.backgroundColor && layer.backgroundColor->alpha > 0)
+    if (&view == slice.before)
+        slice.ended = true;
+    const bool drawsOwnContent = slice.drawing() && &view != slice.after;
+    if (&view == slice.after)
+        slice.started = true;
+
+    if (drawsOwnContent && layer.backgroundColor && layer.backgroundColor->alpha > 0)
         painter.fillRect(bounds, *layer.backgroundColor, layer.cornerRadius);
 
     if (layer.masksToBounds) {
@@ -40,18 +59,20 @@ void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, bool isRo
         cairo_clip(cairo);
     }
     // A view's own drawing never leaves its bounds, clipped or not (as with a backing store).
-    cairo_save(cairo);
-    cairo_new_path(cairo);
-    cairo_rectangle(cairo, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
-    cairo_clip(cairo);
-    view.draw(painter);
-    cairo_restore(cairo);
+    if (drawsOwnContent) {
+        cairo_save(cairo);
+        cairo_new_path(cairo);
+        cairo_rectangle(cairo, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+        cairo_clip(cairo);
+        view.draw(painter);
+        cairo_restore(cairo);
+    }
 
     for (const auto& subview : view.subviews())
-        drawView(*subview, cairo, painter, false);
+        drawView(*subview, cairo, painter, slice, false);
 
     // The border lies inside the bounds, above the content and the subviews.
-    if (layer.borderWidth > 0 && layer.borderColor.alpha > 0) {
+    if (slice.drawing() && layer.borderWidth > 0 && layer.borderColor.alpha > 0) {
         const double inset = layer.borderWidth / 2;
         painter.strokeRect(bounds.inset({inset, inset, inset, inset}), layer.borderColor, layer.borderWidth,
                            std::max(0.0, layer.cornerRadius - inset));
@@ -74,8 +95,14 @@ int pixels(double points, double scale)
 
 void Renderer::draw(View& root, cairo_t* cairo)
 {
+    drawSlice(root, cairo, nullptr, nullptr);
+}
+
+void Renderer::drawSlice(View& root, cairo_t* cairo, const View* after, const View* before)
+{
     CairoPainter painter(cairo);
-    drawView(root, cairo, painter, true);
+    Slice slice{after, before};
+    drawView(root, cairo, painter, slice, true);
 }
 
 Unique<cairo_surface_t, cairo_surface_destroy> Renderer::render(View& root, double scale)

@@ -26,6 +26,12 @@ public:
     // Draws the tree (already laid out) with the root's top left corner at the context's current
     // origin, in the context's current units; nothing is drawn beneath it.
     static void draw(View& root, cairo_t* cairo);
+
+    // Draws one slice of the tree's paint order, for a presenter that draws some views' own content
+    // itself (web pages) between the slices: everything painted after `after`'s own content (from the
+    // start when null) and before `before`'s own content (to the end when null). Neither view's own
+    // content is drawn; their subviews and the ancestors' clipping and opacity are, in every slice.
+    static void drawSlice(View& root, cairo_t* cairo, const View* after, const View* before);
 };
 
 }  // namespace kit

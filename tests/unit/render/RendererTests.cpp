@@ -248,3 +248,46 @@ TEST_F(RendererFixture, WritePNGToAFolderThatDoesNotExistFailsWithTheReason)
     ASSERT_FALSE(written.ok());
     EXPECT_NE(written.error().find("/nonexistent-talvenor-folder/frame.png"), std::string::npos) << written.error();
 }
+
+// A presenter draws a web page between two slices: what lies below the page goes in the first, what
+// lies above it (its own subviews, later siblings, the ancestors' borders) in the second.
+TEST(RendererSlices, ThePageSplitsThePaintOrderIntoWhatLiesBelowAndWhatLiesAbove)
+{
+    auto root = View::create({0, 0, 100, 100});
+    auto container = viewWithBackground({0, 0, 100, 100}, greenColor);
+    container->layer().borderWidth = 4;
+    container->layer().borderColor = Color::black();
+    auto page = viewWithBackground({10, 10, 80, 80}, redColor);
+    page->addSubview(viewWithBackground({0, 0, 10, 10}, blueColor));  // on the page
+    auto floating = viewWithBackground({60, 60, 20, 20}, blueColor);  // a later sibling above the page
+    root->addSubview(container);
+    container->addSubview(page);
+    container->addSubview(floating);
+
+    auto slice = [&](const View* after, const View* before) {
+        Unique<cairo_surface_t, cairo_surface_destroy> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200));
+        Unique<cairo_t, cairo_destroy> cairo(cairo_create(surface.get()));
+        cairo_scale(cairo.get(), 2, 2);
+        Renderer::drawSlice(*root, cairo.get(), after, before);
+        return surface;
+    };
+    const Pixel clear{0, 0, 0, 0};
+    const Pixel green{0, 255, 0, 255};
+    const Pixel blue{0, 0, 255, 255};
+    const Pixel black{0, 0, 0, 255};
+
+    const auto below = slice(nullptr, page.get());
+    EXPECT_EQ(at(below.get(), 50, 50), green);   // the page's own background is the presenter's
+    EXPECT_EQ(at(below.get(), 15, 15), green);   // and so is everything on it
+    EXPECT_EQ(at(below.get(), 70, 70), green);
+    EXPECT_EQ(at(below.get(), 1, 50), green);    // the border comes after the subviews
+
+    const auto above = slice(page.get(), nullptr);
+    EXPECT_EQ(at(above.get(), 50, 50), clear);
+    EXPECT_EQ(at(above.get(), 15, 15), blue);
+    EXPECT_EQ(at(above.get(), 70, 70), blue);
+    EXPECT_EQ(at(above.get(), 1, 50), black);
+
+    const auto whole = slice(nullptr, nullptr);
+    EXPECT_EQ(at(whole.get(), 50, 50), (Pixel{255, 0, 0, 255}));
+}

@@ -1,0 +1,128 @@
+#include "platform/gtk/GtkPointerEvents.h"
+
+#include <optional>
+
+#include "platform/ui/TextField.h"
+
+namespace kit::gtk {
+namespace {
+
+struct PointerRouting {
+    GtkWidget* canvas = nullptr;
+    GtkPointerEvents::TouchSink sink;
+    std::function<double()> fitScale;
+    // The finger or button being followed: its sequence (null for the mouse) and where it went.
+    std::optional<GdkEventSequence*> following;
+    TouchTarget target = TouchTarget::none;
+};
+
+struct KeyRouting {
+    std::function<std::shared_ptr<TextField>()> focused;
+};
+
+std::optional<TouchPhase> phaseOf(GdkEvent* event)
+{
+    switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+        return gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY ? std::optional(TouchPhase::began) : std::nullopt;
+    case GDK_BUTTON_RELEASE:
+        return gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY ? std::optional(TouchPhase::ended) : std::nullopt;
+    case GDK_TOUCH_BEGIN: return TouchPhase::began;
+    case GDK_MOTION_NOTIFY:
+    case GDK_TOUCH_UPDATE: return TouchPhase::moved;
+    case GDK_TOUCH_END: return TouchPhase::ended;
+    case GDK_TOUCH_CANCEL: return TouchPhase::cancelled;
+    default: return std::nullopt;
+    }
+}
+
+// The event's point in the canvas, which GDK gives relative to the window's surface.
+std::optional<Point> canvasPoint(GtkWidget* canvas, GdkEvent* event)
+{
+    double x = 0;
+    double y = 0;
+    if (!gdk_event_get_position(event, &x, &y))
+        return std::nullopt;
+    GtkNative* native = gtk_widget_get_native(canvas);
+    double surfaceX = 0;
+    double surfaceY = 0;
+    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+    double canvasX = 0;
+    double canvasY = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), canvas, x - surfaceX, y - surfaceY, &canvasX, &canvasY))
+        return std::nullopt;
+    return Point{canvasX, canvasY};
+}
+
+gboolean routePointer(GtkEventControllerLegacy*, GdkEvent* event, gpointer data)
+{
+    auto& routing = *static_cast<PointerRouting*>(data);
+    const auto phase = phaseOf(event);
+    if (!phase)
+        return FALSE;
+    GdkEventSequence* sequence = gdk_event_get_event_sequence(event);
+    if (*phase == TouchPhase::began) {
+        // A second finger is not followed; it reaches a page the first one is on (pinching).
+        if (routing.following)
+            return routing.target == TouchTarget::page ? FALSE : TRUE;
+    } else if (!routing.following || *routing.following != sequence) {
+        return FALSE;  // hovering, or a finger not followed
+    }
+    const auto point = canvasPoint(routing.canvas, event);
+    if (!point)
+        return FALSE;
+    const double fit = routing.fitScale();
+    const TouchTarget target = routing.sink(*phase, {point->x / fit, point->y / fit});
+    if (*phase == TouchPhase::began) {
+        routing.target = target;
+        if (target != TouchTarget::none)
+            routing.following = sequence;
+    }
+    const bool toPage = routing.target == TouchTarget::page;
+    if (*phase == TouchPhase::ended || *phase == TouchPhase::cancelled) {
+        routing.following.reset();
+        routing.target = TouchTarget::none;
+    }
+    return toPage || target == TouchTarget::none ? FALSE : TRUE;
+}
+
+gboolean typeIntoField(GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers, gpointer data)
+{
+    auto field = static_cast<KeyRouting*>(data)->focused();
+    if (!field)
+        return FALSE;
+    if (keyval == GDK_KEY_BackSpace) {
+        field->deleteBackward();
+        return TRUE;
+    }
+    const gunichar character = gdk_keyval_to_unicode(keyval);
+    if (character < 0x20 || character == 0x7f || (modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
+        return FALSE;
+    char text[8] = {};
+    g_unichar_to_utf8(character, text);
+    field->insertText(text);
+    return TRUE;
+}
+
+}  // namespace
+
+void GtkPointerEvents::attach(GtkWidget* canvas, TouchSink sink, std::function<double()> fitScale)
+{
+    auto* routing = new PointerRouting{canvas, std::move(sink), std::move(fitScale), std::nullopt, TouchTarget::none};
+    GtkEventController* controller = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
+    g_signal_connect_data(controller, "event", G_CALLBACK(routePointer), routing,
+                          +[](gpointer data, GClosure*) { delete static_cast<PointerRouting*>(data); }, GConnectFlags{});
+    gtk_widget_add_controller(canvas, controller);
+}
+
+void GtkPointerEvents::attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused)
+{
+    auto* routing = new KeyRouting{std::move(focused)};
+    GtkEventController* controller = gtk_event_controller_key_new();
+    g_signal_connect_data(controller, "key-pressed", G_CALLBACK(typeIntoField), routing,
+                          +[](gpointer data, GClosure*) { delete static_cast<KeyRouting*>(data); }, GConnectFlags{});
+    gtk_widget_add_controller(canvas, controller);
+}
+
+}  // namespace kit::gtk

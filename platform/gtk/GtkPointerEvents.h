@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/ui/Touch.h"
+
+namespace kit {
+class TextField;
+}
+
+namespace kit::gtk {
+
+// Turns a canvas's GDK events into kit input (after Dear ImGui's backends: the core never sees the
+// toolkit's types). Main thread.
+class GtkPointerEvents {
+public:
+    // Where a touch at a point in kit's window (points) went.
+    using TouchSink = std::function<TouchTarget(TouchPhase, const Point&)>;
+
+    // Mouse (primary button) and touch screen, one finger at a time, in the capture phase: each event
+    // is handed to `sink` at its point divided by `fitScale()`; the event stops at the canvas unless
+    // the sink says it went to a page, so a page never sees touches meant for kit views above it.
+    static void attach(GtkWidget* canvas, TouchSink sink, std::function<double()> fitScale);
+    // Typed text and backspace for the text field `focused()` gives, while it gives one.
+    static void attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused);
+};
+
+}  // namespace kit::gtk

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/AppDelegate.h"
+#include "pages/LKGameGlobalButton.h"
+#include "platform/foundation/Unique.h"
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "tests/e2e/support/DisplayEnvironment.h"
+#include "tests/e2e/support/WebTest.h"
+#include "tests/e2e/support/X11Pointer.h"
+#include "tests/unit/render/SurfacePixels.h"
+
+// The presenter with a real page in it and the app's floating button above the page, driven by real
+// pointer events through the display server.
+namespace kit::testing {
+namespace {
+
+using Surface = Unique<cairo_surface_t, cairo_surface_destroy>;
+
+// A page of one colour that records every click it gets.
+constexpr char recordingPage[] = R"(<!doctype html><html><head><style>
+html, body { margin: 0; height: 100%; background: #00c000; }
+</style></head><body><script>
+window.taps = [];
+document.addEventListener('click', (event) => taps.push([event.clientX, event.clientY]));
+</script></body></html>)";
+
+const Pixel pageGreen{0, 192, 0, 255};
+constexpr double pictureScale = 2;
+
+class PresenterTest : public WebTest {
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        serve([](const HttpRequest&) { return html(recordingPage); });
+        page = modernView(nullptr, window->bounds());
+        page->loadRequest(request(address("/")));
+        ASSERT_TRUE(waitUntil([&] { return page->estimatedProgress() >= 1; })) << "the page never loaded";
+
+        // The floating button finds the application's window through the app delegate, which the
+        // app takes once for the whole run.
+        static const auto shared = AppDelegate::create();
+        delegate = shared;
+        delegate->setWindow(window);
+        Application::shared().setDelegate(delegate);
+        button = LKGameGlobalButton::create({300, 400, 50, 50}, window->bounds());
+        ASSERT_EQ(button->superview(), window);
+
+        host = engine().hostWindow();
+        pointer = X11Pointer::open();
+        ASSERT_TRUE(pointer) << "no XTEST on the display";
+        ASSERT_TRUE(waitUntil([&] { return host->isPresented() && pointer->windowOrigin("Talvenor"); }));
+        // The page paints its first frames.
+        runFor(0.5);
+    }
+
+    void TearDown() override
+    {
+        if (button)
+            button->removeFromSuperview();
+        if (delegate)
+            delegate->setWindow(nullptr);
+        WebTest::TearDown();
+    }
+
+    Point buttonCentre() const { return {button->frame().midX(), button->frame().midY()}; }
+
+    void moveTo(const Point& point)
+    {
+        const auto origin = pointer->windowOrigin("Talvenor");
+        ASSERT_TRUE(origin);
+        const double fit = host->fitScale();
+        pointer->moveTo(origin->x + static_cast<int>(std::lround(point.x * fit)),
+                        origin->y + static_cast<int>(std::lround(point.y * fit)));
+        runFor(0.03);
+    }
+
+    void click(const Point& point)
+    {
+        moveTo(point);
+        pointer->press();
+        runFor(0.05);
+        pointer->release();
+        runFor(0.1);
+    }
+
+    int pageTaps() { return valueOf(*page, "taps.length").get<int>(); }
+
+    Surface screenshot()
+    {
+        const auto file = DisplayEnvironment::root() / "presenter.png";
+        const auto written = host->writePNG(file, pictureScale);
+        EXPECT_TRUE(written) << (written ? "" : written.error());
+        return Surface(cairo_image_surface_create_from_png(file.c_str()));
+    }
+
+    static Pixel at(cairo_surface_t* surface, const Point& point)
+    {
+        return pixelAt(surface, static_cast<int>(point.x * pictureScale), static_cast<int>(point.y * pictureScale));
+    }
+
+    std::shared_ptr<ModernWebView> page;
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<LKGameGlobalButton> button;
+    std::shared_ptr<gtk::GtkHostWindow> host;
+    std::unique_ptr<X11Pointer> pointer;
+};
+
+TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn_above_it)
+{
+    // The page paints a moment after it has loaded, sooner or later depending on the machine's load.
+    const Point elsewhere{100, 300};
+    Surface picture;
+    auto pageDrawn = [&] {
+        picture = screenshot();
+        return cairo_surface_status(picture.get()) == CAIRO_STATUS_SUCCESS && at(picture.get(), elsewhere).near(pageGreen, 8);
+    };
+    for (int attempt = 0; attempt < 40 && !pageDrawn(); ++attempt)
+        runFor(0.25);
+    ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_TRUE(at(picture.get(), elsewhere).near(pageGreen, 8)) << "the page is not in the picture: " << at(picture.get(), elsewhere);
+    EXPECT_EQ(cairo_image_surface_get_width(picture.get()), static_cast<int>(window->width() * pictureScale));
+
+    // Kit's own drawing of the same window: the button, and nothing where the page is.
+    const auto kitOnly = Renderer::render(*window, pictureScale);
+    EXPECT_FALSE(at(kitOnly.get(), elsewhere).near(pageGreen, 30));
+    const Point centre = buttonCentre();
+    EXPECT_TRUE(at(picture.get(), centre).near(at(kitOnly.get(), centre), 8))
+        << at(picture.get(), centre) << " where the button is drawn " << at(kitOnly.get(), centre);
+    EXPECT_FALSE(at(picture.get(), centre).near(pageGreen, 30));
+}
+
+TEST_F(PresenterTest, a_tap_on_the_page_reaches_it_and_a_tap_on_the_button_opens_its_panel_instead)
+{
+    click({100, 300});
+    ASSERT_TRUE(waitUntil([&] { return pageTaps() == 1; }, 5)) << "the page never heard the tap";
+    EXPECT_EQ(valueOf(*page, "taps[0]"), (Value{100, 300}));
+    EXPECT_FALSE(button->hasSelected());
+
+    click(buttonCentre());
+    EXPECT_TRUE(waitUntil([&] { return button->hasSelected(); }, 5)) << "the panel did not open";
+    runFor(0.3);
+    EXPECT_EQ(pageTaps(), 1) << "the tap on the button reached the page below it";
+}
+
+TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
+{
+    moveTo(buttonCentre());
+    pointer->press();
+    runFor(0.05);
+    for (int step = 1; step <= 10; ++step)
+        moveTo({buttonCentre().x - 20, buttonCentre().y + 10});  // each step from where the button is now
+    const double draggedTo = button->frame().minX();
+    pointer->release();
+    EXPECT_LT(draggedTo, 300 - 100) << "the button did not follow the pointer";
+    EXPECT_TRUE(waitUntil([&] { return button->frame().minX() == button->spacing(); }, 5))
+        << "the button stayed at x " << button->frame().minX();
+    runFor(0.3);
+    EXPECT_EQ(pageTaps(), 0);
+    EXPECT_FALSE(button->hasSelected());
+}
+
+TEST_F(PresenterTest, turning_the_interface_to_landscape_turns_the_window_and_back)
+{
+    const Size portrait = host->presentedSize();
+    ASSERT_LT(portrait.width, portrait.height);
+    delegate->setBlockRotation(1);  // the app allows landscape only
+    Device::currentDevice().setValueForKey("orientation", UIDeviceOrientationLandscapeLeft);
+    ASSERT_TRUE(isLandscape(Application::shared().statusBarOrientation()));
+    EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == Size{portrait.height, portrait.width}; }, 5))
+        << "the window is " << host->presentedSize().width << " × " << host->presentedSize().height;
+
+    delegate->setBlockRotation(2);
+    Device::currentDevice().setValueForKey("orientation", UIDeviceOrientationPortrait);
+    EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == portrait; }, 5));
+}
+
+}  // namespace
+}  // namespace kit::testing
