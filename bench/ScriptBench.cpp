@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/BundleFile.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/Unique.h"
 #include "platform/script/ScriptBridge.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kit::bench::BundleFile;
 
 // Waits for the other side to say it is done.
 class Latch {
@@ -71,23 +73,6 @@ private:
 };
 
 KIT_SCRIPT_MODULE(ScriptBenchModule, "");
-
-class BundleFile : public kit::ScriptBridgeDelegate {
-public:
-    explicit BundleFile(const std::string& source)
-    {
-        std::string pattern = "/tmp/talvenor-bench-XXXXXX";
-        directory_ = ::mkdtemp(pattern.data()) ? pattern : "/tmp";
-        path_ = directory_ / "index.js";
-        std::ofstream(path_) << source;
-    }
-    ~BundleFile() override { std::filesystem::remove_all(directory_); }
-    std::string sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>&) override { return path_.string(); }
-
-private:
-    std::filesystem::path directory_;
-    std::filesystem::path path_;
-};
 
 void reportRoundTrips(benchmark::State& state, std::vector<double> microseconds)
 {

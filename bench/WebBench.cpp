@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/ModernWebView.h"
+#include "bench/WebBenchSupport.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 
 // A page's load in the WebKitGTK engine, from the request to "finished", for a small page served on
@@ -31,9 +33,11 @@
 
 namespace {
 
+using kit::bench::engine;
+using kit::bench::loadTimeoutSeconds;
+using kit::bench::median;
+using kit::bench::WebBenchSetUp;
 using Clock = std::chrono::steady_clock;
-
-constexpr double loadTimeoutSeconds = 20;
 
 struct FinishCounter : kit::ModernWebViewNavigationDelegate {
     int finished = 0;
@@ -42,62 +46,6 @@ struct FinishCounter : kit::ModernWebViewNavigationDelegate {
     void didFailProvisionalNavigation(const std::shared_ptr<kit::ModernWebView>&, const kit::URLError&) override { ++failed; }
     void didFailNavigation(const std::shared_ptr<kit::ModernWebView>&, const kit::URLError&) override { ++failed; }
 };
-
-// The engine (once, with its data in a temporary folder, its window not presented) and the page's
-// server; the reason when there is no display.
-struct WebBenchSetUp {
-    std::string skipped;
-    std::unique_ptr<kit::testing::LoopbackHttpServer> server;
-
-    static WebBenchSetUp& shared()
-    {
-        static WebBenchSetUp setUp;
-        return setUp;
-    }
-
-    ~WebBenchSetUp()
-    {
-        server.reset();
-        kit::WebEngine::install(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-private:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("talvenor-web-bench-" + std::to_string(::getpid()));
-
-    WebBenchSetUp()
-    {
-        kit::gtk::GtkWebEngineOptions options;
-        options.presentWindow = false;
-        options.dataDirectory = folder / "data";
-        options.cacheDirectory = folder / "cache";
-        options.developmentCertificateHosts = std::vector<std::string>{};
-        options.webProcessExtensionsDirectory = TALVENOR_WEB_PROCESS_EXTENSIONS_DIR;
-        const auto installed = kit::gtk::installGtkWebEngine(options);
-        if (!installed) {
-            skipped = installed.error();
-            return;
-        }
-        auto& engine = dynamic_cast<kit::gtk::GtkWebEngine&>(kit::WebEngine::shared());
-        if (!kit::MainQueue::runUntil([&] { return engine.isWarm(); }, loadTimeoutSeconds)) {
-            skipped = "the warm web process did not start";
-            return;
-        }
-        server = std::make_unique<kit::testing::LoopbackHttpServer>([](const kit::testing::HttpRequest&) {
-            kit::testing::HttpReply reply;
-            reply.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
-            reply.body = "<!doctype html><title>Bench</title><style>p{font:16px sans-serif}</style><p>lottery draw 7</p>"
-                         "<script>document.title = 'ready';</script>";
-            return reply;
-        });
-    }
-};
-
-kit::gtk::GtkWebEngine& engine()
-{
-    return dynamic_cast<kit::gtk::GtkWebEngine&>(kit::WebEngine::shared());
-}
 
 // Request to finished, in milliseconds; negative when the load failed or took too long.
 double timedLoad(kit::ModernWebView& view, FinishCounter& counter, const std::string& address)
@@ -110,15 +58,6 @@ double timedLoad(kit::ModernWebView& view, FinishCounter& counter, const std::st
                                                loadTimeoutSeconds);
     const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     return done && counter.failed == failed ? milliseconds : -1;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A fresh view per iteration, related to the warm page or not, loading the page once; with
@@ -260,9 +199,24 @@ static void GamePageOpenThroughTheCommand(benchmark::State& state)
 }
 BENCHMARK(GamePageOpenThroughTheCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The bare floor: a separate program whose web process loads only an extension binding one method,
+// timed by its page the same way. Nanoseconds per call of each round; none when it could not run.
+std::vector<double> bareExtensionCalls()
+{
+    const std::string command = std::string(TALVENOR_BARE_BOUND_CALL) + " " + TALVENOR_BARE_EXTENSION_DIR;
+    std::vector<double> rounds;
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        for (double perCall = 0; std::fscanf(output, "%lf", &perCall) == 1;)
+            rounds.push_back(perCall);
+        ::pclose(output);
+    }
+    return rounds;
+}
+
 // A page script's synchronous call of a bound method answered in the page: "AppInvokeModel.getDeviceType"
 // as the legacy game page binds it (with its log line, buffered in the web process), against the same
-// kind of method with nothing to log, the bare extension method. Nanoseconds per call, timed by the page.
+// kind of method with nothing to log in the same engine, and against a bare extension's method (the
+// floor). Nanoseconds per call, timed by the page.
 static void BoundCallFromPageScript(benchmark::State& state)
 {
     auto& setUp = WebBenchSetUp::shared();
@@ -274,10 +228,10 @@ static void BoundCallFromPageScript(benchmark::State& state)
     auto view = kit::LegacyWebView::create({0, 0, 375, 667});
     kit::ScriptPageObjects objects;
     objects.objects = {{"AppInvokeModel", {{"getDeviceType", kit::Value("ios"), "_______________ios"}}},
-                       {"Bare", {{"answer", kit::Value("ios"), std::nullopt}}}};
+                       {"Unlogged", {{"answer", kit::Value("ios"), std::nullopt}}}};
     view->setPageObjects(objects);
     view->loadRequest(kit::URLRequest(*kit::URL::parse(setUp.server->url("/bound"))));
-    if (!kit::MainQueue::runUntil([&] { return view->stringByEvaluatingJavaScriptFromString("typeof Bare") == "object"; },
+    if (!kit::MainQueue::runUntil([&] { return view->stringByEvaluatingJavaScriptFromString("typeof Unlogged") == "object"; },
                                   loadTimeoutSeconds)) {
         state.SkipWithError("the page did not load");
         kit::log::setLevel(kit::log::Level::info);
@@ -288,14 +242,17 @@ static void BoundCallFromPageScript(benchmark::State& state)
                                    "; return (performance.now() - t0) * 1e6 / n; })()";
         return std::strtod(view->stringByEvaluatingJavaScriptFromString(script).c_str(), nullptr);
     };
-    std::vector<double> bound, bare;
+    std::vector<double> bound, unlogged;
     for (auto _ : state) {
         bound.push_back(perCall("AppInvokeModel.getDeviceType()"));
-        bare.push_back(perCall("Bare.answer()"));
+        unlogged.push_back(perCall("Unlogged.answer()"));
     }
-    state.counters["bound_ns"] = median(bound);
-    state.counters["bare_ns"] = median(bare);
     kit::MainQueue::runUntil([] { return false; }, 0.2);
     kit::log::setLevel(kit::log::Level::info);
+    const double bare = median(bareExtensionCalls());
+    state.counters["bound_ns"] = median(bound);
+    state.counters["unlogged_ns"] = median(unlogged);
+    state.counters["bare_extension_ns"] = bare;
+    state.counters["ratio_to_bare"] = bare > 0 ? median(bound) / bare : 0;
 }
 BENCHMARK(BoundCallFromPageScript)->Iterations(7)->Unit(benchmark::kMillisecond);
