@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/Tour.h"
 #include "app/Trace.h"
 #include "demo/DemoSite.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
-#include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/SplashScreen.h"
 #include "platform/ui/Application.h"
@@ -31,7 +33,9 @@ struct RunOptions {
     std::optional<std::filesystem::path> screenshot;
     std::optional<double> exitAfter;
     std::optional<std::filesystem::path> trace;
+    std::optional<std::filesystem::path> tour;
     bool exitWhenReady = false;
+    bool headless = false;
 };
 
 std::filesystem::path executableDirectory()
@@ -57,11 +61,14 @@ void printRunHelp()
               "  --bundle FILE         the script bundle (default: the shipped bundle/main.jsbundle)\n"
               "  --info FILE           the Info.plist with the station's configuration\n"
               "  --device NAME         device profile: notched (375x812, default), classic (375x667), tablet\n"
-              "  --headless            no window (the only mode for now; game pages still load when there is a display)\n"
-              "  --screenshot FILE     render the window to PNG when the app stops\n"
+              "  --headless            no window on the display (game pages still load when there is one)\n"
+              "  --screenshot FILE     save the window as PNG when the app stops (web pages included when it\n"
+              "                        was shown; kit's views alone when headless or without a display)\n"
               "  --exit-after SECONDS  stop after that long\n"
               "  --exit-when-ready     stop as soon as the launch screen is gone\n"
-              "  --trace FILE          write what the app does to FILE, one JSON object per line");
+              "  --trace FILE          write what the app does to FILE, one JSON object per line\n"
+              "  --tour DIR            walk through the app's main screens by touch, save a PNG of each in DIR,\n"
+              "                        then stop (needs a display; exit status 1 when a step went wrong)");
 }
 
 std::optional<RunOptions> parse(int argc, char** argv)
@@ -77,8 +84,10 @@ std::optional<RunOptions> parse(int argc, char** argv)
             }
             return std::string(argv[++i]);
         };
-        if (option == "--headless")
+        if (option == "--headless") {
+            options.headless = true;
             continue;
+        }
         if (option == "--exit-when-ready") {
             options.exitWhenReady = true;
             continue;
@@ -100,6 +109,8 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.screenshot = *value;
         } else if (option == "--trace") {
             options.trace = *value;
+        } else if (option == "--tour") {
+            options.tour = *value;
         } else if (option == "--exit-after") {
             char* end = nullptr;
             const double seconds = std::strtod(value->c_str(), &end);
@@ -124,7 +135,10 @@ void takeScreenshot(const std::filesystem::path& file)
         std::fprintf(stderr, "talvenor run: no window to take a screenshot of\n");
         return;
     }
-    if (auto written = kit::Renderer::writePNG(*window, kit::Screen::mainScreen().scale(), file); !written)
+    const double scale = kit::Screen::mainScreen().scale();
+    auto host = kit::gtk::installedHostWindow();
+    const auto written = host && host->isPresented() ? host->writePNG(file, scale) : kit::Renderer::writePNG(*window, scale, file);
+    if (!written)
         std::fprintf(stderr, "talvenor run: %s\n", written.error().c_str());
     else
         std::printf("%s\n", file.c_str());
@@ -175,11 +189,25 @@ int runRunCommand(int argc, char** argv)
     // Game pages need the web engine, and the engine a display; without one the app still runs, and a
     // page that is opened shows its placeholder.
     kit::gtk::GtkWebEngineOptions engine;
-    engine.presentWindow = false;
+    engine.presentWindow = !options->headless;
     if (const auto installed = kit::gtk::installGtkWebEngine(engine); !installed)
         std::fprintf(stderr, "talvenor run: %s; game pages will not load\n", installed.error().c_str());
+    auto tourFailures = std::make_shared<int>(0);
+    if (options->tour) {
+        auto host = kit::gtk::installedHostWindow();
+        if (!host || options->headless) {
+            std::fprintf(stderr, "talvenor run: the tour needs the window shown on a display (scripts/run starts Xvfb)\n");
+            return 2;
+        }
+        kit::MainQueue::async([directory = *options->tour, host, tourFailures] {
+            Tour::start(directory, host, [tourFailures](int failures) {
+                *tourFailures = failures;
+                kit::Application::shared().terminate();
+            });
+        });
+    }
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate");
     if (options->screenshot)
         takeScreenshot(*options->screenshot);
-    return status;
+    return status != 0 ? status : (*tourFailures > 0 ? 1 : 0);
 }

@@ -1,0 +1,210 @@
+#include "app/Tour.h"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "pages/EmptyVIew.h"
+#include "pages/GlobalButton.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/services/SplashScreen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebViewBase.h"
+
+namespace {
+
+// How long a step may take to show what it expects: pages load from the demo site on loopback.
+constexpr double stepTimeoutSeconds = 15;
+constexpr double pollSeconds = 0.1;
+// After a step shows what it expects, animations end and pages paint before the picture.
+constexpr double settleSeconds = 0.8;
+constexpr double tapSeconds = 0.05;
+
+bool isShown(const kit::View& view)
+{
+    if (!view.window())
+        return false;
+    for (auto at = view.shared_from_this(); at; at = at->superview()) {
+        if (at->isHidden() || at->alpha() < 0.01)
+            return false;
+    }
+    return true;
+}
+
+// The first view of type T in the key window for which `matches` holds, in paint order: only shown
+// ones, unless `hiddenToo`.
+template <typename T>
+std::shared_ptr<T> findShown(const std::function<bool(const T&)>& matches = [](const T&) { return true; },
+                             bool hiddenToo = false)
+{
+    auto root = kit::Window::keyWindow();
+    if (!root)
+        return nullptr;
+    std::vector<std::shared_ptr<kit::View>> pending{root};
+    while (!pending.empty()) {
+        auto view = pending.back();
+        pending.pop_back();
+        if (auto typed = std::dynamic_pointer_cast<T>(view); typed && (hiddenToo || isShown(*typed)) && matches(*typed))
+            return typed;
+        const auto& subviews = view->subviews();
+        pending.insert(pending.end(), subviews.rbegin(), subviews.rend());
+    }
+    return nullptr;
+}
+
+kit::Point centreInWindow(const kit::View& view)
+{
+    const kit::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    return {frame.midX(), frame.midY()};
+}
+
+bool lobbyShown()
+{
+    return !kit::SplashScreen::isShowing() && findShown<kit::Button>([](const kit::Button& button) {
+               return button.currentTitle() == "打开游戏";
+           });
+}
+
+bool pageLoaded()
+{
+    auto page = findShown<kit::WebViewBase>();
+    return page && page->content() && page->content()->estimatedProgress() >= 1;
+}
+
+bool backInLobby()
+{
+    return lobbyShown() && !findShown<kit::WebViewBase>();
+}
+
+bool landscape(bool wanted)
+{
+    const kit::Rect screen = kit::Screen::mainScreen().bounds();
+    return (screen.width() > screen.height()) == wanted;
+}
+
+}  // namespace
+
+void Tour::start(std::filesystem::path directory, std::shared_ptr<kit::gtk::GtkHostWindow> host,
+                 std::function<void(int)> finished)
+{
+    std::shared_ptr<Tour> tour(new Tour());
+    tour->directory_ = std::move(directory);
+    tour->host_ = std::move(host);
+    tour->finished_ = std::move(finished);
+    tour->steps_ = tour->steps();
+    std::error_code error;
+    std::filesystem::create_directories(tour->directory_, error);
+    if (error)
+        kit::log::error("tour: cannot make {}: {}", tour->directory_.string(), error.message());
+    tour->run(0);
+}
+
+std::vector<Tour::Step> Tour::steps()
+{
+    auto none = [] { return true; };
+    return {
+        {"launch", none, [this] { return host_->framesDrawn() > 0; }},
+        {"lobby", none, lobbyShown},
+        {"game-page", [this] { return tapTitle("打开游戏"); }, pageLoaded},
+        {"floating-panel", [this] { return tapFloatingButton(); },
+         // The button hides itself while its panel is open.
+         [] { return findShown<GlobalButton>([](const GlobalButton& button) { return button.hasSelected(); }, true) != nullptr; }},
+        {"home", [this] { return tapFloatingHome(); }, backInLobby},
+        {"lottery-page", [this] { return tapTitle("幸运彩票 · cp 彩票（旧版网页）"); }, pageLoaded},
+        {"lottery-home", [this] { return tapFloatingButton() && tapFloatingHome(); }, backInLobby},
+        // The racing page locks the phone in landscape, and leaving it turns it back.
+        {"landscape", [this] { return tapTitle("极速赛车 · 横屏"); }, [] { return landscape(true) && pageLoaded(); }},
+        {"portrait", [this] { return tapFloatingButton() && tapFloatingHome(); },
+         [] { return landscape(false) && backInLobby(); }},
+        {"unreachable-page", [this] { return tapTitle("无法连接的地址"); },
+         [] { return findShown<EmptyVIew>() != nullptr; }},
+    };
+}
+
+void Tour::run(size_t index)
+{
+    if (index == steps_.size()) {
+        finished_(failures_);
+        return;
+    }
+    if (!steps_[index].act()) {
+        kit::log::error("tour: step {} ({}) found nothing to touch", index + 1, steps_[index].name);
+        capture(index, false);
+        return;
+    }
+    waitUntilShown(index, kit::MainQueue::now() + stepTimeoutSeconds);
+}
+
+void Tour::waitUntilShown(size_t index, double deadline)
+{
+    if (steps_[index].shown()) {
+        kit::MainQueue::after(settleSeconds, [self = shared_from_this(), index] { self->capture(index, true); });
+        return;
+    }
+    if (kit::MainQueue::now() > deadline) {
+        kit::log::error("tour: step {} ({}) did not show what it should within {} s", index + 1, steps_[index].name,
+                        stepTimeoutSeconds);
+        capture(index, false);
+        return;
+    }
+    kit::MainQueue::after(pollSeconds, [self = shared_from_this(), index, deadline] { self->waitUntilShown(index, deadline); });
+}
+
+void Tour::capture(size_t index, bool asExpected)
+{
+    if (!asExpected)
+        ++failures_;
+    const auto file = directory_ / fmt::format("{:02}-{}.png", index + 1, steps_[index].name);
+    if (const auto written = host_->writePNG(file, kit::Screen::mainScreen().scale()); !written) {
+        kit::log::error("tour: {}", written.error());
+        ++failures_;
+    } else {
+        std::printf("%s%s\n", file.c_str(), asExpected ? "" : "  (not as expected)");
+        std::fflush(stdout);
+    }
+    // The next step's touches wait for the next turn of the loop, after this picture.
+    kit::MainQueue::async([self = shared_from_this(), index] { self->run(index + 1); });
+}
+
+bool Tour::tapTitle(const std::string& title)
+{
+    auto button = findShown<kit::Button>([&](const kit::Button& candidate) { return candidate.currentTitle() == title; });
+    if (!button)
+        return false;
+    tap(centreInWindow(*button));
+    return true;
+}
+
+bool Tour::tapFloatingButton()
+{
+    auto button = findShown<GlobalButton>();
+    if (!button)
+        return false;
+    tap(centreInWindow(*button));
+    return true;
+}
+
+bool Tour::tapFloatingHome()
+{
+    auto button = findShown<GlobalButton>([](const GlobalButton&) { return true; }, true);
+    if (!button)
+        return false;
+    // The panel opens with an animation; its home button is touched once it is there.
+    kit::MainQueue::after(settleSeconds, [self = shared_from_this(), weak = std::weak_ptr<GlobalButton>(button)] {
+        auto opened = weak.lock();
+        if (opened && opened->homeButton() && isShown(*opened->homeButton()))
+            self->tap(centreInWindow(*opened->homeButton()));
+    });
+    return true;
+}
+
+void Tour::tap(const kit::Point& point)
+{
+    host_->touch(kit::TouchPhase::began, point);
+    kit::MainQueue::after(tapSeconds, [host = host_, point] { host->touch(kit::TouchPhase::ended, point); });
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace kit::gtk {
+class GtkHostWindow;
+}
+
+// `talvenor run --tour DIR`: walks the running app through its main screens as a user would — the
+// launch screen, the lobby, a game page, its floating panel, home, the lottery page, landscape and
+// back, an unreachable page and its placeholder — touching through the window's own touch entry point,
+// and saves one PNG of the window per step into DIR, printing each file's path. Owned by itself while
+// it runs; it calls `finished` once, on the main thread, with how many steps did not come out as
+// expected. Main thread.
+class Tour : public std::enable_shared_from_this<Tour> {
+public:
+    static void start(std::filesystem::path directory, std::shared_ptr<kit::gtk::GtkHostWindow> host,
+                      std::function<void(int failures)> finished);
+
+private:
+    struct Step {
+        std::string name;
+        // What the user does; false when what should be touched is not there.
+        std::function<bool()> act;
+        // Whether the app shows what the step expects.
+        std::function<bool()> shown;
+    };
+
+    Tour() = default;
+    std::vector<Step> steps();
+    void run(size_t index);
+    void waitUntilShown(size_t index, double deadline);
+    void capture(size_t index, bool asExpected);
+    bool tapTitle(const std::string& title);
+    bool tapFloatingButton();
+    bool tapFloatingHome();
+    void tap(const kit::Point& point);
+
+    std::filesystem::path directory_;
+    std::shared_ptr<kit::gtk::GtkHostWindow> host_;
+    std::function<void(int)> finished_;
+    std::vector<Step> steps_;
+    int failures_ = 0;
+};
