@@ -60,8 +60,8 @@ TEST_F(RunCommandTest, TheShippedBundleHasDrawnTheLobbyWhenTheSplashIsGone)
     const Outcome result = run("--headless --exit-when-ready --screenshot " + shot.string());
     EXPECT_EQ(result.status, 0) << result.errors;
     ASSERT_TRUE(std::filesystem::exists(shot));
-    // The lobby's dark blue header, not the launch picture.
-    const unsigned header = pixelAt(shot, 30, 30);
+    // The lobby's dark blue header (below the status bar's room), not the launch picture.
+    const unsigned header = pixelAt(shot, 30, 60);
     EXPECT_LT((header >> 16) & 0xFF, 60u) << std::hex << header;
     EXPECT_GT(header & 0xFF, 100u) << std::hex << header;
 }
