@@ -37,7 +37,8 @@ void showAlert(const std::string& title, const std::string& message, const std::
 std::shared_ptr<AppInvokeModel> AppInvokeModel::getInstance()
 {
     static std::mutex lock;
-    static std::shared_ptr<AppInvokeModel> instance;
+    // Never destroyed: the component page it keeps must not be torn down at exit, after the web engine.
+    static auto& instance = *new std::shared_ptr<AppInvokeModel>;
     std::lock_guard held(lock);
     if (!instance)
         instance.reset(new AppInvokeModel);
