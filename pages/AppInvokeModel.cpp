@@ -11,7 +11,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -86,17 +85,8 @@ void AppInvokeModel::pushToService()
 void AppInvokeModel::weakUpThirdApp(const kit::Value& address)
 {
     kit::MainQueue::async([address] {
-        std::optional<kit::URL> other;
-        if (address.is_string())
-            other = kit::URL::parse(gamepage::replaceAll(address.get<std::string>(), "itmss", "itms-apps"));
-        else
-            kit::log::warn("weakUpThirdApp: expected an address as text, got {}", address.type_name());
-        auto& application = kit::Application::shared();
-        if (other && application.canOpenURL(*other)) {
-            application.openURL(*other);
-            return;
-        }
-        showAlert("提示", "无法跳转", "确定");
+        if (!gamepage::openInAnotherApp(address))
+            showAlert("提示", "无法跳转", "确定");
     });
 }
 

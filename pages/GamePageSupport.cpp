@@ -6,6 +6,8 @@
 #include "common/HttpResponseCode.h"
 #include "pages/BaseViewController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 
@@ -52,6 +54,20 @@ void leavePage(const std::weak_ptr<kit::ViewController>& weakPage)
         navigation->popViewController(true);
     else
         page->dismissViewController(false);
+}
+
+bool openInAnotherApp(const kit::Value& address)
+{
+    if (!address.is_string()) {
+        kit::log::warn("weakUpThirdApp: expected an address as text, got {}", address.type_name());
+        return false;
+    }
+    const auto other = kit::URL::parse(replaceAll(address.get<std::string>(), "itmss", "itms-apps"));
+    auto& application = kit::Application::shared();
+    if (!other || !application.canOpenURL(*other))
+        return false;
+    application.openURL(*other);
+    return true;
 }
 
 }  // namespace gamepage

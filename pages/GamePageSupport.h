@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/Orientation.h"
 
 class BaseViewController;
@@ -12,8 +13,9 @@ namespace kit {
 class ViewController;
 }
 
-// What the two game containers share besides their base page: text helpers, the system's major
-// version, turning the device, and the placeholder a failed load puts up.
+// What the two game containers and the pages' script objects share besides their base page: text
+// helpers, the system's major version, turning the device, the placeholder a failed load puts up,
+// leaving a page and opening another app.
 namespace gamepage {
 
 bool startsWith(const std::string& text, std::string_view prefix);
@@ -28,5 +30,8 @@ void putUpNetworkPlaceholder(BaseViewController& page, const std::string& reason
 // Pops the page, animated, when it is the top of its navigation stack; otherwise dismisses it, not
 // animated. Nothing when the page has gone. Main thread; callers pass it to the main queue.
 void leavePage(const std::weak_ptr<kit::ViewController>& page);
+// A page's weakUpThirdApp: the address with every "itmss" made "itms-apps", opened by another app when
+// one can; false when the argument is not text, forms no address, or no app opens it. Main thread.
+bool openInAnotherApp(const kit::Value& address);
 
 }  // namespace gamepage

@@ -5,7 +5,6 @@
 #include "pages/HDWebController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/ui/Application.h"
 
 std::string JavaScriptModel::getDeviceType()
 {
@@ -52,16 +51,8 @@ void JavaScriptModel::pushToService()
 void JavaScriptModel::weakUpThirdApp(const kit::Value& address)
 {
     kit::MainQueue::async([page = controller_, address] {
-        std::optional<kit::URL> other;
-        if (address.is_string())
-            other = kit::URL::parse(gamepage::replaceAll(address.get<std::string>(), "itmss", "itms-apps"));
-        else
-            kit::log::warn("weakUpThirdApp: expected an address as text, got {}", address.type_name());
-        auto& application = kit::Application::shared();
-        if (other && application.canOpenURL(*other)) {
-            application.openURL(*other);
+        if (gamepage::openInAnotherApp(address))
             return;
-        }
         if (auto shown = std::dynamic_pointer_cast<BaseViewController>(page.lock()))
             shown->showToastNow("无法启动APP");
     });

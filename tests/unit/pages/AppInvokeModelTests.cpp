@@ -11,21 +11,9 @@
 #include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/URLOpener.h"
+#include "tests/unit/support/RecordingOpener.h"
 
 namespace {
-
-class ITunesOpener : public kit::URLOpener {
-public:
-    bool canOpenURL(const kit::URL& url) override { return url.scheme() == "itms-apps"; }
-    void openURL(const kit::URL& url, std::function<void(bool)> completion) override
-    {
-        opened.push_back(url.absoluteString());
-        if (completion)
-            completion(true);
-    }
-    std::vector<std::string> opened;
-};
 
 class AppInvokeModelTest : public ::testing::Test {
 protected:
@@ -76,7 +64,7 @@ protected:
     std::shared_ptr<kit::testing::ManualMainLoop> loop;
     std::shared_ptr<kit::testing::RecordingWebEngine> engine;
     std::shared_ptr<kit::Window> window;
-    std::shared_ptr<ITunesOpener> opener = std::make_shared<ITunesOpener>();
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>(std::set<std::string>{"itms-apps"});
     std::shared_ptr<AppInvokeModel> model = AppInvokeModel::getInstance();
     kit::NotificationCenter::ObserverToken observer = 0;
     std::vector<kit::Value> events;

@@ -11,22 +11,9 @@
 #include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/URLOpener.h"
+#include "tests/unit/support/RecordingOpener.h"
 
 namespace {
-
-// Opens addresses of the schemes it is given and records what it opened.
-class SchemeOpener : public kit::URLOpener {
-public:
-    bool canOpenURL(const kit::URL& url) override { return url.scheme() == "itms-apps"; }
-    void openURL(const kit::URL& url, std::function<void(bool)> completion) override
-    {
-        opened.push_back(url.absoluteString());
-        if (completion)
-            completion(true);
-    }
-    std::vector<std::string> opened;
-};
 
 class PageScriptModelsTest : public ::testing::Test {
 protected:
@@ -66,7 +53,7 @@ protected:
     std::shared_ptr<kit::testing::RecordingWebEngine> engine;
     std::shared_ptr<kit::Window> window;
     std::shared_ptr<kit::NavigationController> navigation;
-    std::shared_ptr<SchemeOpener> opener = std::make_shared<SchemeOpener>();
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>(std::set<std::string>{"itms-apps"});
     std::shared_ptr<HDWebController> page;
     std::shared_ptr<JavaScriptModel> model = JavaScriptModel::create();
     std::shared_ptr<BGScriptModel> callNative = BGScriptModel::create();

@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/testing/RecordingWebEngine.h"
+#include "tests/unit/support/RecordingOpener.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -19,23 +20,6 @@
 namespace {
 
 using kit::testing::RecordingWebContent;
-
-// Opens addresses of the schemes it is given and records what it was asked to open.
-class RecordingOpener : public kit::URLOpener {
-public:
-    explicit RecordingOpener(std::set<std::string> schemes) : schemes_(std::move(schemes)) {}
-    bool canOpenURL(const kit::URL& url) override { return schemes_.count(url.scheme()) != 0; }
-    void openURL(const kit::URL& url, std::function<void(bool)> completion) override
-    {
-        opened.push_back(url.absoluteString());
-        if (completion)
-            completion(canOpenURL(url));
-    }
-    std::vector<std::string> opened;
-
-private:
-    std::set<std::string> schemes_;
-};
 
 std::shared_ptr<GameModel> model(kit::Value fields)
 {
