@@ -27,7 +27,9 @@ struct PageContext {
     std::uint64_t serial = 0;
     // What the view asked to bind (PageObjectsFormat), kept for every later document.
     std::shared_ptr<GVariant> objects;
-    std::vector<std::string> pendingLog;
+    // Lines not yet sent, each with how many times in a row it was logged: a page calling a logged
+    // method in a loop costs a comparison per call, not a new line.
+    std::vector<std::pair<std::string, std::size_t>> pendingLog;
     bool flushScheduled = false;
 };
 
@@ -60,10 +62,14 @@ PageContext& pageContext(WebKitWebPage* page)
 PageContext& pageContext(WebKitWebPage* page);
 
 // Log lines go to the view in batches, once the page's script has had its turn.
-void log(WebKitWebPage* page, std::string line)
+void log(WebKitWebPage* page, const std::string& line)
 {
     auto& kept = pageContext(page);
-    kept.pendingLog.push_back(std::move(line));
+    if (!kept.pendingLog.empty() && kept.pendingLog.back().first == line) {
+        ++kept.pendingLog.back().second;
+        return;
+    }
+    kept.pendingLog.emplace_back(line, 1);
     if (kept.flushScheduled)
         return;
     kept.flushScheduled = true;
@@ -73,8 +79,9 @@ void log(WebKitWebPage* page, std::string line)
         kept.flushScheduled = false;
         GVariantBuilder lines;
         g_variant_builder_init(&lines, G_VARIANT_TYPE("as"));
-        for (const auto& line : kept.pendingLog)
-            g_variant_builder_add(&lines, "s", line.c_str());
+        for (const auto& [line, times] : kept.pendingLog)
+            for (std::size_t i = 0; i < times; ++i)
+                g_variant_builder_add(&lines, "s", line.c_str());
         kept.pendingLog.clear();
         webkit_web_page_send_message_to_view(
             page, webkit_user_message_new(kit::gtk::PageLogMessage, g_variant_new("(as)", &lines)), nullptr, nullptr, nullptr);
