@@ -1,9 +1,11 @@
 #include "app/RunCommand.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -25,6 +27,9 @@
 #include "platform/ui/Window.h"
 
 namespace {
+
+// How often a run that stops when ready looks at the window.
+constexpr double readyPollSeconds = 0.002;
 
 struct RunOptions {
     std::filesystem::path bundle;
@@ -65,7 +70,8 @@ void printRunHelp()
               "  --screenshot FILE     save the window as PNG when the app stops (web pages included when it\n"
               "                        was shown; kit's views alone when headless or without a display)\n"
               "  --exit-after SECONDS  stop after that long\n"
-              "  --exit-when-ready     stop as soon as the launch screen is gone\n"
+              "  --exit-when-ready     stop as soon as the launch screen is gone (and the window has drawn\n"
+              "                        what follows, when it is shown)\n"
               "  --trace FILE          write what the app does to FILE, one JSON object per line\n"
               "  --tour DIR            walk through the app's main screens by touch, save a PNG of each in DIR,\n"
               "                        then stop (needs a display; exit status 1 when a step went wrong)");
@@ -144,6 +150,30 @@ void takeScreenshot(const std::filesystem::path& file)
         std::printf("%s\n", file.c_str());
 }
 
+// Stops the app once the launch screen is gone and the window, when one is shown, has drawn what
+// came after it.
+void stopOnceReady()
+{
+    auto host = kit::gtk::installedHostWindow();
+    if (!host || !host->isPresented()) {
+        kit::Application::shared().terminate();
+        return;
+    }
+    auto framesBefore = std::make_shared<std::optional<std::uint64_t>>();
+    auto timer = std::make_shared<kit::Timer>();
+    *timer = kit::MainQueue::every(readyPollSeconds, [host, framesBefore, timer] {
+        if (!*framesBefore) {
+            if (!kit::SplashScreen::isShowing())
+                *framesBefore = host->framesDrawn();
+            return;
+        }
+        if (host->framesDrawn() > **framesBefore) {
+            timer->cancel();
+            kit::Application::shared().terminate();
+        }
+    });
+}
+
 }  // namespace
 
 int runRunCommand(int argc, char** argv)
@@ -177,9 +207,9 @@ int runRunCommand(int argc, char** argv)
         });
     }
     if (options->exitWhenReady) {
-        // Runs inside launching, while the launch screen keeps the main loop going; the main loop that
-        // follows launching then ends at once.
-        kit::MainQueue::async([] { kit::Application::shared().terminate(); });
+        // Runs inside launching, while the launch screen keeps the main loop going; without a window
+        // the main loop that follows launching then ends at once, with one when it has drawn the lobby.
+        kit::MainQueue::async(stopOnceReady);
     }
     // The shipped station's domain is the embedded demo site, which must be serving before launch.
     if (const auto domain = kit::InfoDictionary::main().string("domainOwn"); domain && domain.value() == "builtin") {

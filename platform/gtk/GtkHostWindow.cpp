@@ -79,6 +79,10 @@ struct GtkHostWindow::State {
     TouchTarget touching = TouchTarget::none;
     bool minimized = false;
     std::uint64_t frames = 0;
+    // When the frame clock's current frame began painting, and how many frames had been drawn then.
+    gint64 paintStarted = 0;
+    std::uint64_t framesAtPaintStart = 0;
+    double drawingSeconds = 0;
     guint tick = 0;
     guint timer = 0;
     guint clock = 0;
@@ -255,11 +259,22 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
         Application::shared().terminate();
         return TRUE;
     }), nullptr);
-    // Iconified is the phone's background; restored, its foreground.
     g_signal_connect(state.window.get(), "realize", G_CALLBACK(+[](GtkWidget* window, gpointer data) {
+        // Iconified is the phone's background; restored, its foreground.
         g_signal_connect(gtk_native_get_surface(GTK_NATIVE(window)), "notify::state", G_CALLBACK(+[](GObject* surface, GParamSpec*, gpointer data) {
             const bool minimized = gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED;
             static_cast<State*>(data)->minimizedChanged(minimized);
+        }), data);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+        g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+            auto* state = static_cast<State*>(data);
+            state->paintStarted = g_get_monotonic_time();
+            state->framesAtPaintStart = state->frames;
+        }), data);
+        g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+            auto* state = static_cast<State*>(data);
+            if (state->frames != state->framesAtPaintStart && state->paintStarted)
+                state->drawingSeconds += static_cast<double>(g_get_monotonic_time() - state->paintStarted) / G_USEC_PER_SEC;
         }), data);
     }), &state);
 
@@ -288,6 +303,13 @@ GtkHostWindow::~GtkHostWindow()
 {
     if (!state_)
         return;
+    // The window may outlive this for a moment inside GTK; its signals must not reach the state.
+    GtkWidget* window = GTK_WIDGET(state_->window.get());
+    g_signal_handlers_disconnect_by_data(window, state_.get());
+    if (gtk_widget_get_realized(window)) {
+        g_signal_handlers_disconnect_by_data(gtk_native_get_surface(GTK_NATIVE(window)), state_.get());
+        g_signal_handlers_disconnect_by_data(gtk_widget_get_frame_clock(window), state_.get());
+    }
     g_source_remove(state_->timer);
     g_source_remove(state_->clock);
     gtk_widget_remove_tick_callback(state_->canvas, state_->tick);
@@ -410,6 +432,11 @@ Size GtkHostWindow::presentedSize() const
 std::uint64_t GtkHostWindow::framesDrawn() const
 {
     return state_->frames;
+}
+
+double GtkHostWindow::drawingSeconds() const
+{
+    return state_->drawingSeconds;
 }
 
 Status GtkHostWindow::writePNG(const std::filesystem::path& file, double scale)

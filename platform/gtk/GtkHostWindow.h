@@ -56,8 +56,10 @@ public:
     double fitScale() const;
     // The window's size on the display, in GTK's pixels; zero while it is not shown.
     Size presentedSize() const;
-    // How many times the window has been drawn.
+    // How many times the window has been drawn, and the time those frames took from the frame clock's
+    // start of painting to the end of it (laying out, drawing kit's layers and the pages, rendering).
     std::uint64_t framesDrawn() const;
+    double drawingSeconds() const;
     // The whole window as the user sees it (kit's layers, the pages, the status bar) as PNG, at
     // `scale` pixels per point. Needs the window shown.
     Status writePNG(const std::filesystem::path& file, double scale);

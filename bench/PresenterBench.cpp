@@ -1,0 +1,194 @@
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "bench/WebBenchSupport.h"
+#include "demo/DemoSite.h"
+#include "pages/LKGameGlobalButton.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/web/ModernWebView.h"
+
+// The presenter (needs a display): the frame time of the demo site's game page while the floating
+// button is dragged over it, against a bare GTK window of the same size with one web view on the same
+// page redrawn every frame; and the cold start to the lobby drawn in the window, against a bare GTK4
+// window with one web view. Both sides draw with GTK's cairo renderer, as the app does by default.
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int draggedFrames = 240;
+constexpr double childTimeoutSeconds = 120;
+
+// Runs a program with GSK_RENDERER=cairo and its stderr thrown away, turning the main loop meanwhile
+// (the demo site it may load from is served there); the wall time in milliseconds (negative when it
+// failed) and what it printed.
+double runToEnd(std::vector<std::string> arguments, std::string* output = nullptr)
+{
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {"GSK_RENDERER=cairo"};
+    for (char** variable = environ; *variable; ++variable)
+        variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const auto printedFile = std::filesystem::temp_directory_path() / ("talvenor-bench-" + std::to_string(::getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, printedFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    kit::MainQueue::runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, childTimeoutSeconds);
+    const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (output) {
+        std::ifstream printed(printedFile);
+        output->assign(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(printedFile);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? milliseconds : -1;
+}
+
+// The game page of the demo site in a shown window, with the app's floating button over it.
+struct DraggedPage {
+    std::shared_ptr<kit::gtk::GtkHostWindow> host;
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<kit::ModernWebView> page;
+    std::shared_ptr<LKGameGlobalButton> button;
+    std::string address;
+    std::string skipped;
+
+    DraggedPage()
+    {
+        const auto& setUp = kit::bench::WebBenchSetUp::shared();
+        if (!setUp.skipped.empty()) {
+            skipped = setUp.skipped;
+            return;
+        }
+        const auto site = DemoSite::shared().start(0);
+        if (!site) {
+            skipped = site.error();
+            return;
+        }
+        address = site.value() + "/game/fish.html";
+        host = kit::bench::engine().hostWindow();
+        host->present();
+        window = kit::Window::create(kit::Screen::mainScreen().bounds());
+        window->setRootViewController(kit::ViewController::create());
+        window->makeKeyAndVisible();
+        page = kit::ModernWebView::create(window->bounds(), nullptr);
+        window->rootViewController()->view()->addSubview(page);
+        page->loadRequest(kit::URLRequest(*kit::URL::parse(address)));
+        if (!kit::MainQueue::runUntil([&] { return page->estimatedProgress() >= 1; }, kit::bench::loadTimeoutSeconds)) {
+            skipped = "the game page did not load";
+            return;
+        }
+        static const auto delegate = AppDelegate::create();
+        delegate->setWindow(window);
+        kit::Application::shared().setDelegate(delegate);
+        button = LKGameGlobalButton::create({300, 400, 50, 50}, window->bounds());
+        kit::MainQueue::runUntil([] { return false; }, 1);  // the page paints and settles
+    }
+};
+
+}  // namespace
+
+// One iteration: the finger moves the button a little and the window draws the frame. Real time is
+// the interval between frames; paint_ms is the frame clock's painting per frame (kit's layers, the
+// page, rendering); the bare_ counters are the same for a bare web view redrawn every frame.
+static void FrameTimeWhileDraggingTheFloatingButton(benchmark::State& state)
+{
+    DraggedPage dragged;
+    if (!dragged.skipped.empty()) {
+        state.SkipWithError(dragged.skipped.c_str());
+        return;
+    }
+    auto& host = *dragged.host;
+    kit::Point finger{dragged.button->frame().midX(), dragged.button->frame().midY()};
+    host.touch(kit::TouchPhase::began, finger);
+    double step = 3;
+    const auto framesBefore = host.framesDrawn();
+    const double paintBefore = host.drawingSeconds();
+    for (auto _ : state) {
+        if (finger.y > 650 || finger.y < 150)
+            step = -step;
+        finger.y += step;
+        host.touch(kit::TouchPhase::moved, finger);
+        const auto drawn = host.framesDrawn();
+        kit::MainQueue::runUntil([&] { return host.framesDrawn() > drawn; }, 1);
+    }
+    host.touch(kit::TouchPhase::ended, finger);
+    const double frames = static_cast<double>(host.framesDrawn() - framesBefore);
+    state.counters["paint_ms"] = frames > 0 ? (host.drawingSeconds() - paintBefore) / frames * 1000 : 0;
+
+    std::string printed;
+    const auto size = kit::Screen::mainScreen().bounds().size;
+    if (runToEnd({TALVENOR_BARE_WEB_FRAMES, dragged.address, std::to_string(static_cast<int>(size.width)),
+                  std::to_string(static_cast<int>(size.height)), std::to_string(draggedFrames)},
+                 &printed) < 0) {
+        state.SkipWithError("the bare web view did not finish");
+        return;
+    }
+    double barePaint = 0;
+    double bareInterval = 0;
+    if (std::sscanf(printed.c_str(), "%lf %lf", &barePaint, &bareInterval) == 2) {
+        state.counters["bare_paint_ms"] = barePaint;
+        state.counters["bare_frame_ms"] = bareInterval;
+    }
+}
+BENCHMARK(FrameTimeWhileDraggingTheFloatingButton)->Unit(benchmark::kMillisecond)->Iterations(draggedFrames);
+
+// From exec to the lobby drawn in the window (the shipped bundle against the embedded demo site).
+static void ColdStartToLobbyDrawnInTheWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double wall = runToEnd({TALVENOR_BINARY, "run", "--exit-when-ready"});
+        if (wall < 0) {
+            state.SkipWithError("talvenor run did not finish cleanly (is there a display?)");
+            break;
+        }
+        state.SetIterationTime(wall / 1000);
+    }
+}
+BENCHMARK(ColdStartToLobbyDrawnInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The floor: exec to the first frame of a bare GTK4 window with one web view after its page loaded.
+static void BareWindowWithOneWebView(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double wall = runToEnd({TALVENOR_BARE_WINDOW_START});
+        if (wall < 0) {
+            state.SkipWithError("the bare window did not finish cleanly (is there a display?)");
+            break;
+        }
+        state.SetIterationTime(wall / 1000);
+    }
+}
+BENCHMARK(BareWindowWithOneWebView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
