@@ -20,9 +20,9 @@ namespace {
 
 // How long a step may take to show what it expects: pages load from the demo site on loopback.
 constexpr double stepTimeoutSeconds = 15;
-constexpr double pollSeconds = 0.1;
-// After a step shows what it expects, animations end and pages paint before the picture.
-constexpr double settleSeconds = 0.8;
+constexpr double pollSeconds = 0.01;
+// The floating panel's opening animation.
+constexpr double panelOpeningSeconds = 0.8;
 constexpr double tapSeconds = 0.05;
 
 bool isShown(const kit::View& view)
@@ -108,7 +108,8 @@ std::vector<Tour::Step> Tour::steps()
 {
     auto none = [] { return true; };
     return {
-        {"launch", none, [this] { return host_->framesDrawn() > 0; }},
+        // The launch screen is up only while the bundle starts: its picture is taken at once.
+        {"launch", none, [this] { return kit::SplashScreen::isShowing() && host_->isPresented(); }, 0},
         {"lobby", none, lobbyShown},
         {"game-page", [this] { return tapTitle("打开游戏"); }, pageLoaded},
         {"floating-panel", [this] { return tapFloatingButton(); },
@@ -143,7 +144,10 @@ void Tour::run(size_t index)
 void Tour::waitUntilShown(size_t index, double deadline)
 {
     if (steps_[index].shown()) {
-        kit::MainQueue::after(settleSeconds, [self = shared_from_this(), index] { self->capture(index, true); });
+        if (steps_[index].settle <= 0)
+            capture(index, true);
+        else
+            kit::MainQueue::after(steps_[index].settle, [self = shared_from_this(), index] { self->capture(index, true); });
         return;
     }
     if (kit::MainQueue::now() > deadline) {
@@ -195,7 +199,7 @@ bool Tour::tapFloatingHome()
     if (!button)
         return false;
     // The panel opens with an animation; its home button is touched once it is there.
-    kit::MainQueue::after(settleSeconds, [self = shared_from_this(), weak = std::weak_ptr<GlobalButton>(button)] {
+    kit::MainQueue::after(panelOpeningSeconds, [self = shared_from_this(), weak = std::weak_ptr<GlobalButton>(button)] {
         auto opened = weak.lock();
         if (opened && opened->homeButton() && isShown(*opened->homeButton()))
             self->tap(centreInWindow(*opened->homeButton()));

@@ -30,6 +30,8 @@ private:
         std::function<bool()> act;
         // Whether the app shows what the step expects.
         std::function<bool()> shown;
+        // How long animations and pages get to finish before the picture.
+        double settle = 0.8;
     };
 
     Tour() = default;
