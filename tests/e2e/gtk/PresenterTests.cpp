@@ -12,22 +12,24 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/TextField.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
-#include "tests/e2e/support/X11Pointer.h"
+#include "tests/e2e/support/X11Input.h"
 #include "tests/unit/render/SurfacePixels.h"
 
 // The presenter with a real page in it and the app's floating button above the page, driven by real
-// pointer events through the display server.
+// pointer and key events through the display server.
 namespace kit::testing {
 namespace {
 
 using Surface = Unique<cairo_surface_t, cairo_surface_destroy>;
 
-// A page of one colour that records every click it gets.
+// A page of one colour with a text box, that records every click it gets.
 constexpr char recordingPage[] = R"(<!doctype html><html><head><style>
 html, body { margin: 0; height: 100%; background: #00c000; }
-</style></head><body><script>
+#box { position: absolute; left: 20px; top: 150px; width: 200px; height: 30px; }
+</style></head><body><input id="box"><script>
 window.taps = [];
 document.addEventListener('click', (event) => taps.push([event.clientX, event.clientY]));
 </script></body></html>)";
@@ -57,9 +59,9 @@ protected:
         ASSERT_EQ(button->superview(), window);
 
         host = engine().hostWindow();
-        pointer = X11Pointer::open();
-        ASSERT_TRUE(pointer) << "no XTEST on the display";
-        ASSERT_TRUE(waitUntil([&] { return host->isPresented() && pointer->windowOrigin("Talvenor"); }));
+        user = X11Input::open();
+        ASSERT_TRUE(user) << "no XTEST on the display";
+        ASSERT_TRUE(waitUntil([&] { return host->isPresented() && user->windowOrigin("Talvenor"); }));
         // The page paints its first frames.
         runFor(0.5);
     }
@@ -77,10 +79,10 @@ protected:
 
     void moveTo(const Point& point)
     {
-        const auto origin = pointer->windowOrigin("Talvenor");
+        const auto origin = user->windowOrigin("Talvenor");
         ASSERT_TRUE(origin);
         const double fit = host->fitScale();
-        pointer->moveTo(origin->x + static_cast<int>(std::lround(point.x * fit)),
+        user->moveTo(origin->x + static_cast<int>(std::lround(point.x * fit)),
                         origin->y + static_cast<int>(std::lround(point.y * fit)));
         runFor(0.03);
     }
@@ -88,9 +90,9 @@ protected:
     void click(const Point& point)
     {
         moveTo(point);
-        pointer->press();
+        user->press();
         runFor(0.05);
-        pointer->release();
+        user->release();
         runFor(0.1);
     }
 
@@ -113,7 +115,7 @@ protected:
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<LKGameGlobalButton> button;
     std::shared_ptr<gtk::GtkHostWindow> host;
-    std::unique_ptr<X11Pointer> pointer;
+    std::unique_ptr<X11Input> user;
 };
 
 TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn_above_it)
@@ -156,13 +158,13 @@ TEST_F(PresenterTest, a_tap_on_the_page_reaches_it_and_a_tap_on_the_button_opens
 TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
 {
     moveTo(buttonCentre());
-    pointer->press();
+    user->press();
     runFor(0.05);
     for (int step = 1; step <= 10; ++step)
         moveTo({buttonCentre().x - 20, buttonCentre().y + 10});  // each step from where the button is now
     const double draggedTo = button->frame().minX();
-    pointer->release();
-    EXPECT_LT(draggedTo, 300 - 100) << "the button did not follow the pointer";
+    user->release();
+    EXPECT_LT(draggedTo, 300 - 100) << "the button did not follow the user";
     EXPECT_TRUE(waitUntil([&] { return button->frame().minX() == button->spacing(); }, 5))
         << "the button stayed at x " << button->frame().minX();
     runFor(0.3);
@@ -183,6 +185,26 @@ TEST_F(PresenterTest, turning_the_interface_to_landscape_turns_the_window_and_ba
     delegate->setBlockRotation(2);
     Device::currentDevice().setValueForKey("orientation", UIDeviceOrientationPortrait);
     EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == portrait; }, 5));
+}
+
+TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
+{
+    auto field = TextField::create({20, 500, 200, 30});
+    window->addSubview(field);
+
+    click({60, 165});
+    runFor(0.2);
+    user->type("ab");
+    EXPECT_TRUE(waitUntil([&] { return valueOf(*page, "document.getElementById('box').value") == "ab"; }, 5))
+        << valueOf(*page, "document.getElementById('box').value");
+    EXPECT_EQ(field->text(), "");
+
+    click({60, 515});
+    user->type("cd");
+    EXPECT_TRUE(waitUntil([&] { return field->text() == "cd"; }, 5)) << field->text();
+    runFor(0.2);
+    EXPECT_EQ(valueOf(*page, "document.getElementById('box').value"), "ab");
+    field->removeFromSuperview();
 }
 
 }  // namespace

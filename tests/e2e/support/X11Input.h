@@ -8,15 +8,15 @@ typedef struct _XDisplay Display;
 
 namespace kit::testing {
 
-// A user's mouse on the test's X display (the XTEST extension): real pointer events, which reach the
-// program through the display server like any others. Main thread.
-class X11Pointer {
+// A user's mouse and keyboard on the test's X display (the XTEST extension): real input events, which
+// reach the program through the display server like any others. Main thread.
+class X11Input {
 public:
     // Empty when the display cannot be opened or has no XTEST.
-    static std::unique_ptr<X11Pointer> open();
-    ~X11Pointer();
-    X11Pointer(const X11Pointer&) = delete;
-    X11Pointer& operator=(const X11Pointer&) = delete;
+    static std::unique_ptr<X11Input> open();
+    ~X11Input();
+    X11Input(const X11Input&) = delete;
+    X11Input& operator=(const X11Input&) = delete;
 
     struct Origin {
         int x = 0;
@@ -28,9 +28,11 @@ public:
     void moveTo(int x, int y);
     void press();
     void release();
+    // Presses and releases the key of each character (letters and digits).
+    void type(const std::string& text);
 
 private:
-    explicit X11Pointer(Display* display) : display_(display) {}
+    explicit X11Input(Display* display) : display_(display) {}
 
     Display* display_;
 };

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/X11Pointer.h"
+#include "tests/e2e/support/X11Input.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,7 +38,7 @@ std::optional<::Window> findNamed(Display* display, ::Window at, const std::stri
 
 }  // namespace
 
-std::unique_ptr<X11Pointer> X11Pointer::open()
+std::unique_ptr<X11Input> X11Input::open()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -51,15 +51,15 @@ std::unique_ptr<X11Pointer> X11Pointer::open()
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::unique_ptr<X11Pointer>(new X11Pointer(display));
+    return std::unique_ptr<X11Input>(new X11Input(display));
 }
 
-X11Pointer::~X11Pointer()
+X11Input::~X11Input()
 {
     XCloseDisplay(display_);
 }
 
-std::optional<X11Pointer::Origin> X11Pointer::windowOrigin(const std::string& title)
+std::optional<X11Input::Origin> X11Input::windowOrigin(const std::string& title)
 {
     const ::Window root = DefaultRootWindow(display_);
     const auto window = findNamed(display_, root, title);
@@ -73,21 +73,32 @@ std::optional<X11Pointer::Origin> X11Pointer::windowOrigin(const std::string& ti
     return Origin{x, y};
 }
 
-void X11Pointer::moveTo(int x, int y)
+void X11Input::moveTo(int x, int y)
 {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     XFlush(display_);
 }
 
-void X11Pointer::press()
+void X11Input::press()
 {
     XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
     XFlush(display_);
 }
 
-void X11Pointer::release()
+void X11Input::release()
 {
     XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Input::type(const std::string& text)
+{
+    for (const char character : text) {
+        const KeySym symbol = XStringToKeysym(std::string(1, character).c_str());
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    }
     XFlush(display_);
 }
 
