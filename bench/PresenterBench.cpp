@@ -39,9 +39,9 @@ constexpr int draggedFrames = 240;
 constexpr double childTimeoutSeconds = 120;
 
 // Runs a program with GSK_RENDERER=cairo and its stderr thrown away, turning the main loop meanwhile
-// (the demo site it may load from is served there); the wall time in milliseconds (negative when it
+// when it loads from the demo site (served there); the wall time in milliseconds (negative when it
 // failed) and what it printed.
-double runToEnd(std::vector<std::string> arguments, std::string* output = nullptr)
+double runToEnd(std::vector<std::string> arguments, bool servesDemoSite = false, std::string* output = nullptr)
 {
     std::vector<char*> argv;
     for (auto& argument : arguments)
@@ -66,7 +66,10 @@ double runToEnd(std::vector<std::string> arguments, std::string* output = nullpt
     if (spawned != 0)
         return -1;
     int status = 0;
-    kit::MainQueue::runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, childTimeoutSeconds);
+    if (servesDemoSite)
+        kit::MainQueue::runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, childTimeoutSeconds);
+    else
+        ::waitpid(child, &status, 0);
     const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (output) {
         std::ifstream printed(printedFile);
@@ -152,7 +155,7 @@ static void FrameTimeWhileDraggingTheFloatingButton(benchmark::State& state)
     const auto size = kit::Screen::mainScreen().bounds().size;
     if (runToEnd({TALVENOR_BARE_WEB_FRAMES, dragged.address, std::to_string(static_cast<int>(size.width)),
                   std::to_string(static_cast<int>(size.height)), std::to_string(draggedFrames)},
-                 &printed) < 0) {
+                 true, &printed) < 0) {
         state.SkipWithError("the bare web view did not finish");
         return;
     }

@@ -1,5 +1,5 @@
 // The floor under the presenter's frame time: a GTK window of the phone's size holding one WebKit web
-// view on the page given, redrawn every frame. Once the page has loaded and settled it times FRAMES
+// view on the page given, the window redrawn every frame. Once the page has loaded and settled it times FRAMES
 // frames with the frame clock (start of painting to its end, and the interval between frames), prints
 // "PAINT_MS INTERVAL_MS" per frame, and ends.
 
@@ -48,10 +48,12 @@ int main(int argc, char** argv)
                 return G_SOURCE_REMOVE;
             }, data);
     }), &timing);
-    gtk_widget_add_tick_callback(window, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-        gtk_widget_queue_draw(static_cast<Timing*>(data)->view);
+    // The window is drawn again every frame, as the app's is while the button moves; the page's own
+    // picture is redrawn when the page changes it.
+    gtk_widget_add_tick_callback(window, +[](GtkWidget* window, GdkFrameClock*, gpointer) -> gboolean {
+        gtk_widget_queue_draw(window);
         return G_SOURCE_CONTINUE;
-    }, &timing, nullptr);
+    }, nullptr, nullptr);
     g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* window, gpointer data) {
         GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
         g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {

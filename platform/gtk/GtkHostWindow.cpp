@@ -24,7 +24,8 @@ namespace kit::gtk {
 namespace {
 
 // While the window is not on screen there is no frame clock; this often is enough for pages that load
-// in the background and for tools that ask where a page is.
+// in the background and for tools that ask where a page is. On screen, it is how often the window
+// looks for a new key window to show.
 constexpr unsigned unpresentedIntervalMilliseconds = 50;
 // The status bar's clock shows minutes.
 constexpr unsigned clockIntervalSeconds = 20;
@@ -83,6 +84,8 @@ struct GtkHostWindow::State {
     gint64 paintStarted = 0;
     std::uint64_t framesAtPaintStart = 0;
     double drawingSeconds = 0;
+    GtkHostWindow* owner = nullptr;
+    // The next frame's tick, while one is asked for.
     guint tick = 0;
     guint timer = 0;
     guint clock = 0;
@@ -217,11 +220,24 @@ struct GtkHostWindow::State {
         if (auto old = observed.lock())
             old->setDisplayObserver(nullptr);
         observed = key;
-        if (key) {
-            GtkWidget* target = canvas;
-            key->setDisplayObserver([target] { gtk_widget_queue_draw(target); });
-        }
+        if (key)
+            key->setDisplayObserver([this] { scheduleFrame(); });
+        scheduleFrame();
+    }
+
+    // The next frame takes every page's place again before it draws. Frames are asked for only when
+    // something changed, so an idle app does not wake up for every frame of the display.
+    void scheduleFrame()
+    {
         gtk_widget_queue_draw(canvas);
+        if (tick)
+            return;
+        tick = gtk_widget_add_tick_callback(canvas, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+            auto* state = static_cast<State*>(data);
+            state->tick = 0;
+            state->owner->layout();
+            return G_SOURCE_REMOVE;
+        }, this, nullptr);
     }
 
     void minimizedChanged(bool nowMinimized)
@@ -278,14 +294,13 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
         }), data);
     }), &state);
 
-    state.tick = gtk_widget_add_tick_callback(state.canvas, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-        static_cast<GtkHostWindow*>(data)->layout();
-        return G_SOURCE_CONTINUE;
-    }, self, nullptr);
+    state.owner = self;
     state.timer = g_timeout_add(unpresentedIntervalMilliseconds, +[](gpointer data) -> gboolean {
         auto* host = static_cast<GtkHostWindow*>(data);
         if (!host->isPresented())
             host->layout();
+        else
+            host->state_->observeKeyWindow();
         return G_SOURCE_CONTINUE;
     }, self);
     state.clock = g_timeout_add_seconds(clockIntervalSeconds, +[](gpointer data) -> gboolean {
@@ -312,7 +327,8 @@ GtkHostWindow::~GtkHostWindow()
     }
     g_source_remove(state_->timer);
     g_source_remove(state_->clock);
-    gtk_widget_remove_tick_callback(state_->canvas, state_->tick);
+    if (state_->tick)
+        gtk_widget_remove_tick_callback(state_->canvas, state_->tick);
     if (auto observed = state_->observed.lock())
         observed->setDisplayObserver(nullptr);
     for (auto& placed : state_->placed)
