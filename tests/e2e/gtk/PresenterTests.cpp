@@ -12,6 +12,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
@@ -153,6 +154,24 @@ TEST_F(PresenterTest, a_tap_on_the_page_reaches_it_and_a_tap_on_the_button_opens
     EXPECT_TRUE(waitUntil([&] { return button->hasSelected(); }, 5)) << "the panel did not open";
     runFor(0.3);
     EXPECT_EQ(pageTaps(), 1) << "the tap on the button reached the page below it";
+}
+
+TEST_F(PresenterTest, a_long_press_on_the_page_reaches_the_page_and_the_recogniser_on_its_web_view)
+{
+    auto longPress = LongPressGestureRecognizer::create();
+    std::vector<GestureState> heard;
+    longPress->addAction([&](GestureRecognizer& recognizer) { heard.push_back(recognizer.state()); });
+    page->addGestureRecognizer(longPress);
+    ASSERT_TRUE(evaluate(*page, "window.downs = 0; document.addEventListener('mousedown', () => ++downs); 0"));
+
+    moveTo({100, 300});
+    user->press();
+    EXPECT_TRUE(waitUntil([&] { return !heard.empty(); }, 3)) << "the recogniser never began";
+    user->release();
+    runFor(0.2);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), GestureState::began);
+    EXPECT_EQ(valueOf(*page, "downs"), 1);
 }
 
 TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
