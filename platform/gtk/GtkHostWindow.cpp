@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <vector>
 
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkPointerEvents.h"
 #include "platform/gtk/GtkViewCanvas.h"
-#include "platform/gtk/StatusBarPainter.h"
-#include "platform/render/Renderer.h"
+#include "platform/gtk/GtkViewTreeSnapshot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -43,22 +40,6 @@ bool isReallyVisible(const View& view)
     }
     return true;
 }
-
-graphene_rect_t grapheneRect(const Rect& rect, double scale)
-{
-    graphene_rect_t scaled;
-    graphene_rect_init(&scaled, static_cast<float>(rect.minX() * scale), static_cast<float>(rect.minY() * scale),
-                       static_cast<float>(rect.width() * scale), static_cast<float>(rect.height() * scale));
-    return scaled;
-}
-
-// A page as it is drawn: its widget, the opacity and the clip (window coordinates) its ancestors give it.
-struct ShownPage {
-    const View* view = nullptr;
-    GtkWidget* widget = nullptr;
-    double alpha = 1;
-    Rect clip;
-};
 
 }  // namespace
 
@@ -119,80 +100,15 @@ struct GtkHostWindow::State {
                           0.25, 1.0);
     }
 
-    // The pages in the key window's paint order, with what their ancestors do to them.
-    void collectPages(const View& view, double alpha, const Rect& clip, std::vector<ShownPage>& pages)
-    {
-        const auto shown = view.presentation();
-        if (view.isHidden() || shown.alpha < 0.01)
-            return;
-        alpha *= shown.alpha;
-        if (GtkWidget* widget = pageShowing(view))
-            pages.push_back({&view, widget, alpha, clip});
-        Rect inner = clip;
-        if (view.clipsToBounds())
-            inner = inner.intersection(view.convertRectTo(view.bounds(), nullptr));
-        for (const auto& subview : view.subviews())
-            collectPages(*subview, alpha, inner, pages);
-    }
-
-    void drawKitSlice(GtkSnapshot* snapshot, Window& root, const View* after, const View* before)
-    {
-        gtk_snapshot_save(snapshot);
-        gtk_snapshot_scale(snapshot, static_cast<float>(fit), static_cast<float>(fit));
-        const graphene_rect_t bounds = grapheneRect({{0, 0}, size}, 1);
-        cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &bounds);
-        Renderer::drawSlice(root, cairo, after, before);
-        cairo_destroy(cairo);
-        gtk_snapshot_restore(snapshot);
-    }
-
-    void drawPage(GtkSnapshot* snapshot, const ShownPage& page)
-    {
-        const graphene_rect_t clip = grapheneRect(page.clip, fit);
-        gtk_snapshot_push_clip(snapshot, &clip);
-        if (page.alpha < 1)
-            gtk_snapshot_push_opacity(snapshot, page.alpha);
-        gtk_widget_snapshot_child(canvas, page.widget, snapshot);
-        if (page.alpha < 1)
-            gtk_snapshot_pop(snapshot);
-        gtk_snapshot_pop(snapshot);
-    }
-
-    void drawStatusBar(GtkSnapshot* snapshot)
-    {
-        auto& application = Application::shared();
-        const Rect frame = application.statusBarFrame();
-        if (application.isStatusBarHidden() || frame.isEmpty())
-            return;
-        gtk_snapshot_save(snapshot);
-        gtk_snapshot_scale(snapshot, static_cast<float>(fit), static_cast<float>(fit));
-        const graphene_rect_t bounds = grapheneRect(frame, 1);
-        cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &bounds);
-        StatusBarPainter::draw(cairo, frame, application.statusBarStyle(), std::time(nullptr));
-        cairo_destroy(cairo);
-        gtk_snapshot_restore(snapshot);
-    }
-
-    // kit's layers over white, each page between the layers below and above it, the status bar on top.
     void draw(GtkSnapshot* snapshot)
     {
-        const GdkRGBA white{1, 1, 1, 1};
-        const graphene_rect_t all = grapheneRect({{0, 0}, size}, fit);
-        gtk_snapshot_append_color(snapshot, &white, &all);
-        if (auto root = Window::keyWindow(); root && !root->isHidden()) {
-            root->layoutIfNeeded();
-            std::vector<ShownPage> pages;
-            collectPages(*root, 1, root->bounds(), pages);
-            const View* after = nullptr;
-            for (const auto& page : pages) {
-                drawKitSlice(snapshot, *root, after, page.view);
-                drawPage(snapshot, page);
-                after = page.view;
-            }
-            drawKitSlice(snapshot, *root, after, nullptr);
+        auto root = Window::keyWindow();
+        if (root && root->isHidden())
+            root = nullptr;
+        const auto lookup = [this](const View& view) { return pageShowing(view); };
+        GtkViewTreeSnapshot(canvas, fit, size, lookup).draw(snapshot, root.get());
+        if (root)
             root->didDisplay();
-        }
-        drawStatusBar(snapshot);
         ++frames;
     }
 
@@ -469,7 +385,8 @@ Status GtkHostWindow::writePNG(const std::filesystem::path& file, double scale)
     if (!node)
         return Status::failure("the window drew nothing");
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(state.window.get()));
-    const graphene_rect_t viewport = grapheneRect({{0, 0}, state.size}, scale);
+    graphene_rect_t viewport;
+    graphene_rect_init(&viewport, 0, 0, static_cast<float>(state.size.width * scale), static_cast<float>(state.size.height * scale));
     const auto texture = GRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &viewport));
     if (!texture || !gdk_texture_save_to_png(texture.get(), file.c_str()))
         return Status::failure("could not write " + file.string());
