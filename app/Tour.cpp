@@ -21,8 +21,8 @@ namespace {
 // How long a step may take to show what it expects: pages load from the demo site on loopback.
 constexpr double stepTimeoutSeconds = 15;
 constexpr double pollSeconds = 0.01;
-// The floating panel's opening animation.
-constexpr double panelOpeningSeconds = 0.8;
+// How long the floating panel may take to open after its button was touched.
+constexpr double panelOpeningTimeoutSeconds = 5;
 constexpr double tapSeconds = 0.05;
 
 bool isShown(const kit::View& view)
@@ -198,13 +198,25 @@ bool Tour::tapFloatingHome()
     auto button = findShown<GlobalButton>([](const GlobalButton&) { return true; }, true);
     if (!button)
         return false;
-    // The panel opens with an animation; its home button is touched once it is there.
-    kit::MainQueue::after(panelOpeningSeconds, [self = shared_from_this(), weak = std::weak_ptr<GlobalButton>(button)] {
-        auto opened = weak.lock();
-        if (opened && opened->homeButton() && isShown(*opened->homeButton()))
-            self->tap(centreInWindow(*opened->homeButton()));
-    });
+    tapHomeOnceOpen(button, kit::MainQueue::now() + panelOpeningTimeoutSeconds);
     return true;
+}
+
+void Tour::tapHomeOnceOpen(std::weak_ptr<GlobalButton> weak, double deadline)
+{
+    auto button = weak.lock();
+    if (!button)
+        return;
+    // The panel opens with an animation; its home button takes touches at its final place at once.
+    if (button->hasSelected() && button->homeButton() && isShown(*button->homeButton())) {
+        tap(centreInWindow(*button->homeButton()));
+        return;
+    }
+    if (kit::MainQueue::now() > deadline) {
+        kit::log::error("tour: the floating panel did not open");
+        return;
+    }
+    kit::MainQueue::after(pollSeconds, [self = shared_from_this(), weak, deadline] { self->tapHomeOnceOpen(weak, deadline); });
 }
 
 void Tour::tap(const kit::Point& point)

@@ -8,6 +8,8 @@
 
 #include "platform/ui/Geometry.h"
 
+class GlobalButton;
+
 namespace kit::gtk {
 class GtkHostWindow;
 }
@@ -42,6 +44,7 @@ private:
     bool tapTitle(const std::string& title);
     bool tapFloatingButton();
     bool tapFloatingHome();
+    void tapHomeOnceOpen(std::weak_ptr<GlobalButton> button, double deadline);
     void tap(const kit::Point& point);
 
     std::filesystem::path directory_;

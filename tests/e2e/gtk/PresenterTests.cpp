@@ -226,5 +226,14 @@ TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
     field->removeFromSuperview();
 }
 
+TEST_F(PresenterTest, iconifying_the_window_sends_the_app_to_the_background_and_restoring_it_brings_it_back)
+{
+    ASSERT_EQ(Application::shared().applicationState(), UIApplicationStateActive);
+    ASSERT_TRUE(user->unmap("Talvenor"));
+    EXPECT_TRUE(waitUntil([] { return Application::shared().applicationState() == UIApplicationStateBackground; }, 5));
+    ASSERT_TRUE(user->map("Talvenor"));
+    EXPECT_TRUE(waitUntil([] { return Application::shared().applicationState() == UIApplicationStateActive; }, 5));
+}
+
 }  // namespace
 }  // namespace kit::testing

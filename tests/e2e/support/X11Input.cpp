@@ -9,15 +9,15 @@
 namespace kit::testing {
 namespace {
 
-// Depth first through the window tree: the first viewable window with that name.
-std::optional<::Window> findNamed(Display* display, ::Window at, const std::string& title)
+// Depth first through the window tree: the first window with that name (viewable only, unless not).
+std::optional<::Window> findNamed(Display* display, ::Window at, const std::string& title, bool viewable = true)
 {
     char* name = nullptr;
     if (XFetchName(display, at, &name) && name) {
         const bool same = title == name;
         XFree(name);
         XWindowAttributes attributes;
-        if (same && XGetWindowAttributes(display, at, &attributes) && attributes.map_state == IsViewable)
+        if (same && XGetWindowAttributes(display, at, &attributes) && (!viewable || attributes.map_state == IsViewable))
             return at;
     }
     ::Window root = 0;
@@ -30,7 +30,7 @@ std::optional<::Window> findNamed(Display* display, ::Window at, const std::stri
     if (children)
         XFree(children);
     for (::Window child : list) {
-        if (auto found = findNamed(display, child, title))
+        if (auto found = findNamed(display, child, title, viewable))
             return found;
     }
     return std::nullopt;
@@ -71,6 +71,43 @@ std::optional<X11Input::Origin> X11Input::windowOrigin(const std::string& title)
     if (!XTranslateCoordinates(display_, *window, root, 0, 0, &x, &y, &child))
         return std::nullopt;
     return Origin{x, y};
+}
+
+bool X11Input::unmap(const std::string& title)
+{
+    const auto window = findNamed(display_, DefaultRootWindow(display_), title);
+    if (!window)
+        return false;
+    XUnmapWindow(display_, *window);
+    XFlush(display_);
+    return true;
+}
+
+bool X11Input::map(const std::string& title)
+{
+    const auto window = findNamed(display_, DefaultRootWindow(display_), title, false);
+    if (!window)
+        return false;
+    XMapWindow(display_, *window);
+    XFlush(display_);
+    return true;
+}
+
+bool X11Input::close(const std::string& title)
+{
+    const auto window = findNamed(display_, DefaultRootWindow(display_), title);
+    if (!window)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = *window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, *window, False, NoEventMask, &event);
+    XFlush(display_);
+    return true;
 }
 
 void X11Input::moveTo(int x, int y)

@@ -25,6 +25,14 @@ public:
     // The top left corner, on the screen, of the shown top-level window named `title`.
     std::optional<Origin> windowOrigin(const std::string& title);
 
+    // What a window manager does to iconify the window named `title` and to restore it: unmaps it
+    // and maps it again. False when there is no such window.
+    bool unmap(const std::string& title);
+    bool map(const std::string& title);
+
+    // What the window's close button does: asks the window named `title` to close (WM_DELETE_WINDOW).
+    bool close(const std::string& title);
+
     void moveTo(int x, int y);
     void press();
     void release();
