@@ -12,6 +12,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
@@ -224,6 +225,26 @@ TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
     runFor(0.2);
     EXPECT_EQ(valueOf(*page, "document.getElementById('box').value"), "ab");
     field->removeFromSuperview();
+}
+
+TEST_F(PresenterTest, a_phone_taller_than_the_desktop_is_scaled_to_fit_and_touches_land_where_they_are_drawn)
+{
+    ASSERT_TRUE(Device::useProfile("tablet"));  // 768 × 1024 points on a 1280 × 1024 display
+    window->setFrame(Screen::mainScreen().bounds());
+    page->setFrame(window->bounds());
+    auto scaledToFit = [&] {
+        const double fit = host->fitScale();
+        return fit < 1 && host->presentedSize() == Size{std::round(768 * fit), std::round(1024 * fit)};
+    };
+    EXPECT_TRUE(waitUntil(scaledToFit, 5)) << "the window is " << host->presentedSize().width << " × "
+                                            << host->presentedSize().height << " at " << host->fitScale();
+
+    click({600, 900});
+    EXPECT_TRUE(waitUntil([&] { return pageTaps() == 1; }, 5));
+    const Value tap = valueOf(*page, "taps[0]");
+    EXPECT_NEAR(tap[0].get<double>(), 600, 2);
+    EXPECT_NEAR(tap[1].get<double>(), 900, 2);
+    Device::useProfile("notched");
 }
 
 TEST_F(PresenterTest, iconifying_the_window_sends_the_app_to_the_background_and_restoring_it_brings_it_back)
