@@ -151,6 +151,9 @@ struct GtkHostWindow::State {
         tick = gtk_widget_add_tick_callback(canvas, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
             auto* state = static_cast<State*>(data);
             state->tick = 0;
+            // The pages go where kit's layout pass puts their views in this frame, not the last one.
+            if (auto key = Window::keyWindow())
+                key->layoutIfNeeded();
             state->owner->layout();
             return G_SOURCE_REMOVE;
         }, this, nullptr);
