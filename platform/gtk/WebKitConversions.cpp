@@ -194,7 +194,10 @@ std::string separateRunOnProducts(const std::string& userAgent)
         }
         separated.push_back(c);
     }
-    return separated;
+    const auto first = separated.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return separated.substr(first, separated.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace kit::gtk

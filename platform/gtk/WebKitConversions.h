@@ -29,7 +29,8 @@ Value valueFrom(JSCValue* value);
 
 // WebKit takes a user agent only as products and comments ("Name/Version (comment)"). A product run on
 // into the next, as in "Safari/605.1.15Browser_Type/Android_APP", gets a space before the second
-// product's name; a user agent WebKit takes already comes back unchanged.
+// product's name, and spaces at either end go (a page's user agent with the marker taken out ends in
+// one); a user agent WebKit takes already comes back unchanged.
 std::string separateRunOnProducts(const std::string& userAgent);
 
 }  // namespace kit::gtk
