@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/Unique.h"
+#include "tests/e2e/support/ProgramTest.h"
 #include "tests/e2e/support/X11Input.h"
 #include "tests/unit/support/TemporaryDirectory.h"
-
-extern char** environ;
 
 // `talvenor run` in its window on the test's display: the real program with its shipped bundle and the
 // embedded demo site, its data in a home of its own.
@@ -24,41 +18,10 @@ namespace {
 constexpr auto tourTimeout = std::chrono::seconds(80);
 constexpr auto closingTimeout = std::chrono::seconds(10);
 
-// Starts `talvenor run ARGUMENTS...` with its directories under `home`.
 pid_t startRun(const kit::testing::TemporaryDirectory& home, std::vector<std::string> arguments)
 {
-    std::vector<std::string> variables = {"XDG_DATA_HOME=" + (home / "data").string(),
-                                          "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                          "XDG_CONFIG_HOME=" + (home / "config").string()};
-    for (char** variable = environ; *variable; ++variable)
-        variables.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    arguments.insert(arguments.begin(), {TALVENOR_BINARY, "run"});
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
-}
-
-// Waits for the child; its exit status, or -1 when it had to be killed or died of a signal.
-int waitFor(pid_t child, std::chrono::seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    arguments.insert(arguments.begin(), "run");
+    return kit::testing::spawnProgram(home.path(), std::move(arguments));
 }
 
 TEST(WindowedRun, the_tour_writes_a_picture_of_the_whole_window_for_every_step)
@@ -67,7 +30,8 @@ TEST(WindowedRun, the_tour_writes_a_picture_of_the_whole_window_for_every_step)
     const auto pictures = home / "tour";
     const pid_t child = startRun(home, {"--tour", pictures.string()});
     ASSERT_GT(child, 0);
-    ASSERT_NE(waitFor(child, tourTimeout), -1) << "the tour did not end";
+    // Each step checks what it shows: a step that did not show it ends the tour with status 1.
+    ASSERT_EQ(kit::testing::waitForProgram(child, tourTimeout), 0) << "the tour did not end, or a step failed";
 
     // Phone pictures at the screen's scale (3), the landscape one turned.
     const struct {
@@ -100,7 +64,7 @@ TEST(WindowedRun, closing_the_window_quits_the_app)
     while (!user->windowOrigin("Talvenor") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(user->close("Talvenor")) << "the window never appeared";
-    EXPECT_EQ(waitFor(child, closingTimeout), 0);
+    EXPECT_EQ(kit::testing::waitForProgram(child, closingTimeout), 0);
 }
 
 }  // namespace

@@ -25,20 +25,13 @@ constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 }  // namespace
 
-void ProgramTest::startProgram(const std::string& bundleSource, double seconds)
+pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments)
 {
-    TemporaryDirectory::write(home / "Info.plist", infoPlist);
-    TemporaryDirectory::write(home / "bundle.js", bundleSource);
-    std::vector<std::string> arguments = {TALVENOR_BINARY, "run", "--headless",
-                                          "--bundle", (home / "bundle.js").string(),
-                                          "--info", (home / "Info.plist").string(),
-                                          "--trace", trace().string(),
-                                          "--exit-after", std::to_string(seconds)};
+    arguments.insert(arguments.begin(), TALVENOR_BINARY);
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    // Its preferences and caches stay in the test's own directory.
     std::vector<std::string> variables = {"XDG_DATA_HOME=" + (home / "data").string(),
                                           "XDG_CACHE_HOME=" + (home / "cache").string(),
                                           "XDG_CONFIG_HOME=" + (home / "config").string()};
@@ -48,7 +41,33 @@ void ProgramTest::startProgram(const std::string& bundleSource, double seconds)
     for (auto& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    pid_t child = 0;
+    return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
+}
+
+int waitForProgram(pid_t child, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ProgramTest::startProgram(const std::string& bundleSource, double seconds)
+{
+    TemporaryDirectory::write(home / "Info.plist", infoPlist);
+    TemporaryDirectory::write(home / "bundle.js", bundleSource);
+    child = spawnProgram(home.path(), {"run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
+                                (home / "Info.plist").string(), "--trace", trace().string(), "--exit-after",
+                                std::to_string(seconds)});
+    ASSERT_GT(child, 0);
 }
 
 void ProgramTest::stop()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "tests/unit/support/TemporaryDirectory.h"
 
 namespace kit::testing {
+
+// Starts `talvenor ARGUMENTS...` with its data, caches and preferences under `home`; -1 if it could not.
+pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments);
+// Waits up to `timeout` for it to stop: its exit status, or -1 when a signal ended it or it had to be killed.
+int waitForProgram(pid_t child, std::chrono::seconds timeout);
 
 // Runs the real program with a bundle of the test's own and an Info.plist whose site is 127.0.0.1;
 // what it did is read from its trace (one JSON object per line: console and log lines, events).
