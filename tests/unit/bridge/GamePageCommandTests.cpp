@@ -1,31 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "../support/TestApp.h"
 #include "bridge/ReactNativeModule.h"
 #include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"
-#include "platform/testing/ManualMainLoop.h"
-#include "platform/testing/RecordingWebEngine.h"
-#include "platform/ui/NavigationController.h"
+#include "tests/unit/support/GamePageFixture.h"
 
 namespace {
 
-class GamePageCommandTest : public ::testing::Test {
+class GamePageCommandTest : public GamePageFixture {
 protected:
-    void SetUp() override
-    {
-        loop = kit::testing::ManualMainLoop::install();
-        engine = kit::testing::RecordingWebEngine::install();
-        window = TestApp::freshWindow();
-        navigation = kit::NavigationController::create(kit::ViewController::create());
-        window->setRootViewController(navigation);
-    }
-    void TearDown() override
-    {
-        kit::Application::shared().setDelegate({});
-        kit::WebEngine::install(nullptr);
-        kit::testing::ManualMainLoop::uninstall();
-    }
 
     // Runs the command as the script layer would and answers what it resolved with, if anything.
     std::shared_ptr<kit::ViewController> push(const kit::Value& parameters)
@@ -36,10 +19,6 @@ protected:
         return navigation->topViewController();
     }
 
-    std::shared_ptr<kit::testing::ManualMainLoop> loop;
-    std::shared_ptr<kit::testing::RecordingWebEngine> engine;
-    std::shared_ptr<kit::Window> window;
-    std::shared_ptr<kit::NavigationController> navigation;
     std::shared_ptr<ReactNativeModule> module = ReactNativeModule::create();
     std::vector<kit::Value> resolved;
     int rejections = 0;

@@ -1,40 +1,23 @@
 #include <gtest/gtest.h>
 
-#include "../support/TestApp.h"
 #include "pages/HDWebController.h"
-#include "platform/testing/ManualMainLoop.h"
-#include "platform/testing/RecordingWebEngine.h"
-#include "platform/ui/NavigationController.h"
+#include "tests/unit/support/GamePageFixture.h"
 
 namespace {
 
-class LegacyPageObjectsTest : public ::testing::Test {
+class LegacyPageObjectsTest : public GamePageFixture {
 protected:
     void SetUp() override
     {
-        loop = kit::testing::ManualMainLoop::install();
-        engine = kit::testing::RecordingWebEngine::install();
-        window = TestApp::freshWindow();
-        navigation = kit::NavigationController::create(kit::ViewController::create());
-        window->setRootViewController(navigation);
+        GamePageFixture::SetUp();
         page = HDWebController::initWithGameModel(GameModel::modelWithDictionary(
             {{"blockRotation", 2}, {"gameUrl", "http://h.test/"}, {"memberToken", "tk-8f2a91c3"}}));
         navigation->pushViewController(page, false);
         loop->runUntilIdle();
     }
-    void TearDown() override
-    {
-        kit::Application::shared().setDelegate({});
-        kit::WebEngine::install(nullptr);
-        kit::testing::ManualMainLoop::uninstall();
-    }
 
     kit::testing::RecordingWebContent& web() { return *engine->contents.back(); }
 
-    std::shared_ptr<kit::testing::ManualMainLoop> loop;
-    std::shared_ptr<kit::testing::RecordingWebEngine> engine;
-    std::shared_ptr<kit::Window> window;
-    std::shared_ptr<kit::NavigationController> navigation;
     std::shared_ptr<HDWebController> page;
 };
 

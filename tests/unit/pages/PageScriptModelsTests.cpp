@@ -2,28 +2,21 @@
 
 #include <set>
 
-#include "../support/TestApp.h"
 #include "pages/BGScriptModel.h"
 #include "pages/HDWebController.h"
 #include "pages/JavaScriptModel.h"
 #include "platform/foundation/Log.h"
-#include "platform/testing/ManualMainLoop.h"
-#include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/Hud.h"
-#include "platform/ui/NavigationController.h"
 #include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/GamePageFixture.h"
 
 namespace {
 
-class PageScriptModelsTest : public ::testing::Test {
+class PageScriptModelsTest : public GamePageFixture {
 protected:
     void SetUp() override
     {
-        loop = kit::testing::ManualMainLoop::install();
-        engine = kit::testing::RecordingWebEngine::install();
-        window = TestApp::freshWindow();
-        navigation = kit::NavigationController::create(kit::ViewController::create());
-        window->setRootViewController(navigation);
+        GamePageFixture::SetUp();
         kit::Application::shared().setURLOpener(opener);
         page = HDWebController::initWithGameModel(GameModel::modelWithDictionary(
             {{"blockRotation", 2}, {"gameUrl", "http://h.test/"}, {"memberToken", "tk-8f2a91c3"}}));
@@ -36,9 +29,7 @@ protected:
     {
         kit::log::setTap({});
         kit::Application::shared().setURLOpener(nullptr);
-        kit::Application::shared().setDelegate({});
-        kit::WebEngine::install(nullptr);
-        kit::testing::ManualMainLoop::uninstall();
+        GamePageFixture::TearDown();
     }
 
     std::shared_ptr<kit::Hud> toast()
@@ -49,10 +40,6 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<kit::testing::ManualMainLoop> loop;
-    std::shared_ptr<kit::testing::RecordingWebEngine> engine;
-    std::shared_ptr<kit::Window> window;
-    std::shared_ptr<kit::NavigationController> navigation;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>(std::set<std::string>{"itms-apps"});
     std::shared_ptr<HDWebController> page;
     std::shared_ptr<JavaScriptModel> model = JavaScriptModel::create();

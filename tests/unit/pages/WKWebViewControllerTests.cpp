@@ -2,20 +2,17 @@
 
 #include <set>
 
-#include "../support/TestApp.h"
 #include "common/AppDelegateAccess.h"
 #include "pages/EmptyVIew.h"
 #include "pages/WKWebViewController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/testing/ManualMainLoop.h"
-#include "platform/testing/RecordingWebEngine.h"
 #include "tests/unit/support/RecordingOpener.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/URLOpener.h"
+#include "tests/unit/support/GamePageFixture.h"
 
 namespace {
 
@@ -28,15 +25,11 @@ std::shared_ptr<GameModel> model(kit::Value fields)
     return GameModel::modelWithDictionary(fields);
 }
 
-class ModernPageTest : public ::testing::Test {
+class ModernPageTest : public GamePageFixture {
 protected:
     void SetUp() override
     {
-        loop = kit::testing::ManualMainLoop::install();
-        engine = kit::testing::RecordingWebEngine::install();
-        window = TestApp::freshWindow();
-        navigation = kit::NavigationController::create(kit::ViewController::create());
-        window->setRootViewController(navigation);
+        GamePageFixture::SetUp();
         kit::Application::shared().setURLOpener(opener);
         kit::AlertController::shownAlerts().set([this](const kit::AlertController& alert) {
             alerts.push_back(std::static_pointer_cast<kit::AlertController>(
@@ -47,9 +40,7 @@ protected:
     {
         kit::AlertController::shownAlerts().set({});
         kit::Application::shared().setURLOpener(nullptr);
-        kit::Application::shared().setDelegate({});
-        kit::WebEngine::install(nullptr);
-        kit::testing::ManualMainLoop::uninstall();
+        GamePageFixture::TearDown();
     }
 
     std::shared_ptr<WKWebViewController> open(std::shared_ptr<GameModel> game)
@@ -77,10 +68,6 @@ protected:
         return false;
     }
 
-    std::shared_ptr<kit::testing::ManualMainLoop> loop;
-    std::shared_ptr<kit::testing::RecordingWebEngine> engine;
-    std::shared_ptr<kit::Window> window;
-    std::shared_ptr<kit::NavigationController> navigation;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>(std::set<std::string>{"itms-apps", "mailto", "http"});
     std::vector<std::shared_ptr<kit::AlertController>> alerts;
 };
