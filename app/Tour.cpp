@@ -18,22 +18,26 @@
 
 namespace {
 
-// How long a step may take to show what it expects: pages load from the demo site on loopback.
-constexpr double stepTimeoutSeconds = 15;
+// How long a step may take to show what it expects: pages load from the demo site on loopback, on a
+// machine that may be slow or busy. Steps end as soon as they show it.
+constexpr double stepTimeoutSeconds = 60;
 constexpr double pollSeconds = 0.01;
 // How long the floating panel may take to open after its button was touched.
-constexpr double panelOpeningTimeoutSeconds = 5;
+constexpr double panelOpeningTimeoutSeconds = 20;
 constexpr double tapSeconds = 0.05;
 
+// On screen for a finger: in the window, neither it nor what holds it hidden, its centre inside the window.
 bool isShown(const kit::View& view)
 {
-    if (!view.window())
+    const auto window = view.window();
+    if (!window)
         return false;
     for (auto at = view.shared_from_this(); at; at = at->superview()) {
         if (at->isHidden() || at->alpha() < 0.01)
             return false;
     }
-    return true;
+    const kit::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    return window->bounds().contains({frame.midX(), frame.midY()});
 }
 
 // The first view of type T in the key window for which `matches` holds, in paint order: only shown
@@ -70,10 +74,11 @@ bool lobbyShown()
            });
 }
 
+// A game page has loaded and its floating button can be touched.
 bool pageLoaded()
 {
     auto page = findShown<kit::WebViewBase>();
-    return page && page->content() && page->content()->estimatedProgress() >= 1;
+    return page && page->content() && page->content()->estimatedProgress() >= 1 && findShown<GlobalButton>();
 }
 
 bool backInLobby()

@@ -145,19 +145,24 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         return;
     }
     auto container = view();
-    const Rect bounds = container->bounds();
     auto toView = to->view();
-    toView->setFrame(bounds);
+    toView->setFrame(container->bounds());
     if (onScreen) {
         if (from)
             from->beginAppearanceTransition(false, animated);
         to->beginAppearanceTransition(true, animated);
     }
+    // A page that locks the orientation turns the interface as it appears or leaves, so the container
+    // may have turned since: the arriving view takes its size now, not at the next layout pass, so what
+    // the page places from its own size (its floating button) is placed on the turned screen.
+    const Rect bounds = container->bounds();
+    toView->setFrame(bounds);
     if (forward || !from)
         container->addSubview(toView);
     else
         container->insertSubview(toView, 0);
     fillContainer(toView);
+    toView->layoutIfNeeded();
 
     auto finish = [from, to, container, onScreen, done = std::move(done)] {
         if (from && from->isViewLoaded() && from->view()->superview() == container)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/testing/ManualMainLoop.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Window.h"
@@ -35,6 +36,19 @@ private:
     std::string name_;
 };
 
+// A page locked in landscape: it turns the device as it appears and back as it leaves.
+class LandscapePage : public kit::ViewController {
+public:
+    static std::shared_ptr<LandscapePage> create() { return std::shared_ptr<LandscapePage>(new LandscapePage); }
+    void viewWillAppear(bool) override { kit::Device::currentDevice().setValueForKey("orientation", 3); }
+    void viewWillDisappear(bool) override { kit::Device::currentDevice().setValueForKey("orientation", 1); }
+};
+
+bool isLandscape(const kit::Rect& rect)
+{
+    return rect.width() > rect.height();
+}
+
 class NavigationFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,7 +61,11 @@ protected:
         window->makeKeyAndVisible();
         journal.clear();
     }
-    void TearDown() override { kit::testing::ManualMainLoop::uninstall(); }
+    void TearDown() override
+    {
+        kit::Device::useProfile("notched");
+        kit::testing::ManualMainLoop::uninstall();
+    }
 
     std::shared_ptr<kit::testing::ManualMainLoop> loop;
     std::shared_ptr<kit::Window> window;
@@ -98,4 +116,20 @@ TEST_F(NavigationFixture, UnanimatedPushFinishesAtOnceAndThePopGestureFollowsThe
     loop->advance(1);
     EXPECT_EQ(navigation->topViewController(), home);
     EXPECT_FALSE(navigation->interactivePopGestureRecognizer()->isEnabled());
+}
+
+TEST_F(NavigationFixture, AViewArrivingAsTheInterfaceTurnsTakesTheTurnedSizeAtOnce)
+{
+    // Pages place things from their own size before the next layout pass (the floating button at the
+    // first navigation): their view must already have the turned size.
+    auto game = LandscapePage::create();
+    navigation->pushViewController(game, true);
+    ASSERT_TRUE(isLandscape(window->bounds()));
+    EXPECT_EQ(game->view()->bounds(), navigation->view()->bounds());
+    EXPECT_EQ(game->view()->frame(), navigation->view()->bounds());  // where the slide ends
+
+    loop->advance(kit::NavigationController::transitionDuration);
+    navigation->popViewController(true);
+    ASSERT_FALSE(isLandscape(window->bounds()));
+    EXPECT_EQ(home->view()->frame(), navigation->view()->bounds());
 }
