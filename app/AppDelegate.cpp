@@ -123,6 +123,15 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
     return true;
 }
 
+void AppDelegate::setBlockRotation(std::int64_t lock)
+{
+    const bool changes = (lock == 1) != (blockRotation_ == 1);
+    blockRotation_ = lock;
+    auto& application = kit::Application::shared();
+    if (changes && application.delegate().get() == this)
+        application.setNeedsUpdateOfSupportedInterfaceOrientations();
+}
+
 unsigned long AppDelegate::supportedInterfaceOrientationsForWindow(kit::Application&, const std::shared_ptr<kit::Window>&)
 {
     return blockRotation_ == 1 ? kit::UIInterfaceOrientationMaskLandscapeRight : kit::UIInterfaceOrientationMaskPortrait;

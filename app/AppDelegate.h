@@ -31,9 +31,10 @@ public:
 
     const std::shared_ptr<kit::Window>& window() const { return window_; }
     void setWindow(std::shared_ptr<kit::Window> window) { window_ = std::move(window); }
-    // 1 locks the interface to landscape right; any other value to portrait.
+    // 1 locks the interface to landscape right; any other value to portrait. Setting it turns the
+    // interface when it no longer allows the current orientation, as the phone does.
     std::int64_t blockRotation() const { return blockRotation_; }
-    void setBlockRotation(std::int64_t lock) { blockRotation_ = lock; }
+    void setBlockRotation(std::int64_t lock);
     const kit::Value& launchOptions() const { return launchOptions_; }
     // Made on first use and kept: the "lauchScreen" picture over the whole screen.
     std::shared_ptr<kit::ImageView> splashImageView();

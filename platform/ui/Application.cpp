@@ -71,6 +71,30 @@ void Application::deviceDidTurn(UIDeviceOrientation orientation)
     turnInterface(target);
 }
 
+void Application::setNeedsUpdateOfSupportedInterfaceOrientations()
+{
+    const unsigned long allowed = supportedInterfaceOrientationsForWindow(keyWindow());
+    const UIInterfaceOrientation device = interfaceOrientationFor(Device::currentDevice().orientation());
+    UIInterfaceOrientation target = UIInterfaceOrientationUnknown;
+    if (allowed & maskOf(device))
+        target = device;
+    else if (allowed & maskOf(interfaceOrientation_))
+        target = interfaceOrientation_;
+    else
+        for (auto candidate : {UIInterfaceOrientationPortrait, UIInterfaceOrientationPortraitUpsideDown,
+                               UIInterfaceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft})
+            if (allowed & maskOf(candidate)) {
+                target = candidate;
+                break;
+            }
+    if (target == UIInterfaceOrientationUnknown) {
+        log::warn("application: the window allows no orientation (mask {}); the interface stays as it is", allowed);
+        return;
+    }
+    if (target != interfaceOrientation_)
+        turnInterface(target);
+}
+
 void Application::turnInterface(UIInterfaceOrientation orientation)
 {
     interfaceOrientation_ = orientation;

@@ -49,6 +49,10 @@ public:
     UIInterfaceOrientation statusBarOrientation() const { return interfaceOrientation_; }
     // The delegate's mask for the window; the phone's default (all but upside down) without one.
     unsigned long supportedInterfaceOrientationsForWindow(const std::shared_ptr<Window>& window);
+    // The delegate's mask may have changed: as the phone does, the interface turns to the device's
+    // orientation when the mask now allows it, stays when it still allows the current one, and otherwise
+    // turns to the first one allowed (portrait, upside down, landscape right, landscape left).
+    void setNeedsUpdateOfSupportedInterfaceOrientations();
 
     UIStatusBarStyle statusBarStyle() const { return statusBarStyle_; }
     void setStatusBarStyle(UIStatusBarStyle style);

@@ -56,24 +56,29 @@ TEST_F(CommandTest, TheEightCommandsAreDeclaredInOrderAndNoneWaits)
     EXPECT_TRUE(module->exportedMethods().front().isPromise());
 }
 
-TEST_F(CommandTest, ChangeOritentationTurnsTheDeviceThenSetsTheLockAndIgnoresOtherTexts)
+TEST_F(CommandTest, ChangeOritentationTurnsTheDeviceAndTheScreenThenSetsTheLockAndIgnoresOtherTexts)
 {
     static const struct {
-        const char* argument;
+        kit::Value argument;
+        bool startsLandscape;
         bool changes;
         kit::UIDeviceOrientation device;
         std::int64_t lock;
     } cases[] = {
-        {"horizontal", true, kit::UIDeviceOrientationLandscapeLeft, 1},
-        {"vertical", true, kit::UIDeviceOrientationPortraitUpsideDown, 2},
-        {"Horizontal", false, kit::UIDeviceOrientationUnknown, 0},
-        {"VERTICAL", false, kit::UIDeviceOrientationUnknown, 0},
-        {"landscape", false, kit::UIDeviceOrientationUnknown, 0},
-        {"", false, kit::UIDeviceOrientationUnknown, 0},
+        {"horizontal", false, true, kit::UIDeviceOrientationLandscapeLeft, 1},
+        {"vertical", true, true, kit::UIDeviceOrientationPortraitUpsideDown, 2},
+        {"Horizontal", false, false, kit::UIDeviceOrientationUnknown, 0},
+        {"VERTICAL", true, false, kit::UIDeviceOrientationUnknown, 0},
+        {"landscape", false, false, kit::UIDeviceOrientationUnknown, 0},
+        {"", true, false, kit::UIDeviceOrientationUnknown, 0},
+        {3, true, false, kit::UIDeviceOrientationUnknown, 0},  // not text
     };
+    const auto landscape = [&] { return window->bounds().width() > window->bounds().height(); };
     for (const auto& c : cases) {
-        kit::Device::currentDevice().setValueForKey("orientation", kit::UIDeviceOrientationPortrait);
-        TestApp::delegate()->setBlockRotation(7);
+        module->changeOritentation(c.startsLandscape ? "horizontal" : "vertical");
+        loop->runUntilIdle();
+        ASSERT_EQ(landscape(), c.startsLandscape) << c.argument;
+        const auto lockBefore = TestApp::delegate()->blockRotation();
         std::vector<long> written;
         const auto token = kit::NotificationCenter::defaultCenter().addObserver(
             kit::UIDeviceOrientationDidChangeNotification, nullptr,
@@ -84,13 +89,17 @@ TEST_F(CommandTest, ChangeOritentationTurnsTheDeviceThenSetsTheLockAndIgnoresOth
         kit::NotificationCenter::defaultCenter().removeObserver(token);
         if (!c.changes) {
             EXPECT_TRUE(written.empty()) << c.argument;
-            EXPECT_EQ(TestApp::delegate()->blockRotation(), 7) << c.argument;
+            EXPECT_EQ(TestApp::delegate()->blockRotation(), lockBefore) << c.argument;
+            EXPECT_EQ(landscape(), c.startsLandscape) << c.argument;
             continue;
         }
         EXPECT_EQ(written, (std::vector<long>{kit::UIDeviceOrientationUnknown, c.device})) << c.argument;
         EXPECT_EQ(TestApp::delegate()->blockRotation(), c.lock) << c.argument;
+        // The screen turns with the lock: landscape right for "horizontal", portrait for "vertical".
+        EXPECT_EQ(landscape(), c.lock == 1) << c.argument;
+        EXPECT_EQ(kit::Application::shared().statusBarOrientation(),
+                  c.lock == 1 ? kit::UIInterfaceOrientationLandscapeRight : kit::UIInterfaceOrientationPortrait);
     }
-    module->changeOritentation(kit::Value(3));  // not text: nothing
 }
 
 TEST_F(CommandTest, ClearCacheRemovesOnlyTalvenorsCachesAndAGoneDirectoryIsFine)

@@ -119,6 +119,35 @@ TEST_F(DeviceFixture, TheLandscapeLockTakesTheZeroThenLandscapeLeftWriteAndThePo
                                                        UIDeviceOrientationUnknown, UIDeviceOrientationPortrait}));
 }
 
+TEST_F(DeviceFixture, ANewLockTurnsTheInterfaceToTheDeviceWhenAllowedElseToTheFirstAllowed)
+{
+    static const struct {
+        long device;
+        unsigned long mask;
+        UIInterfaceOrientation interface;
+    } cases[] = {
+        // The device lies landscape while only portrait is allowed: the lock opening turns to it.
+        {UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationMaskLandscapeRight, UIInterfaceOrientationLandscapeRight},
+        {UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationMaskPortrait, UIInterfaceOrientationPortrait},
+        // The device's own orientation is not allowed: the first allowed one.
+        {UIDeviceOrientationPortrait, UIInterfaceOrientationMaskLandscape, UIInterfaceOrientationLandscapeRight},
+        {UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationMaskPortrait, UIInterfaceOrientationPortrait},
+        // Still allowed: it stays.
+        {UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationMaskAllButUpsideDown, UIInterfaceOrientationPortrait},
+        // Nothing allowed: it stays, with a log line.
+        {UIDeviceOrientationLandscapeLeft, 0, UIInterfaceOrientationPortrait},
+    };
+    for (const auto& c : cases) {
+        lock->mask = UIInterfaceOrientationMaskPortrait;
+        turn(UIDeviceOrientationPortrait);
+        turn(c.device);
+        lock->mask = c.mask;
+        Application::shared().setNeedsUpdateOfSupportedInterfaceOrientations();
+        EXPECT_EQ(Application::shared().statusBarOrientation(), c.interface) << c.device << " " << c.mask;
+        EXPECT_EQ(window->bounds().width() > window->bounds().height(), isLandscape(c.interface)) << c.device;
+    }
+}
+
 TEST_F(DeviceFixture, ATurnTheLockRefusesLeavesTheWindowButIsStillAnnounced)
 {
     lock->mask = UIInterfaceOrientationMaskPortrait;
