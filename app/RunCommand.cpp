@@ -1,5 +1,8 @@
 #include "app/RunCommand.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +153,13 @@ void takeScreenshot(const std::filesystem::path& file)
         std::printf("%s\n", file.c_str());
 }
 
+void stopTheApp()
+{
+    // A bundle that never hid the splash must not keep the app from stopping.
+    kit::SplashScreen::hide();
+    kit::Application::shared().terminate();
+}
+
 // Stops the app once the launch screen is gone and the window, when one is shown, has drawn what
 // came after it.
 void stopOnceReady()
@@ -199,13 +209,15 @@ int runRunCommand(int argc, char** argv)
 
     const std::filesystem::path bundle = options->bundle;
     kit::Application::registerDelegateClass("AppDelegate", [bundle] { return AppDelegate::create(bundle); });
-    if (options->exitAfter) {
-        kit::MainQueue::after(*options->exitAfter, [] {
-            // A bundle that never hid the splash must not keep the app from stopping.
-            kit::SplashScreen::hide();
-            kit::Application::shared().terminate();
-        });
-    }
+    if (options->exitAfter)
+        kit::MainQueue::after(*options->exitAfter, stopTheApp);
+    // Ctrl-C and SIGTERM stop the app as closing its window does: the main loop ends, the screenshot is
+    // taken and the status is 0. They arrive as main-loop sources, so the stop runs on the main thread.
+    for (int signal : {SIGINT, SIGTERM})
+        g_unix_signal_add(signal, +[](gpointer) -> gboolean {
+            stopTheApp();
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
     if (options->exitWhenReady) {
         // Runs inside launching, while the launch screen keeps the main loop going; without a window
         // the main loop that follows launching then ends at once, with one when it has drawn the lobby.

@@ -112,8 +112,8 @@ function App() {
 }
 AppRegistry.registerComponent('TALVENOR', () => App);
 NativeModules.SplashScreen.hide();
-)JS", 4);
-    ASSERT_EQ(finish(), 0);
+)JS");
+    ASSERT_TRUE(eventually([&] { return saw("[script] got m5"); }));
     EXPECT_EQ(linesWith("[script] got m"), (std::vector<std::string>{"[script] got m1", "[script] got m2", "[script] got m3",
                                                                       "[script] got m4", "[script] got m5"}));
 }

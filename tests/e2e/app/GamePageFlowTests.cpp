@@ -42,7 +42,7 @@ HttpReply page(const std::string& body)
 
 class GamePageFlowTest : public kit::testing::ProgramTest {
 protected:
-    void start(const kit::Value& game, double seconds = 20) { startProgram(bundleOpening(game), seconds); }
+    void start(const kit::Value& game) { startProgram(bundleOpening(game)); }
 
     std::optional<HttpRequest> requestFor(const std::string& path) const
     {
@@ -61,8 +61,7 @@ protected:
                         " AppInvokeModel.getMemberToken(); window['console.log']('seen ' + document.title);"
                         " setTimeout(() => AppInvokeModel.resetToLogin(), 300);</script>");
         if (request.path == "/fg.html")
-            return page("<script>let n = 0; const ping = setInterval(() => { new Image().src = '/ping.png?' + n;"
-                        " if (++n == 30) clearInterval(ping); }, 500);</script>");
+            return page("<script>let n = 0; setInterval(() => { new Image().src = '/ping.png?' + n++; }, 200);</script>");
         if (request.path.rfind("/ping.png", 0) == 0)
             return HttpReply{204, {}, "", false};
         return page("<h1>" + request.path + "</h1>");
@@ -78,13 +77,13 @@ kit::Value game(const std::string& address, const std::string& key = "", const s
 
 TEST_F(GamePageFlowTest, AModernPageLoadsAndItsTwoMessagesReachTheBundle)
 {
-    start(game(server.url("/messages.html")), 4);
+    start(game(server.url("/messages.html")));
     ASSERT_TRUE(eventually([&] { return saw("event navigatePersonalCenter"); })) << "no message reached the bundle";
     EXPECT_TRUE(saw("event nativeEvent"));
     EXPECT_TRUE(saw("WKWebVC_url__" + server.url("/messages.html")));
     EXPECT_TRUE(requestFor("/messages.html"));
     // With the page still open, the program stops cleanly.
-    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(GamePageFlowTest, ALegacyPageLoads)

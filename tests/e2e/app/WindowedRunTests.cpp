@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,44 @@ TEST(WindowedRun, the_tour_writes_a_picture_of_the_whole_window_for_every_step)
         ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS) << step.file;
         EXPECT_EQ(cairo_image_surface_get_width(picture.get()), step.width) << step.file;
         EXPECT_EQ(cairo_image_surface_get_height(picture.get()), step.height) << step.file;
+    }
+}
+
+// The orientation command in the window: the lobby's screenshot turns with it.
+class OrientationCommand : public kit::testing::ProgramTest {};
+
+TEST_F(OrientationCommand, HorizontalShowsTheLobbyInLandscapeAndVerticalBringsPortraitBack)
+{
+    static const struct {
+        const char* commands;
+        int lastDevice;
+        int width;
+        int height;
+    } cases[] = {
+        {"['horizontal']", 3, 2436, 1125},
+        {"['horizontal', 'vertical']", 2, 1125, 2436},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(trace());
+        const auto picture = home / "lobby.png";
+        startProgram(std::string(R"JS(
+AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}, h(Text, {}, 'lobby')));
+NativeModules.SplashScreen.hide();
+for (const orientation of )JS") + c.commands + R"JS() NativeModules.ReactNativeModule.changeOritentation(orientation);
+)JS",
+                     true, {"--screenshot", picture.string()});
+        // The lock is set in the same turn of the main loop as the last device write; the stop comes after.
+        ASSERT_TRUE(eventually([&] {
+            for (const auto& entry : traced())
+                if (entry.value("type", "") == "orientation" && entry.value("device", -1) == c.lastDevice)
+                    return true;
+            return false;
+        })) << c.commands;
+        ASSERT_EQ(stop(), 0) << c.commands;
+        const kit::Unique<cairo_surface_t, cairo_surface_destroy> shot(cairo_image_surface_create_from_png(picture.c_str()));
+        ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS) << c.commands;
+        EXPECT_EQ(cairo_image_surface_get_width(shot.get()), c.width) << c.commands;
+        EXPECT_EQ(cairo_image_surface_get_height(shot.get()), c.height) << c.commands;
     }
 }
 

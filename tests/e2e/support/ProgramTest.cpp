@@ -60,32 +60,31 @@ int waitForProgram(pid_t child, std::chrono::seconds timeout)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void ProgramTest::startProgram(const std::string& bundleSource, double seconds)
+void ProgramTest::startProgram(const std::string& bundleSource, bool windowed, std::vector<std::string> options)
 {
+    // Only a bound for a program the test never stops: every test stops it when it is done.
+    constexpr int safetySeconds = 300;
     TemporaryDirectory::write(home / "Info.plist", infoPlist);
     TemporaryDirectory::write(home / "bundle.js", bundleSource);
-    child = spawnProgram(home.path(), {"run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
-                                (home / "Info.plist").string(), "--trace", trace().string(), "--exit-after",
-                                std::to_string(seconds)});
+    std::vector<std::string> arguments = {"run", "--bundle", (home / "bundle.js").string(), "--info",
+                                          (home / "Info.plist").string(), "--trace", trace().string(),
+                                          "--exit-after", std::to_string(safetySeconds)};
+    if (!windowed)
+        arguments.push_back("--headless");
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    child = spawnProgram(home.path(), std::move(arguments));
     ASSERT_GT(child, 0);
 }
 
-void ProgramTest::stop()
+int ProgramTest::stop()
 {
     if (child <= 0)
-        return;
+        return -1;
     ::kill(child, SIGTERM);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    // One that does not stop is killed, and the test sees -1.
+    const int status = waitForProgram(child, std::chrono::seconds(60));
     child = 0;
-}
-
-int ProgramTest::finish()
-{
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    child = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 std::vector<Value> ProgramTest::traced() const

@@ -25,11 +25,12 @@ class ProgramTest : public ::testing::Test {
 protected:
     void TearDown() override { stop(); }
 
-    void startProgram(const std::string& bundleSource, double seconds = 20);
-    // Ends it with SIGTERM, if it still runs.
-    void stop();
-    // Waits for it to stop by itself: its exit status, or -1 when a signal ended it.
-    int finish();
+    // Headless unless `windowed`; `options` go to `talvenor run` as they are. The program stops when the
+    // test ends, or at the latest after a bound no test comes near.
+    void startProgram(const std::string& bundleSource, bool windowed = false, std::vector<std::string> options = {});
+    // Asks it to stop with SIGTERM, as a user's Ctrl-C does, and waits: its exit status, 0 when it
+    // stopped cleanly, -1 when it did not run or a signal ended it.
+    int stop();
 
     std::filesystem::path trace() const { return home / "trace.jsonl"; }
     std::vector<Value> traced() const;
@@ -37,7 +38,8 @@ protected:
     bool saw(const std::string& text) const;
     // The traced lines that hold the text.
     std::vector<std::string> linesWith(const std::string& text) const;
-    static bool eventually(const std::function<bool()>& done, double seconds = 15);
+    // Waits for `done` to hold, looking again and again; the bound is for a slow, busy machine.
+    static bool eventually(const std::function<bool()>& done, double seconds = 60);
 
     TemporaryDirectory home;
     pid_t child = 0;
