@@ -113,6 +113,9 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
     if (systemMajorVersion() >= 11)
         web->scrollView().contentInsetAdjustmentBehavior = kit::UIScrollViewContentInsetAdjustmentNever;
     web->setUIDelegate(std::static_pointer_cast<kit::ModernWebViewUIDelegate>(self()));
+    // "bc" pages: a document's request that must not be refused and loaded again (a form's POST, whose
+    // body a copy would lose) gets its "Referer" where the page's process sends it.
+    web->setNavigationRefererIsOwnAddress(isRefererKind());
     web->scrollView().bounces = false;
     web->setBackgroundColor(kit::Color::black());
     web->scrollView().keyboardDismissMode = kit::UIScrollViewKeyboardDismissModeOnDrag;
@@ -329,11 +332,13 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
         return;
     }
     if (startsWith(address, "http://") || startsWith(address, "https://")) {
-        if (!_gameModel || _gameModel->key != "bc") {
+        if (!isRefererKind() || action.request.valueForHTTPHeaderField("Referer") == address) {
             decisionHandler(kit::WKNavigationActionPolicyAllow);
             return;
         }
-        if (action.request.valueForHTTPHeaderField("Referer") == address) {
+        // A copy of a POST would go without its body, which the engine does not give here: it goes as
+        // it is, and the page's process sets its "Referer" as it sends it.
+        if (!action.request.method.empty() && action.request.method != "GET") {
             decisionHandler(kit::WKNavigationActionPolicyAllow);
             return;
         }

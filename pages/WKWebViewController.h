@@ -95,6 +95,8 @@ protected:
 private:
     std::shared_ptr<WKWebViewController> self();
     double statusBarHeight() const;
+    // Kind "bc": every web navigation goes with its own address as "Referer".
+    bool isRefererKind() const { return _gameModel && _gameModel->key == "bc"; }
     void layoutBars(bool hidden);
     void loadContent();
     void markUserAgent();

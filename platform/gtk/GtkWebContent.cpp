@@ -740,6 +740,15 @@ void GtkWebContent::setPageObjects(const ScriptPageObjects& objects)
                                          nullptr, nullptr);
 }
 
+void GtkWebContent::setNavigationRefererIsOwnAddress(bool on)
+{
+    if (state_->closed)
+        return;
+    webkit_web_view_send_message_to_page(state_->view.get(),
+                                         webkit_user_message_new(NavigationRefererMessage, g_variant_new(NavigationRefererFormat, on)),
+                                         nullptr, nullptr, nullptr);
+}
+
 void GtkWebContent::removeScriptMessageHandlerName(const std::string& name)
 {
     const auto found = state_->messageHandlers.find(name);

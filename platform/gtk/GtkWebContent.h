@@ -51,6 +51,7 @@ public:
     void removeScriptMessageHandlerName(const std::string& name) override;
     void setUserScripts(const std::vector<UserScript>& scripts) override;
     void setPageObjects(const ScriptPageObjects& objects) override;
+    void setNavigationRefererIsOwnAddress(bool on) override;
 
     std::optional<std::string> title() const override;
     double estimatedProgress() const override;

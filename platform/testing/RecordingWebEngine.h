@@ -43,6 +43,7 @@ public:
     void removeScriptMessageHandlerName(const std::string& name) override { messageHandlerNames.erase(name); }
     void setUserScripts(const std::vector<UserScript>& scripts) override { userScripts = scripts; }
     void setPageObjects(const ScriptPageObjects& objects) override { pageObjects = objects; }
+    void setNavigationRefererIsOwnAddress(bool on) override { navigationRefererIsOwnAddress = on; }
     std::optional<std::string> title() const override { return title_; }
     double estimatedProgress() const override { return progress_; }
     bool isLoading() const override { return loading; }
@@ -68,6 +69,7 @@ public:
     std::vector<Evaluation> evaluations;
     std::set<std::string> messageHandlerNames;
     std::optional<ScriptPageObjects> pageObjects;
+    bool navigationRefererIsOwnAddress = false;
     std::vector<UserScript> userScripts;
     bool loading = false;
     int backItems = 0;

@@ -106,6 +106,11 @@ void ModernWebView::evaluateJavaScript(const std::string& script,
     });
 }
 
+void ModernWebView::setNavigationRefererIsOwnAddress(bool on)
+{
+    content_->setNavigationRefererIsOwnAddress(on);
+}
+
 std::optional<std::string> ModernWebView::customUserAgent() const
 {
     auto userAgent = content_->customUserAgent();

@@ -76,6 +76,9 @@ public:
     void evaluateJavaScript(const std::string& script,
                             std::function<void(const Value& result, std::optional<std::string> error)> completion = {});
 
+    // See WebContent::setNavigationRefererIsOwnAddress.
+    void setNavigationRefererIsOwnAddress(bool on);
+
     std::optional<std::string> customUserAgent() const;
     // None restores the engine's own user agent.
     void setCustomUserAgent(std::optional<std::string> userAgent);

@@ -48,6 +48,9 @@ public:
 
     // Bound by the page's process into every new main-frame document from the next load on.
     virtual void setPageObjects(const ScriptPageObjects& objects) = 0;
+    // From the next navigation on, the request of each main-frame document carries its own address as
+    // "Referer", set where the page's process sends it, so a form's POST keeps its method and body.
+    virtual void setNavigationRefererIsOwnAddress(bool on) = 0;
 
     virtual std::optional<std::string> title() const = 0;
     virtual double estimatedProgress() const = 0;

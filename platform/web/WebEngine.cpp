@@ -22,6 +22,7 @@ public:
     void setCustomUserAgent(const std::string& userAgent) override { userAgent_ = userAgent; }
     std::string customUserAgent() const override { return userAgent_; }
     void applySettings(const WebContentSettings&) override {}
+    void setNavigationRefererIsOwnAddress(bool) override {}
     void addScriptMessageHandlerName(const std::string&) override {}
     void removeScriptMessageHandlerName(const std::string&) override {}
     void setUserScripts(const std::vector<UserScript>&) override {}

@@ -9,6 +9,10 @@ namespace kit::gtk {
 inline constexpr const char* PageObjectsMessage = "talvenor.page-objects";
 inline constexpr const char* PageObjectsFormat = "(bba(sa(sbss)))";
 
+// Whether the request of each main-frame document carries its own address as "Referer" from now on.
+inline constexpr const char* NavigationRefererMessage = "talvenor.navigation-referer";
+inline constexpr const char* NavigationRefererFormat = "(b)";
+
 // A bound method that works on the main queue was called: the context's serial, the object's global
 // name, the method and its arguments as a JSON array.
 inline constexpr const char* PageObjectCalledMessage = "talvenor.page-object-called";

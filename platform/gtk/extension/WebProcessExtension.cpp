@@ -31,6 +31,8 @@ struct PageContext {
     // method in a loop costs a comparison per call, not a new line.
     std::vector<std::pair<std::string, std::size_t>> pendingLog;
     bool flushScheduled = false;
+    // The view asked that each main-frame document's request carry its own address as "Referer".
+    bool navigationRefererIsOwnAddress = false;
 };
 
 // What a bound function needs when a page script calls it.
@@ -204,9 +206,33 @@ void bindPageObjects(WebKitWebPage* page, PageContext& kept)
     }
 }
 
+// Sets "Referer" where the request is sent, so the request is otherwise the page's own: a form's POST
+// keeps its method and body. The page's address turns to the new document's before its request goes.
+gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer)
+{
+    if (!pageContext(page).navigationRefererIsOwnAddress)
+        return FALSE;
+    const char* address = webkit_uri_request_get_uri(request);
+    const char* pageAddress = webkit_web_page_get_uri(page);
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    if (address && pageAddress && headers && std::string(address) == pageAddress)
+        soup_message_headers_replace(headers, "Referer", address);
+    return FALSE;
+}
+
 gboolean pageMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
 {
     const char* name = webkit_user_message_get_name(message);
+    if (name && std::string(name) == kit::gtk::NavigationRefererMessage) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::NavigationRefererFormat))) {
+            gboolean on = FALSE;
+            g_variant_get(parameters, kit::gtk::NavigationRefererFormat, &on);
+            pageContext(page).navigationRefererIsOwnAddress = on;
+        } else
+            g_warning("talvenor: %s arrived with the wrong parameters; ignored", name);
+        return TRUE;
+    }
     if (!name || std::string(name) != kit::gtk::PageObjectsMessage)
         return FALSE;
     GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -247,6 +273,7 @@ void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer)
 {
     pageContext(page);
     g_signal_connect(page, "user-message-received", G_CALLBACK(pageMessageReceived), nullptr);
+    g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ protected:
                         " setTimeout(() => AppInvokeModel.resetToLogin(), 300);</script>");
         if (request.path == "/fg.html")
             return page("<script>let n = 0; setInterval(() => { new Image().src = '/ping.png?' + n++; }, 200);</script>");
+        if (request.path == "/bc-form.html")
+            // The page's own script posts once (its Referer is the page's), then the form goes.
+            return page("<form method=post action=/target enctype=application/x-www-form-urlencoded>"
+                        "<input name=user value='甲 乙&amp;=%'><input name=amount value=100></form>"
+                        "<script>fetch('/api', {method: 'POST', body: 'x=1'}).then(() => document.forms[0].submit());"
+                        "</script>");
         if (request.path.rfind("/ping.png", 0) == 0)
             return HttpReply{204, {}, "", false};
         return page("<h1>" + request.path + "</h1>");
@@ -111,6 +117,25 @@ TEST_F(GamePageFlowTest, ABcPageArrivesWithItsOwnAddressAsReferer)
     start(game(server.url("/bc.html"), "bc"));
     ASSERT_TRUE(eventually([&] { return requestFor("/bc.html").has_value(); }));
     EXPECT_EQ(requestFor("/bc.html")->header("Referer"), server.url("/bc.html"));
+}
+
+TEST_F(GamePageFlowTest, ABcPagesFormPostArrivesAsAPostWithItsBodyAndItsOwnAddressAsReferer)
+{
+    start(game(server.url("/bc-form.html"), "bc"));
+    ASSERT_TRUE(eventually([&] { return requestFor("/target").has_value(); }));
+    const auto target = requestFor("/target");
+    EXPECT_EQ(target->method, "POST");
+    EXPECT_EQ(target->body, "user=%E7%94%B2+%E4%B9%99%26%3D%25&amount=100");
+    EXPECT_EQ(target->header("Referer"), server.url("/target"));
+    EXPECT_EQ(target->header("Content-Type"), "application/x-www-form-urlencoded");
+    // The page's own requests keep the page as their Referer.
+    ASSERT_TRUE(requestFor("/api"));
+    EXPECT_EQ(requestFor("/api")->header("Referer"), server.url("/bc-form.html"));
+    // Nothing was refused and sent again without its body.
+    int targets = 0;
+    for (const auto& request : server.requests())
+        targets += request.path == "/target";
+    EXPECT_EQ(targets, 1);
 }
 
 TEST_F(GamePageFlowTest, AnFyAddressArrivesEncodedAgain)

@@ -53,9 +53,11 @@ protected:
     }
     RecordingWebContent& web() { return *engine->contents.back(); }
     std::optional<kit::WKNavigationActionPolicy> decide(const std::string& address,
-                                                      std::optional<std::string> referer = {})
+                                                      std::optional<std::string> referer = {},
+                                                      const std::string& method = "GET")
     {
         kit::URLRequest request(*kit::URL::parse(address));
+        request.method = method;
         if (referer)
             request.setValue(*referer, "Referer");
         return web().decide(kit::WebNavigationAction(request));
@@ -83,6 +85,7 @@ TEST_F(ModernPageTest, NavigationDecisions)
         kit::WKNavigationActionPolicy policy;
         std::optional<std::string> reloadedWithReferer;
         std::optional<std::string> opened;
+        const char* method = "GET";
     };
     const Case cases[] = {
         {"", "http://127.0.0.1/a", {}, kit::WKNavigationActionPolicyAllow, {}, {}},
@@ -95,13 +98,16 @@ TEST_F(ModernPageTest, NavigationDecisions)
         {"bc", "http://h.test/p", {}, kit::WKNavigationActionPolicyCancel, "http://h.test/p", {}},
         {"bc", "http://h.test/p", "http://other.test/", kit::WKNavigationActionPolicyCancel, "http://h.test/p", {}},
         {"bc", "http://h.test/p", "http://h.test/p", kit::WKNavigationActionPolicyAllow, {}, {}},
+        // A copy would lose the form's body: the POST goes, its Referer set where it is sent.
+        {"bc", "http://h.test/p", {}, kit::WKNavigationActionPolicyAllow, {}, {}, "POST"},
         {"BC", "http://h.test/p", {}, kit::WKNavigationActionPolicyAllow, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.address);
         auto page = open(model({{"key", c.key}, {"gameUrl", ""}}));
         opener->opened.clear();
-        EXPECT_EQ(decide(c.address, c.referer), c.policy);
+        EXPECT_EQ(web().navigationRefererIsOwnAddress, std::string(c.key) == "bc");
+        EXPECT_EQ(decide(c.address, c.referer, c.method), c.policy);
         const auto& requests = web().requests;
         if (c.reloadedWithReferer) {
             ASSERT_EQ(requests.size(), 1u);
