@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/NotificationNames.h"
 #include "bridge/GameModel.h"
+#include "bridge/GameParametersLog.h"
 #include "common/AppDelegateAccess.h"
 #include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"
@@ -22,14 +23,6 @@
 KIT_SCRIPT_MODULE(ReactNativeModule, "");
 
 namespace {
-
-// The game parameters as a log line may show them: the member's token masked.
-std::string withTokenMasked(kit::Value parameters)
-{
-    if (parameters.is_object() && parameters.contains("memberToken") && parameters["memberToken"].is_string())
-        parameters["memberToken"] = kit::log::masked(parameters["memberToken"].get<std::string>());
-    return parameters.dump(-1, ' ', false, kit::Value::error_handler_t::replace);
-}
 
 std::string textArgument(const kit::Value& value, const char* command)
 {
@@ -67,7 +60,7 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
 {
     const std::string text = textArgument(params, "pushGameDetailPage");
     const auto parsed = kit::parseJSON(text);
-    kit::log::info("游戏跳转参数--{}", parsed ? withTokenMasked(parsed.value()) : text);
+    kit::log::info("游戏跳转参数--{}", loggableGameParameters(text));
     const auto model = parsed ? GameModel::modelWithDictionary(parsed.value()) : nullptr;
     kit::MainQueue::async([model, resolve = std::move(resolve)] {
         std::shared_ptr<kit::ViewController> page;

@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -136,6 +139,29 @@ TEST_F(GamePageFlowTest, ABcPagesFormPostArrivesAsAPostWithItsBodyAndItsOwnAddre
     for (const auto& request : server.requests())
         targets += request.path == "/target";
     EXPECT_EQ(targets, 1);
+}
+
+TEST_F(GamePageFlowTest, ATokenInParametersThatAreNotJsonIsNowhereInTheLogTheTraceOrTheAppsFiles)
+{
+    const std::string sentinel = "SENTINEL-5b7e19d2c4";
+    startProgram(R"JS(
+AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));
+NativeModules.SplashScreen.hide();
+NativeModules.ReactNativeModule.pushGameDetailPage('{"memberToken":")JS" + sentinel + R"JS(", oops');
+)JS");
+    // The page without a model opens; its content line comes after the parameters' line.
+    ASSERT_TRUE(eventually([&] { return saw("=============_content========"); }));
+    EXPECT_TRUE(saw("游戏跳转参数--{\"memberToken\":\"SE***************c4\", oops"))
+        << ::testing::PrintToString(linesWith("游戏跳转参数"));
+    ASSERT_EQ(stop(), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        // The bundle is the test's own file; everything else the app wrote.
+        if (!entry.is_regular_file() || entry.path().filename() == "bundle.js")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(sentinel), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(GamePageFlowTest, AnFyAddressArrivesEncodedAgain)
