@@ -590,6 +590,10 @@ kit::UIInterfaceOrientation HDWebController::preferredInterfaceOrientationForPre
 void HDWebController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
+    // The web view goes when the page disappears; a page the user comes back to (another page was
+    // pushed over it and popped) shows its content again instead of an empty page.
+    if (!_webView)
+        loadContent();
     setSwipeBackEnabled(false);
     if (auto app = appDelegate())
         app->setBlockRotation(_blockRotation.value_or(2));

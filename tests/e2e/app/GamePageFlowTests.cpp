@@ -65,6 +65,8 @@ protected:
                         " setTimeout(() => AppInvokeModel.resetToLogin(), 300);</script>");
         if (request.path == "/fg.html")
             return page("<script>let n = 0; setInterval(() => { new Image().src = '/ping.png?' + n++; }, 200);</script>");
+        if (request.path == "/over.html")
+            return page("<script>window.onload = () => AppInvokeModel.popToUp();</script>");
         if (request.path == "/bc-form.html")
             // The page's own script posts once (its Referer is the page's), then the form goes.
             return page("<form method=post action=/target enctype=application/x-www-form-urlencoded>"
@@ -113,6 +115,29 @@ TEST_F(GamePageFlowTest, ALegacyPagesScriptsCallItsObjectsAndResetToLoginBacksOu
     EXPECT_TRUE(eventually([&] { return saw("event navigatePersonalCenter"); }));
     // Backing out pops the page, which resolves the bundle's promise.
     EXPECT_TRUE(eventually([&] { return saw("resolved []"); }));
+}
+
+TEST_F(GamePageFlowTest, ALegacyPageComesBackWholeWhenThePagePushedOverItIsPopped)
+{
+    // The second page goes back as soon as it has loaded, uncovering the first.
+    const kit::Value under = game(server.url("/under.html"), "", "UIWebView");
+    const kit::Value over = game(server.url("/over.html"), "", "UIWebView");
+    startProgram(R"JS(
+AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));
+NativeModules.SplashScreen.hide();
+NativeModules.ReactNativeModule.pushGameDetailPage(')JS" + under.dump() + R"JS(');
+NativeModules.ReactNativeModule.pushGameDetailPage(')JS" + over.dump() + R"JS(');
+)JS");
+    const auto underLoadedAfterOver = [&] {
+        bool overSeen = false;
+        for (const auto& request : server.requests()) {
+            overSeen = overSeen || request.path == "/over.html";
+            if (overSeen && request.path == "/under.html")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(eventually(underLoadedAfterOver)) << "the first page did not load again after the second went";
 }
 
 TEST_F(GamePageFlowTest, ABcPageArrivesWithItsOwnAddressAsReferer)

@@ -480,6 +480,14 @@ TEST_F(HDWebControllerTest, ALandscapePageTurnsTheDeviceWhileOnScreenAndCallsBac
     EXPECT_EQ(callbacks, 1);
     EXPECT_EQ(device.orientation(), kit::UIDeviceOrientationLandscapeLeft);
     EXPECT_EQ(TestApp::delegate()->blockRotation(), 1);
+    // Back on top, it shows its content again: a new web view in its place, loading the same address.
+    const auto& contentViews = page->hdContentView()->subviews();
+    EXPECT_EQ(std::count_if(contentViews.begin(), contentViews.end(),
+                            [](const auto& view) { return std::dynamic_pointer_cast<kit::LegacyWebView>(view) != nullptr; }),
+              1);
+    ASSERT_EQ(engine->contents.size(), 2u);
+    ASSERT_EQ(content()->requests.size(), 1u);
+    EXPECT_EQ(content()->requests[0].url.absoluteString(), "https://127.0.0.1/game");
 
     navigation->popViewController(false);
     loop->runUntilIdle();
