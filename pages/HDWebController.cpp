@@ -16,6 +16,8 @@
 #include "common/Colors.h"
 #include "common/ScreenGeometry.h"
 #include "pages/GamePageSupport.h"
+#include "platform/foundation/DataURL.h"
+#include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -65,6 +67,9 @@ kit::ScriptPageObjects pageObjectsFor(const std::shared_ptr<GameModel>& model)
 // The base address inline HTML is loaded with: a page of our own that nothing serves.
 constexpr char htmlBaseAddress[] = "https://talvenor.invalid/";
 constexpr char rechargeTitle[] = "快速充值";
+
+// The largest picture a data: address may hand over for saving.
+constexpr std::size_t maximumPictureBytes = 20 * 1024 * 1024;
 
 // Addresses that name something on this machine or inside the page are never handed to the system.
 constexpr std::array<std::string_view, 6> localSchemes = {"file", "about", "data", "javascript", "blob", "filesystem"};
@@ -438,10 +443,23 @@ void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongP
         web->stringByEvaluatingJavaScriptFromString(fmt::format("document.elementFromPoint({:f}, {:f}).src", point.x, point.y));
     if (source.empty())
         return;
+    if (kit::isDataURL(source)) {
+        // A picture a game drew (a canvas's PNG): its bytes are in the address. The address can be
+        // megabytes long, so the log shows only what it holds.
+        kit::log::info("{} ({} characters)", source.substr(0, std::min<std::size_t>(source.find(','), 64)), source.size());
+        readDataPicture(std::move(source));
+        return;
+    }
     kit::log::info("{}", source);
     const auto address = kit::URL::parse(source);
     if (!address) {
         kit::log::info("HDWebVC: the pressed picture's source \"{}\" is not an address; nothing to save", source);
+        return;
+    }
+    if (address->scheme() == "blob") {
+        kit::log::info("HDWebVC: the pressed picture at {} lives only inside the page and cannot be read from here; "
+                       "nothing to save",
+                       source);
         return;
     }
     if (!address->isHTTP()) {
@@ -472,6 +490,22 @@ void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongP
             });
         });
     task->resume();
+}
+
+void HDWebController::readDataPicture(std::string source)
+{
+    // Decoded off the main thread, and refused from its length alone when it could be too large.
+    kit::GlobalQueue::async([weak = std::weak_ptr<HDWebController>(self()), source = std::move(source)] {
+        auto decoded = kit::decodeDataURL(source, maximumPictureBytes);
+        if (!decoded) {
+            kit::log::info("HDWebVC: the pressed picture's data: address is not read: {}; nothing to save", decoded.error());
+            return;
+        }
+        kit::MainQueue::async([weak, data = std::move(decoded.value().bytes)]() mutable {
+            if (auto page = weak.lock())
+                page->offerToSavePicture(std::move(data));
+        });
+    });
 }
 
 void HDWebController::offerToSavePicture(std::string data)

@@ -104,6 +104,7 @@ private:
     void loadContent();
     void stopTimer();
     void stopObservingOrientation();
+    void readDataPicture(std::string source);
     void offerToSavePicture(std::string data);
     void setUpGlobalButton();
     void rebuildGlobalButtonIfWidthChanged();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "common/Colors.h"
 #include "pages/EmptyVIew.h"
 #include "pages/HDWebController.h"
+#include "platform/foundation/Unique.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -567,6 +570,49 @@ TEST_F(HDWebControllerTest, ALongPressedPictureIsReadOffTheMainThreadAndOfferedF
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"保存图片到手机", "取消"}));
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(HDWebControllerTest, ADataPictureIsOfferedForSavingAndOtherSourcesAreRefusedWithALogLine)
+{
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    kit::log::setTap([&](kit::log::Level, std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    });
+    const auto logged = [&](std::string_view part) {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(), [part](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    const kit::Unique<gchar, g_free> encoded(g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size()));
+    const struct {
+        const char* name;
+        std::string source;
+        const char* logLine;  // none: the sheet is offered
+    } cases[] = {
+        {"a canvas's PNG", "data:image/png;base64," + std::string(encoded.get()), nullptr},
+        {"too large", "data:image/png;base64," + std::string(28 * 1024 * 1024, 'A'), "over the 20971520 allowed"},
+        {"not base64", "data:image/png;base64,*", "not base64"},
+        {"a file", "file:///etc/passwd", "expected an http or https address"},
+        {"a blob", "blob:https://h.test/5e1c", "lives only inside the page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = open(gameModel(2, "https://127.0.0.1/game"));
+        longPress({60, 300}, c.source);
+        if (c.logLine) {
+            ASSERT_TRUE(loop->runUntil([&] { return logged(c.logLine); }, 10));
+            loop->runUntilIdle();
+            EXPECT_EQ(presented(), nullptr);
+        } else {
+            ASSERT_TRUE(loop->runUntil([&] { return presented() != nullptr; }, 10));
+            EXPECT_TRUE(button("保存图片到手机"));
+            presented()->dismissViewController(false);
+        }
+        EXPECT_FALSE(logged(c.source.substr(0, 200) + "AAAAAAAA")) << "a long address is not logged whole";
+        navigation->popViewController(false);
+        loop->runUntilIdle();
+    }
 }
 
 TEST_F(HDWebControllerTest, SavingFollowsThePhotoLibrarysAnswer)
