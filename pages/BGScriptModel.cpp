@@ -3,6 +3,11 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 
+kit::ScriptExportedObject BGScriptModel::pageObject()
+{
+    return {"CallNative", {{"isWebView", kit::Value(true), std::nullopt}, {"closeGame", std::nullopt, std::nullopt}}};
+}
+
 void BGScriptModel::closeGame()
 {
     kit::MainQueue::async([weakPage = controller_] {

@@ -45,20 +45,8 @@ namespace {
 // given in the page itself, so its scripts never wait for this process; the rest runs on the main queue.
 kit::ScriptPageObjects pageObjectsFor(const std::shared_ptr<GameModel>& model)
 {
-    const std::string token = model ? model->memberToken.value_or("") : "";
     kit::ScriptPageObjects objects;
-    objects.objects = {
-        {"AppInvokeModel",
-         {{"getDeviceType", kit::Value("ios"), "_______________ios"},
-          {"getMemberToken", kit::Value(token), "memberToken--" + kit::log::masked(token)},
-          {"popToUp", std::nullopt, std::nullopt},
-          {"resetToLogin", std::nullopt, std::nullopt},
-          {"resetToAccount", std::nullopt, std::nullopt},
-          {"popToHome", std::nullopt, std::nullopt},
-          {"pushToService", std::nullopt, std::nullopt},
-          {"weakUpThirdApp", std::nullopt, std::nullopt}}},
-        {"CallNative", {{"isWebView", kit::Value(true), std::nullopt}, {"closeGame", std::nullopt, std::nullopt}}},
-    };
+    objects.objects = {JavaScriptModel::pageObject(model), BGScriptModel::pageObject()};
     objects.logExceptions = true;
     objects.consoleLogProperty = true;
     return objects;

@@ -6,20 +6,51 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 
+namespace {
+
+// The methods answered at once, in the page and here alike.
+kit::ScriptExportedMethod deviceType()
+{
+    return {"getDeviceType", kit::Value("ios"), "_______________ios"};
+}
+
+kit::ScriptExportedMethod memberToken(const std::shared_ptr<GameModel>& model)
+{
+    const std::string token = model ? model->memberToken.value_or("") : "";
+    // The token opens the member's account: the log shows only its ends.
+    return {"getMemberToken", kit::Value(token), "memberToken--" + kit::log::masked(token)};
+}
+
+std::string answer(const kit::ScriptExportedMethod& method)
+{
+    kit::log::info("{}", method.logLine.value_or(""));
+    return method.answer->get<std::string>();
+}
+
+}  // namespace
+
+kit::ScriptExportedObject JavaScriptModel::pageObject(const std::shared_ptr<GameModel>& model)
+{
+    return {"AppInvokeModel",
+            {deviceType(),
+             memberToken(model),
+             {"popToUp", std::nullopt, std::nullopt},
+             {"resetToLogin", std::nullopt, std::nullopt},
+             {"resetToAccount", std::nullopt, std::nullopt},
+             {"popToHome", std::nullopt, std::nullopt},
+             {"pushToService", std::nullopt, std::nullopt},
+             {"weakUpThirdApp", std::nullopt, std::nullopt}}};
+}
+
 std::string JavaScriptModel::getDeviceType()
 {
-    kit::log::info("_______________ios");
-    return "ios";
+    return answer(deviceType());
 }
 
 std::string JavaScriptModel::getMemberToken()
 {
     auto page = std::dynamic_pointer_cast<HDWebController>(controller());
-    const auto model = page ? page->gameModel() : nullptr;
-    const std::string token = model ? model->memberToken.value_or("") : "";
-    // The token opens the member's account: the log shows only its ends.
-    kit::log::info("memberToken--{}", kit::log::masked(token));
-    return token;
+    return answer(memberToken(page ? page->gameModel() : nullptr));
 }
 
 void JavaScriptModel::popToUp()

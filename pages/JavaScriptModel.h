@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "bridge/GameModel.h"
 #include "pages/PageScriptDelegate.h"
+#include "platform/web/ScriptExport.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/ScriptContext.h"
 
@@ -11,6 +13,9 @@
 class JavaScriptModel : public PageScriptDelegate {
 public:
     static std::shared_ptr<JavaScriptModel> create() { return std::shared_ptr<JavaScriptModel>(new JavaScriptModel); }
+    // "AppInvokeModel" as a page of the game finds it: its methods in order, getDeviceType and
+    // getMemberToken answered in the page with the answers and log lines of the methods below.
+    static kit::ScriptExportedObject pageObject(const std::shared_ptr<GameModel>& model);
 
     std::shared_ptr<kit::ViewController> controller() const { return controller_.lock(); }
     void setController(std::weak_ptr<kit::ViewController> controller) { controller_ = std::move(controller); }

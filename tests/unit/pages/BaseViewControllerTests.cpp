@@ -210,9 +210,14 @@ TEST_F(BasePageTest, BackButtonPopsThePageAndAppearanceRelocksPortrait)
     loop->advance(1);
     EXPECT_EQ(navigation->topViewController(), page);
 
-    // Off any stack the back button does nothing.
+    // Off any stack the back button does nothing: no stack loses a page, none is shown or taken away.
     auto alone = BaseViewController::create();
     alone->leftBtnClickWithButton(nullptr);
+    loop->advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(alone->parentViewController(), nullptr);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
 TEST_F(BasePageTest, HidingTheStatusBarAsksTheApplicationWithTheSlideAnimation)

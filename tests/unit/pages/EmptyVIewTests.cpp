@@ -89,9 +89,17 @@ TEST_F(EmptyVIewTest, RetryTapReachesTheDelegateAndAGoneDelegateIsIgnored)
     ASSERT_EQ(delegate->taps.size(), 1u);
     EXPECT_EQ(delegate->taps[0], placeholder->tipButton());
 
+    // A delegate that has gone is not reached, and the placeholder stays as it is.
     delegate.reset();
-    tap({187, 417});  // nothing to reach, nothing happens
-    tap({187, 200});  // the picture is not a button
+    tap({187, 417});
+    EXPECT_EQ(placeholder->delegate(), nullptr);
+    EXPECT_EQ(placeholder->superview(), window);
+
+    // The picture is not a button.
+    auto another = std::make_shared<RecordingDelegate>();
+    placeholder->setDelegate(another);
+    tap({187, 200});
+    EXPECT_TRUE(another->taps.empty());
 }
 
 TEST_F(EmptyVIewTest, TipArraySetsBothTextsAndShowsTheSecond)

@@ -57,6 +57,16 @@ TEST_F(PageScriptModelsTest, AnswersComeFromThePageAndTheTokenIsLoggedMasked)
     EXPECT_TRUE(callNative->isWebView());
     EXPECT_EQ(lines, (std::vector<std::string>{"_______________ios", "memberToken--tk*******c3"}));
 
+    // The page's own objects answer as these do, and log the same lines.
+    const auto& bound = engine->contents.back()->pageObjects;
+    ASSERT_TRUE(bound);
+    const auto& appInvoke = bound->objects.at(0).methods;
+    EXPECT_EQ(appInvoke.at(0).answer, kit::Value(model->getDeviceType()));
+    EXPECT_EQ(appInvoke.at(0).logLine, lines.at(0));
+    EXPECT_EQ(appInvoke.at(1).answer, kit::Value(model->getMemberToken()));
+    EXPECT_EQ(appInvoke.at(1).logLine, lines.at(1));
+    EXPECT_EQ(bound->objects.at(1).methods.at(0).answer, kit::Value(callNative->isWebView()));
+
     navigation->popViewController(false);
     page.reset();
     loop->runUntilIdle();
