@@ -1,5 +1,7 @@
 #include "pages/WKWebViewController.h"
 
+#include <utility>
+
 #include "app/AppDelegate.h"
 #include "bridge/NativeCallReact.h"
 #include "common/AppDelegateAccess.h"
@@ -218,6 +220,7 @@ void WKWebViewController::loadContent()
     const std::string content = _content.value_or("");
     if (content.find('<') != std::string::npos) {
         webView()->loadHTMLString(content, *kit::URL::parse(htmlBaseAddress));
+        loadIssued_ = true;
         return;
     }
     if (content.empty())
@@ -235,6 +238,7 @@ void WKWebViewController::loadContent()
     request.cachePolicy = kit::NSURLRequestUseProtocolCachePolicy;
     request.timeoutInterval = 60;
     webView()->loadRequest(request);
+    loadIssued_ = true;
 }
 
 void WKWebViewController::emptyViewRefreshWithSender(const std::shared_ptr<kit::Button>&)
@@ -260,9 +264,28 @@ void WKWebViewController::markUserAgent()
         auto defaults = kit::UserDefaults::standard();
         defaults->registerDefaults({{"UserAgent", userAgent}});
         defaults->synchronize();
-        page->webView()->setCustomUserAgent(userAgent);
-        page->webView()->configuration()->preferences()->setValueForKey("TRUE", "allowFileAccessFromFileURLs");
+        page->applyMarkedUserAgent(userAgent);
     });
+}
+
+void WKWebViewController::applyMarkedUserAgent(const std::string& userAgent)
+{
+    // The page's first request goes with the engine's own user agent. The engine sends it only after
+    // its navigation has been decided, so the answer can come first: then the marker waits for the
+    // first document to arrive.
+    if (loadIssued_ && !documentArrived_) {
+        markedUserAgent_ = userAgent;
+        return;
+    }
+    webView()->setCustomUserAgent(userAgent);
+    webView()->configuration()->preferences()->setValueForKey("TRUE", "allowFileAccessFromFileURLs");
+}
+
+void WKWebViewController::didCommitNavigation(const std::shared_ptr<kit::ModernWebView>&)
+{
+    documentArrived_ = true;
+    if (auto marked = std::exchange(markedUserAgent_, std::nullopt))
+        applyMarkedUserAgent(*marked);
 }
 
 void WKWebViewController::restoreUserAgent()

@@ -71,6 +71,7 @@ public:
                                            const kit::WebNavigationResponse& response,
                                            std::function<void(kit::WKNavigationResponsePolicy)> decisionHandler) override;
     void didReceiveServerRedirectForProvisionalNavigation(const std::shared_ptr<kit::ModernWebView>&) override {}
+    void didCommitNavigation(const std::shared_ptr<kit::ModernWebView>& webView) override;
     void didFinishNavigation(const std::shared_ptr<kit::ModernWebView>& webView) override;
     void didFailProvisionalNavigation(const std::shared_ptr<kit::ModernWebView>& webView,
                                       const kit::URLError& error) override;
@@ -100,6 +101,7 @@ private:
     void layoutBars(bool hidden);
     void loadContent();
     void markUserAgent();
+    void applyMarkedUserAgent(const std::string& userAgent);
     void restoreUserAgent();
     void setUpGlobalButton();
     void rebuildGlobalButtonIfWidthChanged();
@@ -118,6 +120,10 @@ private:
     std::optional<double> GlobalWidth_;
     std::optional<std::string> gameType_;
     BackReactCallback backReactCallback_;
+    // The "fg" user agent waits for the page's first document (see applyMarkedUserAgent).
+    bool loadIssued_ = false;
+    bool documentArrived_ = false;
+    std::optional<std::string> markedUserAgent_;
 
     std::shared_ptr<kit::View> rightButton_;
     std::optional<kit::NotificationCenter::ObserverToken> orientationObserver_;

@@ -314,6 +314,9 @@ TEST_F(ModernPageTest, TheFgMarkerIsInTheUserAgentWhileThePageIsOpen)
 {
     auto page = open(model({{"gameUrl", "http://h.test/"}, {"key", "fg"}}));
     ASSERT_TRUE(web().answerEvaluation("navigator.userAgent", kit::Value("Mozilla/5.0 ")));
+    // The first request goes unmarked: the marker waits for the first document to arrive.
+    EXPECT_EQ(web().customUserAgent(), "");
+    web().client()->loadCommitted();
     EXPECT_EQ(web().customUserAgent(), "Mozilla/5.0 Browser_Type/Android_APP");
     EXPECT_TRUE(web().settings().allowFileAccessFromFileURLs);
     EXPECT_EQ(kit::UserDefaults::standard()->objectForKey("UserAgent"), kit::Value("Mozilla/5.0 Browser_Type/Android_APP"));
