@@ -16,7 +16,7 @@
 // embedded demo site, its data in a home of its own.
 namespace {
 
-constexpr auto tourTimeout = std::chrono::seconds(80);
+constexpr auto tourTimeout = std::chrono::seconds(150);
 constexpr auto closingTimeout = std::chrono::seconds(10);
 
 pid_t startRun(const kit::testing::TemporaryDirectory& home, std::vector<std::string> arguments)

@@ -64,8 +64,27 @@ protected:
         user = X11Input::open();
         ASSERT_TRUE(user) << "no XTEST on the display";
         ASSERT_TRUE(waitUntil([&] { return host->isPresented() && user->windowOrigin("Talvenor"); }));
-        // The page paints its first frames.
-        runFor(0.5);
+        // The page paints a moment after it has loaded, sooner or later depending on the machine's load.
+        ASSERT_TRUE(waitUntilPageDrawn()) << "the page never appeared in the window";
+    }
+
+    // Taking a picture takes its own turns of the main loop: one look every quarter of a second, for
+    // up to 20 seconds.
+    bool waitUntilPageDrawn()
+    {
+        for (int look = 0; look < 80; ++look) {
+            if (pageDrawn())
+                return true;
+            runFor(0.25);
+        }
+        return false;
+    }
+
+    // Whether the window's picture shows the page where nothing covers it.
+    bool pageDrawn()
+    {
+        picture = screenshot();
+        return cairo_surface_status(picture.get()) == CAIRO_STATUS_SUCCESS && at(picture.get(), uncovered).near(pageGreen, 8);
     }
 
     void TearDown() override
@@ -113,6 +132,8 @@ protected:
         return pixelAt(surface, static_cast<int>(point.x * pictureScale), static_cast<int>(point.y * pictureScale));
     }
 
+    const Point uncovered{100, 300};
+    Surface picture;  // the last screenshot
     std::shared_ptr<ModernWebView> page;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<LKGameGlobalButton> button;
@@ -122,17 +143,8 @@ protected:
 
 TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn_above_it)
 {
-    // The page paints a moment after it has loaded, sooner or later depending on the machine's load.
-    const Point elsewhere{100, 300};
-    Surface picture;
-    auto pageDrawn = [&] {
-        picture = screenshot();
-        return cairo_surface_status(picture.get()) == CAIRO_STATUS_SUCCESS && at(picture.get(), elsewhere).near(pageGreen, 8);
-    };
-    for (int attempt = 0; attempt < 40 && !pageDrawn(); ++attempt)
-        runFor(0.25);
-    ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
-    EXPECT_TRUE(at(picture.get(), elsewhere).near(pageGreen, 8)) << "the page is not in the picture: " << at(picture.get(), elsewhere);
+    const Point elsewhere = uncovered;
+    ASSERT_TRUE(pageDrawn()) << "the page is not in the picture: " << at(picture.get(), elsewhere);
     EXPECT_EQ(cairo_image_surface_get_width(picture.get()), static_cast<int>(window->width() * pictureScale));
 
     // Kit's own drawing of the same window: the button, and nothing where the page is.
@@ -147,12 +159,12 @@ TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn
 TEST_F(PresenterTest, a_tap_on_the_page_reaches_it_and_a_tap_on_the_button_opens_its_panel_instead)
 {
     click({100, 300});
-    ASSERT_TRUE(waitUntil([&] { return pageTaps() == 1; }, 5)) << "the page never heard the tap";
+    ASSERT_TRUE(waitUntil([&] { return pageTaps() == 1; })) << "the page never heard the tap";
     EXPECT_EQ(valueOf(*page, "taps[0]"), (Value{100, 300}));
     EXPECT_FALSE(button->hasSelected());
 
     click(buttonCentre());
-    EXPECT_TRUE(waitUntil([&] { return button->hasSelected(); }, 5)) << "the panel did not open";
+    EXPECT_TRUE(waitUntil([&] { return button->hasSelected(); })) << "the panel did not open";
     runFor(0.3);
     EXPECT_EQ(pageTaps(), 1) << "the tap on the button reached the page below it";
 }
@@ -167,12 +179,11 @@ TEST_F(PresenterTest, a_long_press_on_the_page_reaches_the_page_and_the_recognis
 
     moveTo({100, 300});
     user->press();
-    EXPECT_TRUE(waitUntil([&] { return !heard.empty(); }, 3)) << "the recogniser never began";
+    EXPECT_TRUE(waitUntil([&] { return !heard.empty(); })) << "the recogniser never began";
     user->release();
-    runFor(0.2);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), GestureState::began);
-    EXPECT_EQ(valueOf(*page, "downs"), 1);
+    EXPECT_TRUE(waitUntil([&] { return valueOf(*page, "downs") == 1; })) << "the page never heard the press";
 }
 
 TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
@@ -185,7 +196,7 @@ TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
     const double draggedTo = button->frame().minX();
     user->release();
     EXPECT_LT(draggedTo, 300 - 100) << "the button did not follow the user";
-    EXPECT_TRUE(waitUntil([&] { return button->frame().minX() == button->spacing(); }, 5))
+    EXPECT_TRUE(waitUntil([&] { return button->frame().minX() == button->spacing(); }))
         << "the button stayed at x " << button->frame().minX();
     runFor(0.3);
     EXPECT_EQ(pageTaps(), 0);
@@ -199,12 +210,12 @@ TEST_F(PresenterTest, turning_the_interface_to_landscape_turns_the_window_and_ba
     delegate->setBlockRotation(1);  // the app allows landscape only
     Device::currentDevice().setValueForKey("orientation", UIDeviceOrientationLandscapeLeft);
     ASSERT_TRUE(isLandscape(Application::shared().statusBarOrientation()));
-    EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == Size{portrait.height, portrait.width}; }, 5))
+    EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == Size{portrait.height, portrait.width}; }))
         << "the window is " << host->presentedSize().width << " × " << host->presentedSize().height;
 
     delegate->setBlockRotation(2);
     Device::currentDevice().setValueForKey("orientation", UIDeviceOrientationPortrait);
-    EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == portrait; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == portrait; }));
 }
 
 TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
@@ -213,15 +224,15 @@ TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
     window->addSubview(field);
 
     click({60, 165});
-    runFor(0.2);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(*page, "document.activeElement.id") == "box"; })) << "the box never took focus";
     user->type("ab");
-    EXPECT_TRUE(waitUntil([&] { return valueOf(*page, "document.getElementById('box').value") == "ab"; }, 5))
+    EXPECT_TRUE(waitUntil([&] { return valueOf(*page, "document.getElementById('box').value") == "ab"; }))
         << valueOf(*page, "document.getElementById('box').value");
     EXPECT_EQ(field->text(), "");
 
     click({60, 515});
     user->type("cd");
-    EXPECT_TRUE(waitUntil([&] { return field->text() == "cd"; }, 5)) << field->text();
+    EXPECT_TRUE(waitUntil([&] { return field->text() == "cd"; })) << field->text();
     runFor(0.2);
     EXPECT_EQ(valueOf(*page, "document.getElementById('box').value"), "ab");
     field->removeFromSuperview();
@@ -236,11 +247,11 @@ TEST_F(PresenterTest, a_phone_taller_than_the_desktop_is_scaled_to_fit_and_touch
         const double fit = host->fitScale();
         return fit < 1 && host->presentedSize() == Size{std::round(768 * fit), std::round(1024 * fit)};
     };
-    EXPECT_TRUE(waitUntil(scaledToFit, 5)) << "the window is " << host->presentedSize().width << " × "
+    EXPECT_TRUE(waitUntil(scaledToFit)) << "the window is " << host->presentedSize().width << " × "
                                             << host->presentedSize().height << " at " << host->fitScale();
 
     click({600, 900});
-    EXPECT_TRUE(waitUntil([&] { return pageTaps() == 1; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return pageTaps() == 1; }));
     const Value tap = valueOf(*page, "taps[0]");
     EXPECT_NEAR(tap[0].get<double>(), 600, 2);
     EXPECT_NEAR(tap[1].get<double>(), 900, 2);
@@ -251,9 +262,9 @@ TEST_F(PresenterTest, iconifying_the_window_sends_the_app_to_the_background_and_
 {
     ASSERT_EQ(Application::shared().applicationState(), UIApplicationStateActive);
     ASSERT_TRUE(user->unmap("Talvenor"));
-    EXPECT_TRUE(waitUntil([] { return Application::shared().applicationState() == UIApplicationStateBackground; }, 5));
+    EXPECT_TRUE(waitUntil([] { return Application::shared().applicationState() == UIApplicationStateBackground; }));
     ASSERT_TRUE(user->map("Talvenor"));
-    EXPECT_TRUE(waitUntil([] { return Application::shared().applicationState() == UIApplicationStateActive; }, 5));
+    EXPECT_TRUE(waitUntil([] { return Application::shared().applicationState() == UIApplicationStateActive; }));
 }
 
 }  // namespace

@@ -162,6 +162,24 @@ protected:
         window->sendTouch(kit::TouchPhase::ended, point);
     }
 
+    // Log lines come from other threads too; each wakes the main loop, so a wait for one ends at once.
+    void recordLog()
+    {
+        kit::log::setTap([this](kit::log::Level, std::string_view line) {
+            {
+                std::lock_guard lock(logMutex);
+                logLines.emplace_back(line);
+            }
+            kit::MainQueue::async([] {});
+        });
+    }
+    bool logged(std::string_view part)
+    {
+        std::lock_guard lock(logMutex);
+        return std::any_of(logLines.begin(), logLines.end(),
+                           [part](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
     std::shared_ptr<kit::testing::ManualMainLoop> loop;
     std::shared_ptr<kit::testing::RecordingWebEngine> engine;
     std::shared_ptr<kit::Window> window;
@@ -169,6 +187,8 @@ protected:
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::vector<std::string> toasts;
     std::vector<std::string> scripts;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
 };
 
 }  // namespace
@@ -533,16 +553,7 @@ TEST_F(HDWebControllerTest, ALongPressedPictureIsReadOffTheMainThreadAndOfferedF
         reply.body = request.path == "/logo.png" ? png : "<html>not a picture</html>";
         return reply;
     });
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    kit::log::setTap([&](kit::log::Level, std::string_view line) {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(line);
-    });
-    const auto logged = [&](std::string_view part) {
-        std::lock_guard lock(mutex);
-        return std::any_of(lines.begin(), lines.end(), [part](const std::string& l) { return l.find(part) != std::string::npos; });
-    };
+    recordLog();
     open(gameModel(2, "https://127.0.0.1/game"));
     const kit::Point finger{60, 300};
 
@@ -574,16 +585,7 @@ TEST_F(HDWebControllerTest, ALongPressedPictureIsReadOffTheMainThreadAndOfferedF
 
 TEST_F(HDWebControllerTest, ADataPictureIsOfferedForSavingAndOtherSourcesAreRefusedWithALogLine)
 {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    kit::log::setTap([&](kit::log::Level, std::string_view line) {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(line);
-    });
-    const auto logged = [&](std::string_view part) {
-        std::lock_guard lock(mutex);
-        return std::any_of(lines.begin(), lines.end(), [part](const std::string& l) { return l.find(part) != std::string::npos; });
-    };
+    recordLog();
     const kit::Unique<gchar, g_free> encoded(g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size()));
     const struct {
         const char* name;
@@ -609,10 +611,10 @@ TEST_F(HDWebControllerTest, ADataPictureIsOfferedForSavingAndOtherSourcesAreRefu
             EXPECT_TRUE(button("保存图片到手机"));
             presented()->dismissViewController(false);
         }
-        EXPECT_FALSE(logged(c.source.substr(0, 200) + "AAAAAAAA")) << "a long address is not logged whole";
         navigation->popViewController(false);
         loop->runUntilIdle();
     }
+    EXPECT_FALSE(logged(std::string(100, 'A'))) << "a long address is not logged whole";
 }
 
 TEST_F(HDWebControllerTest, SavingFollowsThePhotoLibrarysAnswer)
