@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
+#include <gio/gio.h>
+
+#include "platform/foundation/Unique.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/e2e/support/WebRecorders.h"
@@ -127,23 +129,12 @@ TEST_F(GtkWebEngineTests, clearing_the_caches_reports_back)
     EXPECT_TRUE(*cleared);
 }
 
-// Whether something listens on the loopback port.
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return connected;
-}
-
-// A TLS server with a certificate nobody signed: openssl s_server on a loopback port.
+// An HTTPS server with a certificate nobody signed, made by openssl for "localhost": GLib's TLS on a
+// loopback port the kernel picks, each connection answered on a thread of its own, so a handshake the
+// engine gives up never holds up the next one.
 class SelfSignedServer {
 public:
-    static std::unique_ptr<SelfSignedServer> start(const std::filesystem::path& folder, int port)
+    static std::unique_ptr<SelfSignedServer> start(const std::filesystem::path& folder)
     {
         const auto key = folder / "key.pem";
         const auto certificate = folder / "certificate.pem";
@@ -151,65 +142,95 @@ public:
                               + key.string() + "' -out '" + certificate.string() + "' 2>&1");
         if (made.second != 0)
             return nullptr;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const std::string accept = "127.0.0.1:" + std::to_string(port);
-            ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
-                     certificate.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return std::unique_ptr<SelfSignedServer>(new SelfSignedServer(pid));
+        std::unique_ptr<SelfSignedServer> server(new SelfSignedServer);
+        server->certificate_.reset(g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), nullptr));
+        if (!server->certificate_)
+            return nullptr;
+        const Unique<GInetAddress, g_object_unref> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+        const Unique<GSocketAddress, g_object_unref> any(g_inet_socket_address_new(loopback.get(), 0));
+        GSocketAddress* bound = nullptr;
+        server->service_.reset(g_threaded_socket_service_new(4));
+        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(server->service_.get()), any.get(), G_SOCKET_TYPE_STREAM,
+                                           G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr))
+            return nullptr;
+        server->port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+        g_signal_connect(server->service_.get(), "run", G_CALLBACK(answer), server->certificate_.get());
+        g_socket_service_start(server->service_.get());
+        return server;
     }
     ~SelfSignedServer()
     {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        g_socket_service_stop(service_.get());
+        g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
     }
+    int port() const { return port_; }
 
 private:
-    explicit SelfSignedServer(pid_t pid) : pid_(pid) {}
-    pid_t pid_;
+    SelfSignedServer() = default;
+
+    // On a thread of the service: the handshake, the request's head, one small page.
+    static gboolean answer(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer certificate)
+    {
+        const Unique<GIOStream, g_object_unref> tls(
+            g_tls_server_connection_new(G_IO_STREAM(connection), G_TLS_CERTIFICATE(certificate), nullptr));
+        if (!tls || !g_tls_connection_handshake(G_TLS_CONNECTION(tls.get()), nullptr, nullptr))
+            return TRUE;  // the engine refused the certificate
+        std::string head;
+        char byte = 0;
+        GInputStream* in = g_io_stream_get_input_stream(tls.get());
+        while (head.find("\r\n\r\n") == std::string::npos && g_input_stream_read(in, &byte, 1, nullptr, nullptr) == 1)
+            head.push_back(byte);
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 20\r\nConnection: close\r\n\r\n<title>TLS</title>\r\n";
+        g_output_stream_write_all(g_io_stream_get_output_stream(tls.get()), reply.data(), reply.size(), nullptr, nullptr,
+                                  nullptr);
+        g_io_stream_close(tls.get(), nullptr, nullptr);
+        return TRUE;
+    }
+
+    Unique<GTlsCertificate, g_object_unref> certificate_;
+    Unique<GSocketService, g_object_unref> service_;
+    int port_ = 0;
 };
 
 TEST_F(GtkWebEngineTests, an_untrusted_certificate_fails_provisionally_except_for_a_development_host)
 {
     if (run("command -v openssl").second != 0)
         GTEST_SKIP() << "openssl is not installed";
-    const int port = LoopbackHttpServer::closedPort();
     const auto folder = DisplayEnvironment::root() / "tls";
     std::filesystem::create_directories(folder);
-    auto tls = SelfSignedServer::start(folder, port);
-    ASSERT_TRUE(tls) << "openssl could not make a certificate";
-
-    ASSERT_TRUE(waitUntil([&] { return accepts(port); }, 10)) << "openssl s_server did not start";
+    auto tls = SelfSignedServer::start(folder);
+    ASSERT_TRUE(tls) << "no certificate, or no TLS server on a loopback port";
+    const int port = tls->port();
 
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
     view->setNavigationDelegate(navigation);
-    // openssl s_server answers one connection at a time; on a busy machine WebKit sometimes gives up its
-    // first handshake and reports a cancelled load. Only a certificate failure counts, so try once more then.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        navigation->failures.clear();
-        navigation->events.clear();
-        view->loadRequest(request("https://127.0.0.1:" + std::to_string(port) + "/"));
-        ASSERT_TRUE(waitUntil([&] { return navigation->count("failProvisional") == 1; }));
-        if (navigation->failures[0].code != NSURLErrorCancelled)
-            break;
-    }
+    // Under load the engine sometimes ends a handshake it refuses as a cancelled load instead of a
+    // certificate failure (seen with other test programs running beside this one); only a certificate
+    // failure tells, so a cancelled attempt is made again, a few times at most.
+    const auto load = [&](const std::string& host, const std::function<bool()>& ended) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            navigation->failures.clear();
+            navigation->events.clear();
+            view->loadRequest(request("https://" + host + ":" + std::to_string(port) + "/"));
+            if (!waitUntil(ended))
+                return;
+            if (navigation->failures.empty() || navigation->failures[0].code != NSURLErrorCancelled)
+                return;
+        }
+    };
+    load("127.0.0.1", [&] { return navigation->count("failProvisional") == 1; });
+    ASSERT_EQ(navigation->failures.size(), 1u);
     EXPECT_EQ(navigation->failures[0].domain, NSURLErrorDomain);
     EXPECT_EQ(navigation->failures[0].code, NSURLErrorServerCertificateUntrusted);
     EXPECT_EQ(navigation->events.back(), "failProvisional");
     EXPECT_EQ(navigation->count("finish"), 0);
 
     // localhost is this engine's development host: its certificate is let through and the page loads.
-    for (int attempt = 0; attempt < 2 && navigation->count("finish") == 0; ++attempt) {
-        navigation->failures.clear();
-        view->loadRequest(request("https://" + std::string(developmentHost) + ":" + std::to_string(port) + "/"));
-        ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1 || !navigation->failures.empty(); }));
-        if (!navigation->failures.empty()) {
-            ASSERT_EQ(navigation->failures[0].code, NSURLErrorCancelled);
-        }
-    }
+    load(developmentHost, [&] { return navigation->count("finish") == 1 || !navigation->failures.empty(); });
+    EXPECT_TRUE(navigation->failures.empty()) << navigation->failures[0].code;
     ASSERT_EQ(navigation->count("finish"), 1);
     EXPECT_EQ(view->url()->host(), developmentHost);
 }
