@@ -80,7 +80,15 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error)
 
 XvfbServer::~XvfbServer()
 {
+    // Asked to go, it normally goes at once; one that does not within a few seconds is ended, so a test
+    // program never hangs at its end waiting for its display.
     ::kill(pid_, SIGTERM);
+    for (int look = 0; look < 100; ++look) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            return;
+        ::usleep(50 * 1000);
+    }
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
 }
 

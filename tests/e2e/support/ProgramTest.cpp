@@ -41,23 +41,35 @@ pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> a
     for (auto& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
+    // A process group of its own, so what it starts (the web engine's processes) goes with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
-    return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
+    const int spawned = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? child : -1;
 }
 
 int waitForProgram(pid_t child, std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
+    bool killed = false;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return -1;
+            killed = true;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A web process the program started just before it ended can outlive it, holding the test's output
+    // open and its display busy: whatever is left of its group goes now.
+    ::kill(-child, SIGKILL);
+    return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ProgramTest::startProgram(const std::string& bundleSource, bool windowed, std::vector<std::string> options)

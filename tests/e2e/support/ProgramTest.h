@@ -14,9 +14,11 @@
 
 namespace kit::testing {
 
-// Starts `talvenor ARGUMENTS...` with its data, caches and preferences under `home`; -1 if it could not.
+// Starts `talvenor ARGUMENTS...` in a process group of its own, with its data, caches and preferences
+// under `home`; -1 if it could not.
 pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments);
-// Waits up to `timeout` for it to stop: its exit status, or -1 when a signal ended it or it had to be killed.
+// Waits up to `timeout` for it to stop, then ends what is left of its group: its exit status, or -1 when
+// a signal ended it or it had to be killed.
 int waitForProgram(pid_t child, std::chrono::seconds timeout);
 
 // Runs the real program with a bundle of the test's own and an Info.plist whose site is 127.0.0.1;
