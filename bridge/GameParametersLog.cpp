@@ -1,7 +1,6 @@
 #include "bridge/GameParametersLog.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -29,8 +28,9 @@ bool isQuote(char c)
     return c == '"' || c == '\'';
 }
 
-// Text that is not JSON: each "memberToken" and what follows it.
-std::string maskedInText(std::string_view unparsed)
+}  // namespace
+
+std::string loggableGameParametersText(std::string_view unparsed)
 {
     constexpr std::string_view separators = " \t\r\n:=\"'";
     constexpr std::string_view valueEnds = " \t\r\n,}]\"'";
@@ -54,13 +54,9 @@ std::string maskedInText(std::string_view unparsed)
     return text;
 }
 
-}  // namespace
-
-std::string loggableGameParameters(std::string_view text)
+std::string loggableGameParameters(const kit::Value& parsed)
 {
-    auto parsed = kit::Value::parse(text, nullptr, false);
-    if (parsed.is_discarded())
-        return maskedInText(text);
-    maskTokens(parsed);
-    return parsed.dump(-1, ' ', false, kit::Value::error_handler_t::replace);
+    kit::Value masked = parsed;
+    maskTokens(masked);
+    return masked.dump(-1, ' ', false, kit::Value::error_handler_t::replace);
 }

@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Value.h"
 
-// The game parameters' text as a log line may show it: every "memberToken" value masked (its first and
-// last two characters kept), at any depth of JSON parameters, and in text that is not JSON at all, where
-// the value after each "memberToken" is masked as far as it reaches.
-std::string loggableGameParameters(std::string_view text);
+// The game parameters as a log line may show them: every "memberToken" value masked (its first and last
+// two characters kept). Parsed parameters are masked at any depth.
+std::string loggableGameParameters(const kit::Value& parsed);
+// Text that is not JSON at all: the value after each "memberToken" is masked as far as it reaches.
+std::string loggableGameParametersText(std::string_view unparsed);

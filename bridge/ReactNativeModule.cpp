@@ -60,7 +60,7 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
 {
     const std::string text = textArgument(params, "pushGameDetailPage");
     const auto parsed = kit::parseJSON(text);
-    kit::log::info("游戏跳转参数--{}", loggableGameParameters(text));
+    kit::log::info("游戏跳转参数--{}", parsed ? loggableGameParameters(parsed.value()) : loggableGameParametersText(text));
     const auto model = parsed ? GameModel::modelWithDictionary(parsed.value()) : nullptr;
     kit::MainQueue::async([model, resolve = std::move(resolve)] {
         std::shared_ptr<kit::ViewController> page;

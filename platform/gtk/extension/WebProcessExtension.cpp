@@ -31,8 +31,10 @@ struct PageContext {
     // method in a loop costs a comparison per call, not a new line.
     std::vector<std::pair<std::string, std::size_t>> pendingLog;
     bool flushScheduled = false;
-    // The view asked that each main-frame document's request carry its own address as "Referer".
+    // The view asked that each main-frame document's request carry its own address as "Referer"; the
+    // request handler is connected only for such pages.
     bool navigationRefererIsOwnAddress = false;
+    gulong sendRequestHandler = 0;
 };
 
 // What a bound function needs when a page script calls it.
@@ -228,7 +230,10 @@ gboolean pageMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
         if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::NavigationRefererFormat))) {
             gboolean on = FALSE;
             g_variant_get(parameters, kit::gtk::NavigationRefererFormat, &on);
-            pageContext(page).navigationRefererIsOwnAddress = on;
+            auto& kept = pageContext(page);
+            kept.navigationRefererIsOwnAddress = on;
+            if (on && !kept.sendRequestHandler)
+                kept.sendRequestHandler = g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
         } else
             g_warning("talvenor: %s arrived with the wrong parameters; ignored", name);
         return TRUE;
@@ -273,7 +278,6 @@ void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer)
 {
     pageContext(page);
     g_signal_connect(page, "user-message-received", G_CALLBACK(pageMessageReceived), nullptr);
-    g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
 }
 
 }  // namespace

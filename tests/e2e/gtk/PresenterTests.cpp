@@ -143,13 +143,12 @@ protected:
 
 TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn_above_it)
 {
-    const Point elsewhere = uncovered;
-    ASSERT_TRUE(pageDrawn()) << "the page is not in the picture: " << at(picture.get(), elsewhere);
+    ASSERT_TRUE(pageDrawn()) << "the page is not in the picture: " << at(picture.get(), uncovered);
     EXPECT_EQ(cairo_image_surface_get_width(picture.get()), static_cast<int>(window->width() * pictureScale));
 
     // Kit's own drawing of the same window: the button, and nothing where the page is.
     const auto kitOnly = Renderer::render(*window, pictureScale);
-    EXPECT_FALSE(at(kitOnly.get(), elsewhere).near(pageGreen, 30));
+    EXPECT_FALSE(at(kitOnly.get(), uncovered).near(pageGreen, 30));
     const Point centre = buttonCentre();
     EXPECT_TRUE(at(picture.get(), centre).near(at(kitOnly.get(), centre), 8))
         << at(picture.get(), centre) << " where the button is drawn " << at(kitOnly.get(), centre);

@@ -16,7 +16,7 @@ TEST(GameParametersLog, TheTokenIsMaskedWhereverParsedParametersHoldIt)
     const kit::Value parsed = {{"gameUrl", "http://h.test/"},
                                {"memberToken", token},
                                {"more", kit::Value::array({{{"memberToken", 12345678}}})}};
-    const std::string line = loggableGameParameters(parsed.dump());
+    const std::string line = loggableGameParameters(parsed);
     EXPECT_EQ(line.find("SENTINEL"), std::string::npos) << line;
     EXPECT_EQ(line.find("345"), std::string::npos) << line;
     EXPECT_NE(line.find("\"memberToken\":\"SE***********9c\""), std::string::npos) << line;
@@ -39,5 +39,5 @@ TEST(GameParametersLog, TheTokenIsMaskedInTextThatIsNotJson)
         {"no token here {", "no token here {"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(loggableGameParameters(c.text), c.shown) << c.text;
+        EXPECT_EQ(loggableGameParametersText(c.text), c.shown) << c.text;
 }
