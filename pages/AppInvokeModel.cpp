@@ -12,24 +12,26 @@
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/UserGesture.h"
 
 namespace {
 
 // Shown over whatever is on screen, as the phone's own alerts are.
-void showAlert(const std::string& title, const std::string& message, const std::string& button)
+std::shared_ptr<kit::AlertController> showAlert(const std::string& title, const std::string& message, const std::string& button)
 {
-    auto window = kit::Window::keyWindow();
-    auto over = window ? window->rootViewController() : nullptr;
-    while (over && over->presentedViewController())
-        over = over->presentedViewController();
+    auto over = kit::Window::topPresentedController();
     if (!over) {
         kit::log::warn("{}: {} (no window to show it in)", title, message);
-        return;
+        return nullptr;
     }
     auto alert = kit::AlertController::create(title, message, kit::UIAlertControllerStyleAlert);
     alert->addAction(kit::AlertAction::create(button, kit::UIAlertActionStyleDefault, nullptr));
     over->presentViewController(alert, true);
+    return alert;
 }
+
+// The failure alert is shown once however often a page fails to open an app; again once it is gone.
+std::weak_ptr<kit::AlertController> failureAlert;
 
 }  // namespace
 
@@ -84,9 +86,14 @@ void AppInvokeModel::pushToService()
 
 void AppInvokeModel::weakUpThirdApp(const kit::Value& address)
 {
-    kit::MainQueue::async([address] {
-        if (!gamepage::openInAnotherApp(address))
-            showAlert("提示", "无法跳转", "确定");
+    kit::MainQueue::async([address, userGesture = kit::isHandlingUserGesture()] {
+        gamepage::openInAnotherApp(address, userGesture, [] {
+            if (auto shown = failureAlert.lock(); shown && shown->presentingViewController()) {
+                kit::log::info("weakUpThirdApp: the app could not be opened; the alert saying so is on screen already");
+                return;
+            }
+            failureAlert = showAlert("提示", "无法跳转", "确定");
+        });
     });
 }
 

@@ -5,9 +5,9 @@
 #include "common/HDResult.h"
 #include "common/HttpResponseCode.h"
 #include "pages/BaseViewController.h"
+#include "pages/HandOff.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 
@@ -56,18 +56,22 @@ void leavePage(const std::weak_ptr<kit::ViewController>& weakPage)
         page->dismissViewController(false);
 }
 
-bool openInAnotherApp(const kit::Value& address)
+void openInAnotherApp(const kit::Value& address, bool userGesture, std::function<void()> failed)
 {
     if (!address.is_string()) {
         kit::log::warn("weakUpThirdApp: expected an address as text, got {}", address.type_name());
-        return false;
+        failed();
+        return;
     }
     const auto other = kit::URL::parse(replaceAll(address.get<std::string>(), "itmss", "itms-apps"));
-    auto& application = kit::Application::shared();
-    if (!other || !application.canOpenURL(*other))
-        return false;
-    application.openURL(*other);
-    return true;
+    if (!other || !handoff::canOpen(*other)) {
+        failed();
+        return;
+    }
+    handoff::openInAnotherApp(*other, userGesture, [failed = std::move(failed)](handoff::Outcome outcome) {
+        if (outcome == handoff::Outcome::notOpened)
+            failed();
+    });
 }
 
 }  // namespace gamepage

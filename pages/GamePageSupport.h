@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ void putUpNetworkPlaceholder(BaseViewController& page, const std::string& reason
 // Pops the page, animated, when it is the top of its navigation stack; otherwise dismisses it, not
 // animated. Nothing when the page has gone. Main thread; callers pass it to the main queue.
 void leavePage(const std::weak_ptr<kit::ViewController>& page);
-// A page's weakUpThirdApp: the address with every "itmss" made "itms-apps", opened by another app when
-// one can; false when the argument is not text, forms no address, or no app opens it. Main thread.
-bool openInAnotherApp(const kit::Value& address);
+// A page's weakUpThirdApp: the address with every "itmss" made "itms-apps", handed to another app (see
+// HandOff.h; `userGesture` as the call came). `failed` runs when the argument is not text, forms no
+// address, no app opens it or the launch failed — not when the member declined or the request was
+// dropped. Main thread.
+void openInAnotherApp(const kit::Value& address, bool userGesture, std::function<void()> failed);
 
 }  // namespace gamepage

@@ -16,6 +16,7 @@
 #include "common/Colors.h"
 #include "common/ScreenGeometry.h"
 #include "pages/GamePageSupport.h"
+#include "pages/HandOff.h"
 #include "platform/foundation/DataURL.h"
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
@@ -25,7 +26,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
+#include "platform/web/UserGesture.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -41,19 +42,20 @@ using gamepage::turnDevice;
 
 namespace {
 
+// The base address inline HTML is loaded with: a page of our own that nothing serves.
+constexpr char htmlBaseAddress[] = "https://talvenor.invalid/";
+
 // What the page's scripts find in every document: "AppInvokeModel" and "CallNative". Answers are
 // given in the page itself, so its scripts never wait for this process; the rest runs on the main queue.
-kit::ScriptPageObjects pageObjectsFor(const std::shared_ptr<GameModel>& model)
+kit::ScriptPageObjects pageObjectsFor(const std::shared_ptr<GameModel>& model, const std::string& content)
 {
     kit::ScriptPageObjects objects;
-    objects.objects = {JavaScriptModel::pageObject(model), BGScriptModel::pageObject()};
+    const std::string gameAddress = content.find('<') != std::string::npos ? htmlBaseAddress : content;
+    objects.objects = {JavaScriptModel::pageObject(model, gameAddress), BGScriptModel::pageObject()};
     objects.logExceptions = true;
     objects.consoleLogProperty = true;
     return objects;
 }
-
-// The base address inline HTML is loaded with: a page of our own that nothing serves.
-constexpr char htmlBaseAddress[] = "https://talvenor.invalid/";
 constexpr char rechargeTitle[] = "快速充值";
 
 // The largest picture a data: address may hand over for saving.
@@ -162,7 +164,7 @@ std::shared_ptr<kit::LegacyWebView> HDWebController::webView()
                     kit::UIDataDetectorTypeLookupSuggestion;
     web->setDataDetectorTypes(detected);
     web->setDelegate(std::static_pointer_cast<kit::LegacyWebViewDelegate>(self()));
-    web->setPageObjects(pageObjectsFor(_gameModel));
+    web->setPageObjects(pageObjectsFor(_gameModel, _content.value_or("")));
     hdContentView()->addSubview(web);
     web->makeConstraints([bar](kit::ConstraintMaker& make) {
         make.top().equalTo(bar->bottomAnchor());
@@ -326,17 +328,16 @@ bool HDWebController::shouldStartLoadWithRequest(const std::shared_ptr<kit::Lega
 
     const std::string rewritten = replaceAll(address, "itmss", "itms-apps");
     const auto other = kit::URL::parse(rewritten);
-    auto& application = kit::Application::shared();
     bool opens = false;
     if (!other) {
         kit::log::warn("HDWebVC: \"{}\" is not an address; nothing is opened", rewritten);
     } else if (std::find(localSchemes.begin(), localSchemes.end(), other->scheme()) != localSchemes.end()) {
-        kit::log::info("HDWebVC: {} is a local address and is not handed to the system", rewritten);
+        kit::log::info("HDWebVC: a {}: address is local and is not handed to the system", other->scheme());
     } else {
-        opens = application.canOpenURL(*other);
+        opens = handoff::canOpen(*other);
     }
     if (opens) {
-        application.openURL(*other);
+        handoff::openInAnotherApp(*other, kit::isHandlingUserGesture());
         return false;
     }
     if (title() == rechargeTitle && rewritten != "about:blank")

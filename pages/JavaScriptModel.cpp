@@ -5,6 +5,7 @@
 #include "pages/HDWebController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/web/UserGesture.h"
 
 namespace {
 
@@ -14,11 +15,12 @@ kit::ScriptExportedMethod deviceType()
     return {"getDeviceType", kit::Value("ios"), "_______________ios"};
 }
 
-kit::ScriptExportedMethod memberToken(const std::shared_ptr<GameModel>& model)
+kit::ScriptExportedMethod memberToken(const std::shared_ptr<GameModel>& model, const std::string& gameAddress = {})
 {
     const std::string token = model ? model->memberToken.value_or("") : "";
-    // The token opens the member's account: the log shows only its ends.
-    return {"getMemberToken", kit::Value(token), "memberToken--" + kit::log::masked(token)};
+    // The token opens the member's account: the log shows only its ends, and only the game's own site
+    // gets it, not a site its page links to.
+    return {"getMemberToken", kit::Value(token), "memberToken--" + kit::log::masked(token), gameAddress};
 }
 
 std::string answer(const kit::ScriptExportedMethod& method)
@@ -29,11 +31,11 @@ std::string answer(const kit::ScriptExportedMethod& method)
 
 }  // namespace
 
-kit::ScriptExportedObject JavaScriptModel::pageObject(const std::shared_ptr<GameModel>& model)
+kit::ScriptExportedObject JavaScriptModel::pageObject(const std::shared_ptr<GameModel>& model, const std::string& gameAddress)
 {
     return {"AppInvokeModel",
             {deviceType(),
-             memberToken(model),
+             memberToken(model, gameAddress),
              {"popToUp", std::nullopt, std::nullopt},
              {"resetToLogin", std::nullopt, std::nullopt},
              {"resetToAccount", std::nullopt, std::nullopt},
@@ -81,10 +83,10 @@ void JavaScriptModel::pushToService()
 
 void JavaScriptModel::weakUpThirdApp(const kit::Value& address)
 {
-    kit::MainQueue::async([page = controller_, address] {
-        if (gamepage::openInAnotherApp(address))
-            return;
-        if (auto shown = std::dynamic_pointer_cast<BaseViewController>(page.lock()))
-            shown->showToastNow("无法启动APP");
+    kit::MainQueue::async([page = controller_, address, userGesture = kit::isHandlingUserGesture()] {
+        gamepage::openInAnotherApp(address, userGesture, [page] {
+            if (auto shown = std::dynamic_pointer_cast<BaseViewController>(page.lock()))
+                shown->showToastNow("无法启动APP");
+        });
     });
 }

@@ -15,7 +15,8 @@ public:
     static std::shared_ptr<JavaScriptModel> create() { return std::shared_ptr<JavaScriptModel>(new JavaScriptModel); }
     // "AppInvokeModel" as a page of the game finds it: its methods in order, getDeviceType and
     // getMemberToken answered in the page with the answers and log lines of the methods below.
-    static kit::ScriptExportedObject pageObject(const std::shared_ptr<GameModel>& model);
+    // The token is answered only to documents of the site of `gameAddress`, where the game is loaded.
+    static kit::ScriptExportedObject pageObject(const std::shared_ptr<GameModel>& model, const std::string& gameAddress);
 
     std::shared_ptr<kit::ViewController> controller() const { return controller_.lock(); }
     void setController(std::weak_ptr<kit::ViewController> controller) { controller_ = std::move(controller); }

@@ -8,12 +8,12 @@
 #include "common/ScreenGeometry.h"
 #include "common/Theme.h"
 #include "pages/GamePageSupport.h"
+#include "pages/HandOff.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -115,8 +115,7 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
     if (systemMajorVersion() >= 11)
         web->scrollView().contentInsetAdjustmentBehavior = kit::UIScrollViewContentInsetAdjustmentNever;
     web->setUIDelegate(std::static_pointer_cast<kit::ModernWebViewUIDelegate>(self()));
-    // "bc" pages: a document's request that must not be refused and loaded again (a form's POST, whose
-    // body a copy would lose) gets its "Referer" where the page's process sends it.
+    // "bc" pages: each main-frame document's request carries its own address as "Referer".
     web->setNavigationRefererIsOwnAddress(isRefererKind());
     web->scrollView().bounces = false;
     web->setBackgroundColor(kit::Color::black());
@@ -341,7 +340,7 @@ void WKWebViewController::webViewWebContentProcessDidTerminate(const std::shared
 }
 
 
-void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<kit::ModernWebView>& web,
+void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<kit::ModernWebView>&,
                                                           const kit::WebNavigationAction& action,
                                                           std::function<void(kit::WKNavigationActionPolicy)> decisionHandler)
 {
@@ -354,21 +353,11 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
         decisionHandler(kit::WKNavigationActionPolicyCancel);
         return;
     }
+    // "bc" pages' documents get their own address as "Referer" where the page's process sends them, so
+    // nothing is refused and loaded again: a form's POST keeps its body, and an inner frame's navigation
+    // stays in its frame instead of replacing the page.
     if (startsWith(address, "http://") || startsWith(address, "https://")) {
-        if (!isRefererKind() || action.request.valueForHTTPHeaderField("Referer") == address) {
-            decisionHandler(kit::WKNavigationActionPolicyAllow);
-            return;
-        }
-        // A copy of a POST would go without its body, which the engine does not give here: it goes as
-        // it is, and the page's process sets its "Referer" as it sends it.
-        if (!action.request.method.empty() && action.request.method != "GET") {
-            decisionHandler(kit::WKNavigationActionPolicyAllow);
-            return;
-        }
-        decisionHandler(kit::WKNavigationActionPolicyCancel);
-        kit::URLRequest again = action.request;
-        again.setValue(address, "Referer");
-        web->loadRequest(again);
+        decisionHandler(kit::WKNavigationActionPolicyAllow);
         return;
     }
     decisionHandler(kit::WKNavigationActionPolicyCancel);
@@ -378,9 +367,8 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
         kit::log::warn("WKWebVC: \"{}\" is not an address; nothing is opened", rewritten);
         return;
     }
-    auto& application = kit::Application::shared();
-    if (application.canOpenURL(*other))
-        application.openURL(*other);
+    if (handoff::canOpen(*other))
+        handoff::openInAnotherApp(*other, action.userGesture);
 }
 
 void WKWebViewController::decidePolicyForNavigationResponse(const std::shared_ptr<kit::ModernWebView>&,

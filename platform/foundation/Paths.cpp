@@ -66,6 +66,16 @@ std::filesystem::path Paths::picturesDirectory()
     return homeDirectory() / "Pictures" / "Talvenor";
 }
 
+std::filesystem::path Paths::downloadsDirectory()
+{
+    // xdg-user-dirs names the home folder itself for a folder the user turned off; files never go there.
+    const gchar* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (downloads && std::filesystem::path(downloads).is_absolute() &&
+        std::filesystem::path(downloads).lexically_normal() != homeDirectory().lexically_normal())
+        return downloads;
+    return homeDirectory() / "Downloads";
+}
+
 Status Paths::createDirectory(const std::filesystem::path& directory)
 {
     std::error_code error;

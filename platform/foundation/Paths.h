@@ -20,6 +20,9 @@ public:
     static std::filesystem::path configurationDirectory();
     // (the user's pictures directory, else ~/Pictures)/Talvenor: where saved pictures go.
     static std::filesystem::path picturesDirectory();
+    // The user's download folder, else ~/Downloads (never the home folder itself): where a download the
+    // member agreed to goes.
+    static std::filesystem::path downloadsDirectory();
     // $HOME, or the password database's entry when HOME is unset or relative.
     static std::filesystem::path homeDirectory();
 

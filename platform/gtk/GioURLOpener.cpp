@@ -21,8 +21,29 @@ using ErrorRef = Unique<GError, g_error_free>;
 
 bool GioURLOpener::isLocalScheme(const std::string& scheme)
 {
-    static constexpr std::array<std::string_view, 6> local = {"file", "resource", "data", "javascript", "about", "blob"};
-    return std::find(local.begin(), local.end(), scheme) != local.end();
+    // This machine's files and what is inside a page, then what GVfs and file managers open as folders
+    // (network shares, the trash, recent files, the admin backend…): a page must never open those.
+    static constexpr std::array<std::string_view, 31> local = {
+        "file",  "resource", "data",    "javascript", "about",   "blob",  "filesystem",   "smb",
+        "sftp",  "ssh",      "ftp",     "ftps",       "dav",     "davs",  "afp",          "nfs",
+        "trash", "recent",   "admin",   "computer",   "network", "burn",  "archive",      "mtp",
+        "afc",   "gphoto2",  "cdda",    "obex",       "dns-sd",  "google-drive", "x-nautilus-desktop"};
+    const std::string lowered = [&] {
+        std::string text = scheme;
+        for (auto& c : text)
+            c = g_ascii_tolower(c);
+        return text;
+    }();
+    if (std::find(local.begin(), local.end(), lowered) != local.end())
+        return true;
+    // And whatever else the installed GVfs backends claim, but for the web's own (GVfs reads http too).
+    if (lowered == "http" || lowered == "https")
+        return false;
+    const gchar* const* mounted = g_vfs_get_supported_uri_schemes(g_vfs_get_default());
+    for (auto each = mounted; each && *each; ++each)
+        if (lowered == *each)
+            return true;
+    return false;
 }
 
 bool GioURLOpener::canOpenURL(const URL& url)

@@ -6,7 +6,8 @@ namespace kit::gtk {
 
 // Opens addresses in other apps through GIO: the desktop's default handler for the address's scheme,
 // launched directly (never through a shell). Local addresses (file:, data:, javascript:, about:,
-// blob:, resource:) are never handed over. Main thread; answers on the main thread.
+// blob:, resource:) and those GVfs or a file manager opens as folders (smb:, sftp:, trash:, recent:,
+// admin:…) are never handed over. Main thread; answers on the main thread.
 class GioURLOpener : public URLOpener {
 public:
     bool canOpenURL(const URL& url) override;

@@ -19,7 +19,9 @@
 #include "platform/gtk/WebKitConversions.h"
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
+#include "platform/gtk/extension/Site.h"
 #include "platform/web/OnceHandler.h"
+#include "platform/web/UserGesture.h"
 
 namespace kit::gtk {
 namespace {
@@ -117,6 +119,9 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     std::set<std::string> developmentHosts;
     std::map<std::string, gulong> messageHandlers;
     std::string userAgent;
+    // What every web process the page runs in is given (see PageStateWantedMessage).
+    Unique<GVariant, g_variant_unref> pageObjects;
+    bool navigationReferer = false;
 
     // The load under way: whether it has committed, failed, or run out of time.
     bool committed = false;
@@ -163,6 +168,7 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     static gboolean userMessageReceived(WebKitWebView*, WebKitUserMessage* message, gpointer data);
     static gboolean pageLogReceived(GVariant* parameters);
     static gboolean pageObjectCalled(State& self, GVariant* parameters);
+    static gboolean pageStateWanted(State& self, WebKitUserMessage* message);
 };
 
 void GtkWebContent::State::connectSignals()
@@ -286,6 +292,8 @@ gboolean GtkWebContent::State::decidePolicy(WebKitWebView*, WebKitPolicyDecision
             if (auto alive = weak.lock(); alive && !use && alive->timeoutAddress == address)
                 alive->timeout.cancel();
         };
+        made.userGesture = webkit_navigation_action_is_user_gesture(action);
+        const UserGestureScope gesture(made.userGesture);
         client->decideNavigationAction(
             made, onceHandler<WKNavigationActionPolicy>(
                       [answer](WKNavigationActionPolicy policy) { answer(policy == WKNavigationActionPolicyAllow); },
@@ -294,9 +302,11 @@ gboolean GtkWebContent::State::decidePolicy(WebKitWebView*, WebKitPolicyDecision
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const auto request = navigationActionFrom(action, true);
+        auto request = navigationActionFrom(action, true);
+        request.userGesture = webkit_navigation_action_is_user_gesture(action);
         // No new view is ever made: the request is handed to the client instead.
         webkit_policy_decision_ignore(decision);
+        const UserGestureScope gesture(request.userGesture);
         client->newWindowRequested(request);
         return TRUE;
     }
@@ -460,8 +470,11 @@ gboolean GtkWebContent::State::scriptDialog(WebKitWebView*, WebKitScriptDialog* 
 GtkWidget* GtkWebContent::State::create(WebKitWebView*, WebKitNavigationAction* action, gpointer data)
 {
     auto self = static_cast<State*>(data)->shared_from_this();
+    auto request = navigationActionFrom(action, true);
+    request.userGesture = webkit_navigation_action_is_user_gesture(action);
+    const UserGestureScope gesture(request.userGesture);
     if (auto client = self->client.lock())
-        client->newWindowRequested(navigationActionFrom(action, true));
+        client->newWindowRequested(request);
     return nullptr;
 }
 
@@ -489,7 +502,9 @@ void GtkWebContent::State::titleNotified(WebKitWebView*, GParamSpec*, gpointer d
         client->titleChanged();
 }
 
-// Lines the page's process logged for the app.
+// Lines the page's process logged for the app, marked as the page's so no page can pass a line off as
+// the app's own. The page's process has counted repeats and cut floods, so the work here is bounded by
+// the batch, never by what the page's loop did.
 gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
 {
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(PageLogFormat))) {
@@ -497,11 +512,19 @@ gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
         return TRUE;
     }
     GVariantIter* lines = nullptr;
-    g_variant_get(parameters, "(as)", &lines);
+    guint64 dropped = 0;
+    g_variant_get(parameters, "(a(su)t)", &lines, &dropped);
     const char* line = nullptr;
-    while (g_variant_iter_loop(lines, "&s", &line))
-        log::info("{}", line);
+    guint32 times = 0;
+    while (g_variant_iter_loop(lines, "(&su)", &line, &times)) {
+        if (times > 1)
+            log::info("[page] {} (repeated {} times)", line, times);
+        else
+            log::info("[page] {}", line);
+    }
     g_variant_iter_free(lines);
+    if (dropped)
+        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", dropped);
     return TRUE;
 }
 
@@ -516,15 +539,28 @@ gboolean GtkWebContent::State::pageObjectCalled(State& self, GVariant* parameter
     const char* object = nullptr;
     const char* method = nullptr;
     const char* arguments = nullptr;
-    g_variant_get(parameters, "(t&s&s&s)", &serial, &object, &method, &arguments);
+    gboolean userGesture = FALSE;
+    g_variant_get(parameters, "(t&s&s&sb)", &serial, &object, &method, &arguments, &userGesture);
     auto parsed = Value::parse(arguments ? arguments : "", nullptr, false);
     if (!parsed.is_array()) {
         log::warn("web: the arguments of {}.{} are not a JSON array; the call is dropped", object, method);
         return TRUE;
     }
     auto client = self.closed ? nullptr : self.client.lock();
+    const UserGestureScope gesture(userGesture);
     if (client)
         client->pageObjectCalled(serial, object, method, parsed);
+    return TRUE;
+}
+
+// A web process that has just made the page asks for what the page had in its previous process.
+gboolean GtkWebContent::State::pageStateWanted(State& self, WebKitUserMessage* message)
+{
+    GVariant* objects = self.pageObjects ? g_variant_new_maybe(nullptr, self.pageObjects.get())
+                                         : g_variant_new_maybe(G_VARIANT_TYPE(PageObjectsFormat), nullptr);
+    GVariant* fields[] = {objects, g_variant_new_boolean(self.navigationReferer)};
+    GVariant* state = g_variant_new_tuple(fields, 2);
+    webkit_user_message_send_reply(message, webkit_user_message_new(PageStateWantedMessage, state));
     return TRUE;
 }
 
@@ -538,6 +574,8 @@ gboolean GtkWebContent::State::userMessageReceived(WebKitWebView*, WebKitUserMes
         return pageLogReceived(webkit_user_message_get_parameters(message));
     if (name && std::string_view(name) == PageObjectCalledMessage)
         return pageObjectCalled(*self, webkit_user_message_get_parameters(message));
+    if (name && std::string_view(name) == PageStateWantedMessage)
+        return pageStateWanted(*self, message);
     if (!name || std::string_view(name) != ScriptContextCreatedMessage) {
         log::warn("web: the page's process sent the message \"{}\", which the app does not handle; ignored",
                   name ? name : "");
@@ -724,26 +762,35 @@ void GtkWebContent::setPageObjects(const ScriptPageObjects& objects)
     if (state_->closed)
         return;
     GVariantBuilder bound;
-    g_variant_builder_init(&bound, G_VARIANT_TYPE("a(sa(sbss))"));
+    g_variant_builder_init(&bound, G_VARIANT_TYPE("a(sa(sbsss))"));
     for (const auto& object : objects.objects) {
         GVariantBuilder methods;
-        g_variant_builder_init(&methods, G_VARIANT_TYPE("a(sbss)"));
+        g_variant_builder_init(&methods, G_VARIANT_TYPE("a(sbsss)"));
         for (const auto& method : object.methods) {
             const std::string answer = method.answer ? method.answer->dump(-1, ' ', false, Value::error_handler_t::replace) : "";
-            g_variant_builder_add(&methods, "(sbss)", method.name.c_str(), method.answer.has_value(), answer.c_str(),
-                                  method.logLine.value_or("").c_str());
+            std::string onlySite;
+            if (method.answeredOnlyToSiteOf) {
+                onlySite = siteOf(method.answeredOnlyToSiteOf->c_str());
+                // An address without a site shares its answer with nobody.
+                if (onlySite.empty())
+                    onlySite = "none:";
+            }
+            g_variant_builder_add(&methods, "(sbsss)", method.name.c_str(), method.answer.has_value(), answer.c_str(),
+                                  method.logLine.value_or("").c_str(), onlySite.c_str());
         }
-        g_variant_builder_add(&bound, "(sa(sbss))", object.globalName.c_str(), &methods);
+        g_variant_builder_add(&bound, "(sa(sbsss))", object.globalName.c_str(), &methods);
     }
-    GVariant* parameters = g_variant_new(PageObjectsFormat, objects.logExceptions, objects.consoleLogProperty, &bound);
-    webkit_web_view_send_message_to_page(state_->view.get(), webkit_user_message_new(PageObjectsMessage, parameters), nullptr,
-                                         nullptr, nullptr);
+    state_->pageObjects.reset(
+        g_variant_ref_sink(g_variant_new(PageObjectsFormat, objects.logExceptions, objects.consoleLogProperty, &bound)));
+    webkit_web_view_send_message_to_page(state_->view.get(), webkit_user_message_new(PageObjectsMessage, state_->pageObjects.get()),
+                                         nullptr, nullptr, nullptr);
 }
 
 void GtkWebContent::setNavigationRefererIsOwnAddress(bool on)
 {
     if (state_->closed)
         return;
+    state_->navigationReferer = on;
     webkit_web_view_send_message_to_page(state_->view.get(),
                                          webkit_user_message_new(NavigationRefererMessage, g_variant_new(NavigationRefererFormat, on)),
                                          nullptr, nullptr, nullptr);

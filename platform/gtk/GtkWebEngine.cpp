@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GRef.h"
+#include "platform/gtk/GtkDownloads.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/GtkWebContent.h"
 
@@ -21,8 +22,10 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     GtkWebEngineOptions options;
     GRef<WebKitWebContext> context;
     GRef<WebKitNetworkSession> session;
-    // The hidden page whose web process every page shares.
+    // The hidden page whose web process every game page shares.
     GRef<WebKitWebView> warm;
+    // The hidden page whose web process the app's own pages share, made with the first of them.
+    GRef<WebKitWebView> appAnchor;
     std::shared_ptr<GtkHostWindow> host;
     bool warmed = false;
     bool relatesPages = true;
@@ -31,6 +34,17 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     {
         if (warm)
             g_signal_handlers_disconnect_by_data(warm.get(), this);
+    }
+
+    WebKitWebView* appPagesAnchor()
+    {
+        if (!appAnchor) {
+            appAnchor = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(
+                WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "network-session", session.get(), nullptr)));
+            webkit_web_view_load_uri(appAnchor.get(), "about:blank");
+            log::info("web: the app's own pages get a web process apart from the game pages");
+        }
+        return appAnchor.get();
     }
 
     void warmUp()
@@ -64,6 +78,7 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
     // Certificates are evaluated; a failure reaches each page (load-failed-with-tls-errors), which
     // only lets the development hosts through.
     webkit_network_session_set_tls_errors_policy(state.session.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    askBeforeDownloading(state.session.get());
 
     state.warm = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", state.context.get(), "network-session", state.session.get(), nullptr)));
@@ -97,7 +112,8 @@ std::shared_ptr<WebContent> GtkWebEngine::makeContent(std::weak_ptr<WebContentCl
     if (!MainQueue::isMainThread())
         log::error("web: a web view's content is being made off the main thread; WebKit allows the main thread only");
     GtkWebContent::Parts parts;
-    parts.related = state_->relatesPages ? state_->warm.get() : nullptr;
+    if (state_->relatesPages)
+        parts.related = settings.processGroup == WebProcessGroup::appPages ? state_->appPagesAnchor() : state_->warm.get();
     parts.context = state_->context.get();
     parts.session = state_->session.get();
     parts.host = state_->host;

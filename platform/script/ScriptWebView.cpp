@@ -39,10 +39,13 @@ std::shared_ptr<ScriptWebView> ScriptWebView::create(bool modern)
     std::shared_ptr<ScriptWebView> view(new ScriptWebView);
     view->initWithFrame({});
     if (modern) {
-        view->modern_ = ModernWebView::create({}, WebViewConfiguration::create());
+        // The app's own pages run apart from the game pages' process.
+        auto configuration = WebViewConfiguration::create();
+        configuration->setProcessGroup(WebProcessGroup::appPages);
+        view->modern_ = ModernWebView::create({}, configuration);
         view->addSubview(view->modern_);
     } else {
-        view->legacy_ = LegacyWebView::create();
+        view->legacy_ = LegacyWebView::create({}, WebProcessGroup::appPages);
         view->legacy_->setDelegate(std::static_pointer_cast<LegacyWebViewDelegate>(view));
         if (const auto& hook = installedHook())
             view->legacy_->setPageObjects(hook->pageObjects(view->bindingName()));

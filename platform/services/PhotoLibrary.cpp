@@ -87,16 +87,6 @@ Result<fs::path> writePicture(const fs::path& directory, const std::string& data
         fmt::format("no free file name for {} in {} after {} tries", stem, directory.string(), maximumNameTries));
 }
 
-// The controller an alert goes over: the top of what the key window presents.
-std::shared_ptr<ViewController> topController()
-{
-    auto window = Window::keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController())
-        controller = controller->presentedViewController();
-    return controller;
-}
-
 }  // namespace
 
 std::shared_ptr<PhotoLibrary> PhotoLibrary::shared()
@@ -153,7 +143,7 @@ void PhotoLibrary::requestAuthorization(std::function<void(PHAuthorizationStatus
     if (auto shown = question_.lock(); shown && shown->presentingViewController())
         return;
 
-    auto over = topController();
+    auto over = Window::topPresentedController();
     if (!over) {
         log::warn("photo library: no controller on screen to ask over; saving stays not determined");
         answer(PHAuthorizationStatusNotDetermined, false);

@@ -69,6 +69,15 @@ std::shared_ptr<Window> Window::keyWindow()
     return currentKeyWindow().lock();
 }
 
+std::shared_ptr<ViewController> Window::topPresentedController()
+{
+    auto window = keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController())
+        controller = controller->presentedViewController();
+    return controller;
+}
+
 void Window::setSafeAreaInsets(const EdgeInsets& insets)
 {
     safeAreaInsets_ = insets;

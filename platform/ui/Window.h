@@ -21,6 +21,8 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const;
     static std::shared_ptr<Window> keyWindow();
+    // The controller an alert goes over: the top of what the key window presents; none without one.
+    static std::shared_ptr<ViewController> topPresentedController();
 
     // One finger: began, moved…, ended or cancelled, at a point in window coordinates.
     void sendTouch(TouchPhase phase, const Point& point);

@@ -21,23 +21,15 @@ std::string asText(const Value& value)
     return value.dump(-1, ' ', false, Value::error_handler_t::replace);
 }
 
-// The controller alerts go over: the top of what the key window presents.
-std::shared_ptr<ViewController> presenter()
-{
-    auto window = Window::keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController())
-        controller = controller->presentedViewController();
-    return controller;
-}
-
 }  // namespace
 
-std::shared_ptr<LegacyWebView> LegacyWebView::create(const Rect& frame)
+std::shared_ptr<LegacyWebView> LegacyWebView::create(const Rect& frame, WebProcessGroup processGroup)
 {
     std::shared_ptr<LegacyWebView> view(new LegacyWebView());
     view->setFrame(frame);
-    view->makeContent({});
+    WebContentSettings settings;
+    settings.processGroup = processGroup;
+    view->makeContent(settings);
     return view;
 }
 
@@ -129,7 +121,7 @@ void LegacyWebView::loadFailed(const URLError& error, bool)
 void LegacyWebView::runScriptDialog(WebScriptDialogKind kind, const std::string& message, const std::string& defaultText,
                                     std::function<void(bool, std::optional<std::string>)> completion)
 {
-    auto over = presenter();
+    auto over = Window::topPresentedController();
     if (!over) {
         completion(false, std::nullopt);
         return;

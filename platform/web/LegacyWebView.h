@@ -55,7 +55,8 @@ public:
 // place, after the delegate's decision; page script panels show as the app's alerts. Main thread.
 class LegacyWebView : public WebViewBase {
 public:
-    static std::shared_ptr<LegacyWebView> create(const Rect& frame = {});
+    static std::shared_ptr<LegacyWebView> create(const Rect& frame = {},
+                                                 WebProcessGroup processGroup = WebProcessGroup::gamePages);
     ~LegacyWebView() override;
 
     void setDelegate(std::weak_ptr<LegacyWebViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -70,6 +70,7 @@ WebContentSettings ModernWebView::settings() const
     settings.javaScriptCanOpenWindowsAutomatically = configuration_->preferences()->javaScriptCanOpenWindowsAutomatically();
     settings.allowFileAccessFromFileURLs = configuration_->preferences()->allowFileAccessFromFileURLs();
     settings.allowsInlineMediaPlayback = configuration_->allowsInlineMediaPlayback();
+    settings.processGroup = configuration_->processGroup();
     return settings;
 }
 

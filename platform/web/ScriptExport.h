@@ -16,6 +16,9 @@ struct ScriptExportedMethod {
     std::optional<Value> answer;
     // Written to the app's log each time the method is called.
     std::optional<std::string> logLine;
+    // The answer is a secret of one site: only documents of this address's site (its scheme and
+    // registrable domain) get it; any other document gets an empty text, and the log says so once.
+    std::optional<std::string> answeredOnlyToSiteOf = std::nullopt;
 };
 
 // An object page scripts find as a global of every new main-frame document; only its methods are callable.

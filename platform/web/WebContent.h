@@ -21,6 +21,7 @@ struct WebContentSettings {
     bool javaScriptCanOpenWindowsAutomatically = false;
     bool allowsInlineMediaPlayback = false;
     bool allowFileAccessFromFileURLs = false;
+    WebProcessGroup processGroup = WebProcessGroup::gamePages;
 };
 
 // The engine's side of one web view: a page loaded in a real web engine (WebKitGTK in the app, a

@@ -36,6 +36,11 @@ enum UIWebViewNavigationType : long {
 inline constexpr std::string_view WebKitErrorDomain = "WebKitErrorDomain";
 inline constexpr long WebKitErrorFrameLoadInterruptedByPolicyChange = 102;
 
+// Which web process a page runs in. Game pages share one, kept warm so a page never waits for a
+// process to start; the app's own pages (the script layer's web view elements) share another, so a
+// game page that brings its process down leaves them standing.
+enum class WebProcessGroup { gamePages, appPages };
+
 // A navigation the page or the app asked for, before it happens.
 struct WebNavigationAction {
     explicit WebNavigationAction(URLRequest request) : request(std::move(request)) {}
@@ -45,6 +50,8 @@ struct WebNavigationAction {
     // Whether it loads in the main frame; a window.open has no target frame at all.
     bool targetsMainFrame = true;
     bool hasTargetFrame = true;
+    // Whether the user's own tap or key press started it, rather than a page script alone.
+    bool userGesture = false;
 };
 
 // The response a navigation got, before its content is shown.

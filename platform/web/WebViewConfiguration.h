@@ -76,11 +76,14 @@ public:
     bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
     void setAllowsInlineMediaPlayback(bool allows) { allowsInlineMediaPlayback_ = allows; }
     std::shared_ptr<UserContentController> userContentController() const { return userContentController_; }
+    WebProcessGroup processGroup() const { return processGroup_; }
+    void setProcessGroup(WebProcessGroup group) { processGroup_ = group; }
 
 private:
     std::shared_ptr<WebPreferences> preferences_ = std::make_shared<WebPreferences>();
     bool allowsInlineMediaPlayback_ = false;
     std::shared_ptr<UserContentController> userContentController_ = std::make_shared<UserContentController>();
+    WebProcessGroup processGroup_ = WebProcessGroup::gamePages;
 };
 
 }  // namespace kit

@@ -4,23 +4,32 @@ namespace kit::gtk {
 
 // The native objects a view's pages get, sent by the UI process to the page's web process, which binds
 // them into every new main-frame document. Its parameters: log exceptions, bind "console.log", then per
-// object its global name and per method its name, whether it answers in the page, the answer as JSON
-// and the line to log on each call (empty for none).
+// object its global name and per method its name, whether it answers in the page, the answer as JSON,
+// the line to log on each call (empty for none) and the only site the answer is given to (empty for
+// every site; see Site.h).
 inline constexpr const char* PageObjectsMessage = "talvenor.page-objects";
-inline constexpr const char* PageObjectsFormat = "(bba(sa(sbss)))";
+inline constexpr const char* PageObjectsFormat = "(bba(sa(sbsss)))";
 
 // Whether the request of each main-frame document carries its own address as "Referer" from now on.
 inline constexpr const char* NavigationRefererMessage = "talvenor.navigation-referer";
 inline constexpr const char* NavigationRefererFormat = "(b)";
 
+// A web process that has just made a page (a new process after a crash, or one a cross-site navigation
+// moved the page to) asks the view for what the page had; the reply carries the page objects, if any,
+// and the "Referer" setting.
+inline constexpr const char* PageStateWantedMessage = "talvenor.page-state-wanted";
+inline constexpr const char* PageStateFormat = "(m(bba(sa(sbsss)))b)";
+
 // A bound method that works on the main queue was called: the context's serial, the object's global
-// name, the method and its arguments as a JSON array.
+// name, the method, its arguments as a JSON array, and whether the user's own input was being handled
+// (the page's transient activation, read where page scripts cannot change it).
 inline constexpr const char* PageObjectCalledMessage = "talvenor.page-object-called";
-inline constexpr const char* PageObjectCalledFormat = "(tsss)";
+inline constexpr const char* PageObjectCalledFormat = "(tsssb)";
 
 // Lines the page's process logged for the app (bound calls' log lines, "console.log", exceptions), sent
-// in batches so a bound call does not wait for the log.
+// in batches so a bound call does not wait for the log: each line with how many times in a row it came,
+// then how many lines were dropped for coming faster than the page may log.
 inline constexpr const char* PageLogMessage = "talvenor.page-log";
-inline constexpr const char* PageLogFormat = "(as)";
+inline constexpr const char* PageLogFormat = "(a(su)t)";
 
 }  // namespace kit::gtk

@@ -14,22 +14,57 @@
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
+#include "platform/gtk/extension/Site.h"
 
 namespace {
 
 using kit::gtk::GRef;
+
+// How much a page may say to the app: a page's loop must cost the UI process nothing in proportion.
+constexpr gint64 rateWindow = G_USEC_PER_SEC;
+constexpr std::size_t linesPerWindow = 200;
+constexpr std::size_t callsPerWindow = 200;
+constexpr std::size_t longestLine = 2000;
+
+// Counts what a page did in the current second, to let through at most `limit` of it.
+struct RateLimit {
+    gint64 windowStart = 0;
+    std::size_t used = 0;
+    std::uint64_t dropped = 0;
+
+    bool admit(std::size_t limit)
+    {
+        const gint64 now = g_get_monotonic_time();
+        if (now - windowStart >= rateWindow) {
+            windowStart = now;
+            used = 0;
+        }
+        if (used >= limit) {
+            ++dropped;
+            return false;
+        }
+        ++used;
+        return true;
+    }
+};
 
 // What the extension keeps for one page: the main frame's current script context. Holding the
 // wrapper keeps later bound calls cheap (dropping it makes each call rebuild it, about five times the
 // cost); it is let go when the page's next document replaces it.
 struct PageContext {
     GRef<JSCContext> context;
+    GRef<WebKitFrame> frame;
     std::uint64_t serial = 0;
-    // What the view asked to bind (PageObjectsFormat), kept for every later document.
+    std::string address;
+    // What the view asked to bind (PageObjectsFormat), kept for every later document, and whether the
+    // current document has them.
     std::shared_ptr<GVariant> objects;
+    bool bound = false;
     // Lines not yet sent, each with how many times in a row it was logged: a page calling a logged
     // method in a loop costs a comparison per call, not a new line.
-    std::vector<std::pair<std::string, std::size_t>> pendingLog;
+    std::vector<std::pair<std::string, std::uint32_t>> pendingLog;
+    RateLimit lines;
+    RateLimit calls;
     bool flushScheduled = false;
     // The view asked that each main-frame document's request carry its own address as "Referer"; the
     // request handler is connected only for such pages.
@@ -46,9 +81,16 @@ struct BoundMethod {
     std::string logLine;
     // The answer, made once in the document's context and handed out on every call.
     GRef<JSCValue> answer;
+    // The log line is written on the first call only (a refusal, said once per document).
+    bool logOnce = false;
+    bool logged = false;
 };
 
 constexpr const char* pageContextKey = "talvenor-page-context";
+
+// Where a page's transient activation is read: a world of the extension's own, whose globals page
+// scripts cannot reach or redefine.
+WebKitScriptWorld* gestureWorld = nullptr;
 
 // Serials grow over the whole process, so no two contexts of one process share one.
 std::uint64_t lastSerial = 0;
@@ -63,35 +105,79 @@ PageContext& pageContext(WebKitWebPage* page)
     return *kept;
 }
 
-PageContext& pageContext(WebKitWebPage* page);
+void flushLog(WebKitWebPage* page);
 
-// Log lines go to the view in batches, once the page's script has had its turn.
-void log(WebKitWebPage* page, const std::string& line)
+void scheduleFlush(WebKitWebPage* page, PageContext& kept, guint delayMilliseconds = 0)
 {
-    auto& kept = pageContext(page);
-    if (!kept.pendingLog.empty() && kept.pendingLog.back().first == line) {
-        ++kept.pendingLog.back().second;
-        return;
-    }
-    kept.pendingLog.emplace_back(line, 1);
     if (kept.flushScheduled)
         return;
     kept.flushScheduled = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer data) -> gboolean {
+    const auto flush = +[](gpointer data) -> gboolean {
         auto* page = static_cast<WebKitWebPage*>(data);
-        auto& kept = pageContext(page);
-        kept.flushScheduled = false;
-        GVariantBuilder lines;
-        g_variant_builder_init(&lines, G_VARIANT_TYPE("as"));
-        for (const auto& [line, times] : kept.pendingLog)
-            for (std::size_t i = 0; i < times; ++i)
-                g_variant_builder_add(&lines, "s", line.c_str());
-        kept.pendingLog.clear();
-        webkit_web_page_send_message_to_view(
-            page, webkit_user_message_new(kit::gtk::PageLogMessage, g_variant_new("(as)", &lines)), nullptr, nullptr, nullptr);
+        flushLog(page);
         g_object_unref(page);
         return G_SOURCE_REMOVE;
-    }, g_object_ref(page), nullptr);
+    };
+    if (delayMilliseconds)
+        g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, delayMilliseconds, flush, g_object_ref(page), nullptr);
+    else
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, flush, g_object_ref(page), nullptr);
+}
+
+// A line cut to a bounded length, never inside a UTF-8 character.
+std::string bounded(const std::string& line)
+{
+    if (line.size() <= longestLine)
+        return line;
+    std::size_t end = longestLine;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        --end;
+    return line.substr(0, end) + "…";
+}
+
+// Log lines go to the view in batches, once the page's script has had its turn. A line repeating the
+// one before is counted; new lines beyond the page's share of a second are counted as dropped.
+void log(WebKitWebPage* page, const std::string& line)
+{
+    auto& kept = pageContext(page);
+    if (!kept.pendingLog.empty()) {
+        auto& [last, times] = kept.pendingLog.back();
+        if (line.size() <= longestLine ? last == line : last == bounded(line)) {
+            if (times < G_MAXUINT32)
+                ++times;
+            return;
+        }
+    }
+    if (!kept.lines.admit(linesPerWindow)) {
+        scheduleFlush(page, kept);
+        return;
+    }
+    kept.pendingLog.emplace_back(bounded(line), 1);
+    scheduleFlush(page, kept);
+}
+
+void flushLog(WebKitWebPage* page)
+{
+    auto& kept = pageContext(page);
+    kept.flushScheduled = false;
+    // Dropped lines are reported once their second is over, so a steady flood gives one line a second.
+    const gint64 windowLeft = kept.lines.windowStart + rateWindow - g_get_monotonic_time();
+    const std::uint64_t dropped = windowLeft <= 0 ? std::exchange(kept.lines.dropped, 0) : 0;
+    if (kept.pendingLog.empty() && !dropped) {
+        if (kept.lines.dropped)
+            scheduleFlush(page, kept, static_cast<guint>(windowLeft / 1000 + 1));
+        return;
+    }
+    GVariantBuilder lines;
+    g_variant_builder_init(&lines, G_VARIANT_TYPE("a(su)"));
+    for (const auto& [line, times] : kept.pendingLog)
+        g_variant_builder_add(&lines, "(su)", line.c_str(), times);
+    kept.pendingLog.clear();
+    webkit_web_page_send_message_to_view(
+        page, webkit_user_message_new(kit::gtk::PageLogMessage, g_variant_new("(a(su)t)", &lines, static_cast<guint64>(dropped))),
+        nullptr, nullptr, nullptr);
+    if (kept.lines.dropped)
+        scheduleFlush(page, kept, static_cast<guint>(std::max<gint64>(windowLeft, 0) / 1000 + 1));
 }
 
 std::string text(JSCValue* value)
@@ -105,16 +191,38 @@ std::string text(JSCValue* value)
 // A method answered in the page: no arguments to look at, the same value every time.
 JSCValue* answerBound(gpointer data)
 {
-    const auto* bound = static_cast<BoundMethod*>(data);
-    if (!bound->logLine.empty())
+    auto* bound = static_cast<BoundMethod*>(data);
+    if (!bound->logLine.empty() && !(bound->logOnce && bound->logged)) {
+        bound->logged = true;
         log(bound->page, bound->logLine);
+    }
     return static_cast<JSCValue*>(g_object_ref(bound->answer.get()));
+}
+
+// Whether the page is handling the user's own input now (a tap or key press, for a few seconds).
+bool userIsActing(WebKitWebPage* page)
+{
+    auto& kept = pageContext(page);
+    if (!kept.frame)
+        return false;
+    auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(kept.frame.get(), gestureWorld));
+    if (!context)
+        return false;
+    auto active = GRef<JSCValue>::adopt(
+        jsc_context_evaluate(context.get(), "!!(navigator.userActivation && navigator.userActivation.isActive)", -1));
+    return active && jsc_value_to_boolean(active.get());
 }
 
 JSCValue* callBound(GPtrArray* arguments, gpointer data)
 {
     const auto* bound = static_cast<BoundMethod*>(data);
     JSCContext* context = jsc_context_get_current();
+    auto& kept = pageContext(bound->page);
+    if (!kept.calls.admit(callsPerWindow)) {
+        log(bound->page, "a call of " + bound->object + "." + bound->method + " was dropped: the page calls the app more than " +
+                             std::to_string(callsPerWindow) + " times a second");
+        return jsc_value_new_undefined(context);
+    }
     if (!bound->logLine.empty())
         log(bound->page, bound->logLine);
     std::string json = "[";
@@ -125,7 +233,8 @@ JSCValue* callBound(GPtrArray* arguments, gpointer data)
     }
     json += "]";
     GVariant* parameters = g_variant_new(kit::gtk::PageObjectCalledFormat, static_cast<guint64>(bound->serial),
-                                         bound->object.c_str(), bound->method.c_str(), json.c_str());
+                                         bound->object.c_str(), bound->method.c_str(), json.c_str(),
+                                         static_cast<gboolean>(userIsActing(bound->page)));
     webkit_web_page_send_message_to_view(bound->page, webkit_user_message_new(kit::gtk::PageObjectCalledMessage, parameters),
                                          nullptr, nullptr, nullptr);
     return jsc_value_new_undefined(context);
@@ -142,26 +251,37 @@ JSCValue* consoleLog(GPtrArray* arguments, gpointer data)
 // Binds what the view asked for into the page's new document, before any of its scripts run.
 void bindPageObjects(WebKitWebPage* page, PageContext& kept)
 {
-    if (!kept.objects)
+    if (!kept.objects || !kept.context || kept.bound)
         return;
+    kept.bound = true;
     JSCContext* context = kept.context.get();
+    const std::string documentSite = kit::gtk::siteOf(kept.address.c_str());
     gboolean logExceptions = FALSE;
     gboolean consoleLogProperty = FALSE;
     GVariantIter* objects = nullptr;
-    g_variant_get(kept.objects.get(), "(bba(sa(sbss)))", &logExceptions, &consoleLogProperty, &objects);
+    g_variant_get(kept.objects.get(), kit::gtk::PageObjectsFormat, &logExceptions, &consoleLogProperty, &objects);
     const char* globalName = nullptr;
     GVariantIter* methods = nullptr;
-    while (g_variant_iter_loop(objects, "(&sa(sbss))", &globalName, &methods)) {
+    while (g_variant_iter_loop(objects, "(&sa(sbsss))", &globalName, &methods)) {
         auto object = GRef<JSCValue>::adopt(jsc_value_new_object(context, nullptr, nullptr));
         const char* name = nullptr;
         gboolean answers = FALSE;
         const char* answer = nullptr;
         const char* logLine = nullptr;
+        const char* onlySite = nullptr;
         GVariantIter* each = g_variant_iter_copy(methods);
-        while (g_variant_iter_loop(each, "(&sb&s&s)", &name, &answers, &answer, &logLine)) {
+        while (g_variant_iter_loop(each, "(&sb&s&s&s)", &name, &answers, &answer, &logLine, &onlySite)) {
             auto* bound = new BoundMethod{page, kept.serial, globalName, name, logLine, {}};
             const auto forget = +[](gpointer data) { delete static_cast<BoundMethod*>(data); };
             GRef<JSCValue> function;
+            // An answer kept for one site: any other document gets an empty text, and the log says so once.
+            if (answers && *onlySite && documentSite != onlySite) {
+                answer = "\"\"";
+                bound->logLine = std::string(globalName) + "." + name + " answered \"\" to " +
+                                 (documentSite.empty() ? std::string("a document without a site") : documentSite) +
+                                 ", which is not the game's site " + onlySite;
+                bound->logOnce = true;
+            }
             if (answers) {
                 bound->answer = GRef<JSCValue>::adopt(jsc_value_new_from_json(context, answer));
                 if (!bound->answer)
@@ -222,31 +342,74 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     return FALSE;
 }
 
+void setNavigationReferer(WebKitWebPage* page, bool on)
+{
+    auto& kept = pageContext(page);
+    kept.navigationRefererIsOwnAddress = on;
+    if (on && !kept.sendRequestHandler)
+        kept.sendRequestHandler = g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
+}
+
+// Objects that arrive while a document is shown are bound into it only when it has none yet (its
+// process was new and asked for them); otherwise they are for the next document.
+void setPageObjects(WebKitWebPage* page, GVariant* objects)
+{
+    auto& kept = pageContext(page);
+    const bool hadNone = !kept.objects;
+    kept.objects = std::shared_ptr<GVariant>(g_variant_ref(objects), g_variant_unref);
+    if (hadNone)
+        bindPageObjects(page, kept);
+}
+
 gboolean pageMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
 {
     const char* name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
     if (name && std::string(name) == kit::gtk::NavigationRefererMessage) {
-        GVariant* parameters = webkit_user_message_get_parameters(message);
         if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::NavigationRefererFormat))) {
             gboolean on = FALSE;
             g_variant_get(parameters, kit::gtk::NavigationRefererFormat, &on);
-            auto& kept = pageContext(page);
-            kept.navigationRefererIsOwnAddress = on;
-            if (on && !kept.sendRequestHandler)
-                kept.sendRequestHandler = g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
+            setNavigationReferer(page, on);
         } else
             g_warning("talvenor: %s arrived with the wrong parameters; ignored", name);
         return TRUE;
     }
     if (!name || std::string(name) != kit::gtk::PageObjectsMessage)
         return FALSE;
-    GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::PageObjectsFormat))) {
         g_warning("talvenor: %s arrived with the wrong parameters; nothing is bound", kit::gtk::PageObjectsMessage);
         return TRUE;
     }
-    pageContext(page).objects = std::shared_ptr<GVariant>(g_variant_ref(parameters), g_variant_unref);
+    setPageObjects(page, parameters);
     return TRUE;
+}
+
+// The view's answer to a new process's question: what the page had in its previous process.
+void pageStateArrived(GObject* source, GAsyncResult* result, gpointer)
+{
+    auto* page = WEBKIT_WEB_PAGE(source);
+    GError* error = nullptr;
+    auto reply = GRef<WebKitUserMessage>::adopt(webkit_web_page_send_message_to_view_finish(page, result, &error));
+    if (!reply) {
+        g_warning("talvenor: page %" G_GUINT64_FORMAT " got no state from its view: %s", webkit_web_page_get_id(page),
+                  error ? error->message : "no reason given");
+        g_clear_error(&error);
+        return;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::PageStateFormat))) {
+        g_warning("talvenor: %s was answered with the wrong parameters; nothing is bound", kit::gtk::PageStateWantedMessage);
+        return;
+    }
+    gboolean referer = FALSE;
+    g_variant_get_child(parameters, 1, "b", &referer);
+    setNavigationReferer(page, referer);
+    GVariant* maybe = g_variant_get_child_value(parameters, 0);
+    if (GVariant* objects = g_variant_get_maybe(maybe)) {
+        setPageObjects(page, objects);
+        g_variant_unref(objects);
+    }
+    g_variant_unref(maybe);
 }
 
 void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
@@ -262,28 +425,36 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     }
     auto& kept = pageContext(page);
     kept.context = std::move(context);
+    kept.frame = GRef<WebKitFrame>::retain(frame);
     kept.serial = ++lastSerial;
+    const char* documentAddress = webkit_frame_get_uri(frame);
+    kept.address = documentAddress ? documentAddress : "";
+    kept.bound = false;
 
     bindPageObjects(page, kept);
 
-    const char* address = webkit_frame_get_uri(frame);
     GVariant* parameters = g_variant_new(kit::gtk::ScriptContextCreatedFormat, static_cast<guint64>(kept.serial),
-                                         address ? address : "");
+                                         kept.address.c_str());
     // The message is floating, so sending consumes it; no answer is expected.
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(kit::gtk::ScriptContextCreatedMessage, parameters),
                                          nullptr, nullptr, nullptr);
 }
 
+// Every process a page runs in asks its view for the page's objects: the first when the view is made,
+// a new one after a crash or when a navigation moves the page to another process.
 void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer)
 {
     pageContext(page);
     g_signal_connect(page, "user-message-received", G_CALLBACK(pageMessageReceived), nullptr);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kit::gtk::PageStateWantedMessage, nullptr), nullptr,
+                                         pageStateArrived, nullptr);
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* extension)
 {
+    gestureWorld = webkit_script_world_new();
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
 }

@@ -96,13 +96,14 @@ TEST_F(PageObjectsTests, bound_objects_answer_in_the_page_and_main_queue_calls_r
         ASSERT_EQ(delegate->contexts.size(), size_t(document));
         EXPECT_EQ(call.serial, delegate->contexts.back()) << "bound again in the new document";
     }
-    EXPECT_TRUE(waitUntil([&] { return log->has("a text") && log->has("42") && log->has("_______________ios"); }));
+    // The page's lines are marked as the page's.
+    EXPECT_TRUE(waitUntil([&] { return log->has("[page] a text") && log->has("[page] 42") && log->has("[page] _______________ios"); }));
 
     view->stringByEvaluatingJavaScriptFromString("setTimeout(() => { throw new Error('boom'); }, 0); 1");
     EXPECT_TRUE(waitUntil([&] {
         std::lock_guard lock(log->mutex);
         return std::any_of(log->lines.begin(), log->lines.end(),
-                           [](const std::string& line) { return line.rfind("exception：", 0) == 0 && line.find("boom") != std::string::npos; });
+                           [](const std::string& line) { return line.rfind("[page] exception：", 0) == 0 && line.find("boom") != std::string::npos; });
     }));
     log::setTap({});
 }

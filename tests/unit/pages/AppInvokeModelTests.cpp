@@ -11,6 +11,7 @@
 #include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
+#include "platform/web/UserGesture.h"
 #include "tests/unit/support/RecordingOpener.h"
 
 namespace {
@@ -132,7 +133,11 @@ TEST_F(AppInvokeModelTest, WeakUpThirdAppOpensTheRewrittenAddressOrShowsTheAlert
         SCOPED_TRACE(argument.dump());
         opener->opened.clear();
         alerts.clear();
-        model->weakUpThirdApp(argument);
+        {
+            // The member's own tap: nothing is asked first.
+            const kit::UserGestureScope tap(true);
+            model->weakUpThirdApp(argument);
+        }
         loop->runUntilIdle();
         EXPECT_EQ(opener->opened,
                   opens ? std::vector<std::string>{"itms-apps://itunes.apple.com/app/id1"} : std::vector<std::string>{});

@@ -31,6 +31,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/URLOpener.h"
+#include "platform/web/UserGesture.h"
 
 namespace {
 
@@ -219,7 +220,11 @@ TEST_F(HDWebControllerTest, NavigationsLoadWebAddressesInPlaceAndHandTheRestToTh
         opener->opened.clear();
         toasts.clear();
         auto page = open(gameModel(2, std::nullopt, c.title));
-        EXPECT_EQ(decide(c.address), c.loads ? kit::WKNavigationActionPolicyAllow : kit::WKNavigationActionPolicyCancel);
+        {
+            // The member's own tap: nothing is asked first.
+            const kit::UserGestureScope tap(true);
+            EXPECT_EQ(decide(c.address), c.loads ? kit::WKNavigationActionPolicyAllow : kit::WKNavigationActionPolicyCancel);
+        }
         loop->runUntilIdle();
         EXPECT_EQ(opener->opened, c.opened);
         EXPECT_EQ(toasts, c.toast ? std::vector<std::string>{"无法启动APP"} : std::vector<std::string>{});

@@ -9,6 +9,7 @@
 #include "platform/ui/Hud.h"
 #include "tests/unit/support/RecordingOpener.h"
 #include "tests/unit/support/GamePageFixture.h"
+#include "platform/web/UserGesture.h"
 
 namespace {
 
@@ -120,7 +121,11 @@ TEST_F(PageScriptModelsTest, WeakUpThirdAppOpensTheRewrittenAddressOrShowsTheToa
         SCOPED_TRACE(c.argument.dump());
         opener->opened.clear();
         kit::Hud::hideHUDForView(page->hdContentView(), false);
-        model->weakUpThirdApp(c.argument);
+        {
+            // The member's own tap: nothing is asked first.
+            const kit::UserGestureScope tap(true);
+            model->weakUpThirdApp(c.argument);
+        }
         EXPECT_FALSE(toast());
         loop->runUntilIdle();
         EXPECT_EQ(opener->opened, c.opened ? std::vector<std::string>{*c.opened} : std::vector<std::string>{});

@@ -60,7 +60,10 @@ protected:
         request.method = method;
         if (referer)
             request.setValue(*referer, "Referer");
-        return web().decide(kit::WebNavigationAction(request));
+        // The member's own tap: a hand-off goes without asking.
+        kit::WebNavigationAction action(request);
+        action.userGesture = true;
+        return web().decide(action);
     }
     bool showsPlaceholder(const std::shared_ptr<WKWebViewController>& page)
     {
@@ -95,10 +98,11 @@ TEST_F(ModernPageTest, NavigationDecisions)
         {"", "itmss://itunes.apple.com/app/id1", {}, kit::WKNavigationActionPolicyCancel, {}, "itms-apps://itunes.apple.com/app/id1"},
         {"", "weixin://pay", {}, kit::WKNavigationActionPolicyCancel, {}, {}},
         {"", "mailto:a@h.test", {}, kit::WKNavigationActionPolicyCancel, {}, "mailto:a@h.test"},
-        {"bc", "http://h.test/p", {}, kit::WKNavigationActionPolicyCancel, "http://h.test/p", {}},
-        {"bc", "http://h.test/p", "http://other.test/", kit::WKNavigationActionPolicyCancel, "http://h.test/p", {}},
+        // "bc": nothing is refused and loaded again (an inner frame's navigation would replace the page,
+        // a POST's copy would lose its body); the Referer is set where each document's request is sent.
+        {"bc", "http://h.test/p", {}, kit::WKNavigationActionPolicyAllow, {}, {}},
+        {"bc", "http://h.test/p", "http://other.test/", kit::WKNavigationActionPolicyAllow, {}, {}},
         {"bc", "http://h.test/p", "http://h.test/p", kit::WKNavigationActionPolicyAllow, {}, {}},
-        // A copy would lose the form's body: the POST goes, its Referer set where it is sent.
         {"bc", "http://h.test/p", {}, kit::WKNavigationActionPolicyAllow, {}, {}, "POST"},
         {"BC", "http://h.test/p", {}, kit::WKNavigationActionPolicyAllow, {}, {}},
     };
