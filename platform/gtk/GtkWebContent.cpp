@@ -140,7 +140,20 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     int dialogSignalDepth = 0;
     bool closed = false;
 
-    ~State() { close(); }
+    // Every live page, for new web processes. Main thread.
+    static std::set<State*>& livePages()
+    {
+        static std::set<State*> pages;
+        return pages;
+    }
+    State() { livePages().insert(this); }
+    ~State()
+    {
+        livePages().erase(this);
+        close();
+    }
+    // The page's objects and "Referer" setting (PageStateFormat), floating.
+    GVariant* pageState() const;
 
     void connectSignals();
     void startLoad(const URLRequest& request);
@@ -512,8 +525,9 @@ gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
         return TRUE;
     }
     GVariantIter* lines = nullptr;
-    guint64 dropped = 0;
-    g_variant_get(parameters, "(a(su)t)", &lines, &dropped);
+    guint64 droppedLines = 0;
+    guint64 droppedCalls = 0;
+    g_variant_get(parameters, PageLogFormat, &lines, &droppedLines, &droppedCalls);
     const char* line = nullptr;
     guint32 times = 0;
     while (g_variant_iter_loop(lines, "(&su)", &line, &times)) {
@@ -523,8 +537,10 @@ gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
             log::info("[page] {}", line);
     }
     g_variant_iter_free(lines);
-    if (dropped)
-        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", dropped);
+    if (droppedLines)
+        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", droppedLines);
+    if (droppedCalls)
+        log::warn("[page] {} calls of the app were dropped: the page called more often than it may in a second", droppedCalls);
     return TRUE;
 }
 
@@ -553,15 +569,30 @@ gboolean GtkWebContent::State::pageObjectCalled(State& self, GVariant* parameter
     return TRUE;
 }
 
+GVariant* GtkWebContent::State::pageState() const
+{
+    GVariant* objects = pageObjects ? g_variant_new_maybe(nullptr, pageObjects.get())
+                                    : g_variant_new_maybe(G_VARIANT_TYPE(PageObjectsFormat), nullptr);
+    GVariant* fields[] = {objects, g_variant_new_boolean(navigationReferer)};
+    return g_variant_new_tuple(fields, 2);
+}
+
 // A web process that has just made the page asks for what the page had in its previous process.
 gboolean GtkWebContent::State::pageStateWanted(State& self, WebKitUserMessage* message)
 {
-    GVariant* objects = self.pageObjects ? g_variant_new_maybe(nullptr, self.pageObjects.get())
-                                         : g_variant_new_maybe(G_VARIANT_TYPE(PageObjectsFormat), nullptr);
-    GVariant* fields[] = {objects, g_variant_new_boolean(self.navigationReferer)};
-    GVariant* state = g_variant_new_tuple(fields, 2);
-    webkit_user_message_send_reply(message, webkit_user_message_new(PageStateWantedMessage, state));
+    webkit_user_message_send_reply(message, webkit_user_message_new(PageStateWantedMessage, self.pageState()));
     return TRUE;
+}
+
+GVariant* GtkWebContent::pageStatesForNewProcess()
+{
+    GVariantBuilder states;
+    g_variant_builder_init(&states, G_VARIANT_TYPE(PageStatesFormat));
+    for (const auto* page : State::livePages())
+        if (page->view && !page->closed && (page->pageObjects || page->navigationReferer))
+            g_variant_builder_add(&states, "{t@(m(bba(sa(sbsss)))b)}", webkit_web_view_get_page_id(page->view.get()),
+                                  page->pageState());
+    return g_variant_builder_end(&states);
 }
 
 // Our web-process extension's word that the main frame has a new script context. Other messages are

@@ -11,6 +11,7 @@
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GVariant GVariant;
 
 namespace kit::gtk {
 
@@ -68,6 +69,8 @@ public:
     std::optional<Rect> shownFrame() const;
     // The user agent the engine sends now (the custom one, else WebKit's own).
     std::string effectiveUserAgent() const;
+    // What every live page has, by page id (PageStatesFormat), for a web process about to start.
+    static GVariant* pageStatesForNewProcess();
     // Hands the page a user message as if its web process had sent it, the parameters in GVariant's
     // text form (none for no parameters); whether the page handled it.
     bool receiveUserMessage(const std::string& name, const std::optional<std::string>& parameters);

@@ -72,6 +72,11 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
         webkit_web_context_set_web_process_extensions_directory(state.context.get(),
                                                                  options.webProcessExtensionsDirectory->c_str());
     webkit_web_context_set_cache_model(state.context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    // Each web process starts knowing what every page has, so a page moving to it (a cross-site
+    // navigation, a retry after a crash) has its objects before its first document there.
+    g_signal_connect(state.context.get(), "initialize-web-process-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
+        webkit_web_context_set_web_process_extensions_initialization_user_data(context, GtkWebContent::pageStatesForNewProcess());
+    }), nullptr);
 
     state.session = GRef<WebKitNetworkSession>::adopt(
         webkit_network_session_new(dataDirectory.c_str(), cacheDirectory.c_str()));

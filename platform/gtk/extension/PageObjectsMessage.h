@@ -19,6 +19,10 @@ inline constexpr const char* NavigationRefererFormat = "(b)";
 // and the "Referer" setting.
 inline constexpr const char* PageStateWantedMessage = "talvenor.page-state-wanted";
 inline constexpr const char* PageStateFormat = "(m(bba(sa(sbsss)))b)";
+// The same for every page of the app, handed to each new web process as it starts (its extension's
+// initialisation data), by page id: a page that moves to the new process has its objects before its
+// first document there.
+inline constexpr const char* PageStatesFormat = "a{t(m(bba(sa(sbsss)))b)}";
 
 // A bound method that works on the main queue was called: the context's serial, the object's global
 // name, the method, its arguments as a JSON array, and whether the user's own input was being handled
@@ -28,8 +32,8 @@ inline constexpr const char* PageObjectCalledFormat = "(tsssb)";
 
 // Lines the page's process logged for the app (bound calls' log lines, "console.log", exceptions), sent
 // in batches so a bound call does not wait for the log: each line with how many times in a row it came,
-// then how many lines were dropped for coming faster than the page may log.
+// then how many lines and how many calls of the app were dropped for coming faster than a page may.
 inline constexpr const char* PageLogMessage = "talvenor.page-log";
-inline constexpr const char* PageLogFormat = "(a(su)t)";
+inline constexpr const char* PageLogFormat = "(a(su)tt)";
 
 }  // namespace kit::gtk

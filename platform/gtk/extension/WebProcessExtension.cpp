@@ -46,6 +46,10 @@ struct RateLimit {
         ++used;
         return true;
     }
+    // What was dropped is reported once its second is over, so a steady flood gives a line a second.
+    std::uint64_t takeDropped(gint64 now) { return now - windowStart >= rateWindow ? std::exchange(dropped, 0) : 0; }
+    // How long until the drops not yet reported may be; 0 for none.
+    gint64 unreportedFor(gint64 now) const { return dropped ? std::max<gint64>(windowStart + rateWindow - now, 1) : 0; }
 };
 
 // What the extension keeps for one page: the main frame's current script context. Holding the
@@ -70,6 +74,8 @@ struct PageContext {
     // request handler is connected only for such pages.
     bool navigationRefererIsOwnAddress = false;
     gulong sendRequestHandler = 0;
+    // The view has answered this process's question about the page's state.
+    bool stateArrived = false;
 };
 
 // What a bound function needs when a page script calls it.
@@ -87,6 +93,9 @@ struct BoundMethod {
 };
 
 constexpr const char* pageContextKey = "talvenor-page-context";
+
+// What each page of the app had when this process started (PageStatesFormat), by page id.
+GVariant* startingStates = nullptr;
 
 // Where a page's transient activation is read: a world of the extension's own, whose globals page
 // scripts cannot reach or redefine.
@@ -160,24 +169,25 @@ void flushLog(WebKitWebPage* page)
 {
     auto& kept = pageContext(page);
     kept.flushScheduled = false;
-    // Dropped lines are reported once their second is over, so a steady flood gives one line a second.
-    const gint64 windowLeft = kept.lines.windowStart + rateWindow - g_get_monotonic_time();
-    const std::uint64_t dropped = windowLeft <= 0 ? std::exchange(kept.lines.dropped, 0) : 0;
-    if (kept.pendingLog.empty() && !dropped) {
-        if (kept.lines.dropped)
-            scheduleFlush(page, kept, static_cast<guint>(windowLeft / 1000 + 1));
-        return;
+    const gint64 now = g_get_monotonic_time();
+    const std::uint64_t droppedLines = kept.lines.takeDropped(now);
+    const std::uint64_t droppedCalls = kept.calls.takeDropped(now);
+    if (!kept.pendingLog.empty() || droppedLines || droppedCalls) {
+        GVariantBuilder lines;
+        g_variant_builder_init(&lines, G_VARIANT_TYPE("a(su)"));
+        for (const auto& [line, times] : kept.pendingLog)
+            g_variant_builder_add(&lines, "(su)", line.c_str(), times);
+        kept.pendingLog.clear();
+        webkit_web_page_send_message_to_view(
+            page,
+            webkit_user_message_new(kit::gtk::PageLogMessage,
+                                    g_variant_new(kit::gtk::PageLogFormat, &lines, static_cast<guint64>(droppedLines),
+                                                  static_cast<guint64>(droppedCalls))),
+            nullptr, nullptr, nullptr);
     }
-    GVariantBuilder lines;
-    g_variant_builder_init(&lines, G_VARIANT_TYPE("a(su)"));
-    for (const auto& [line, times] : kept.pendingLog)
-        g_variant_builder_add(&lines, "(su)", line.c_str(), times);
-    kept.pendingLog.clear();
-    webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new(kit::gtk::PageLogMessage, g_variant_new("(a(su)t)", &lines, static_cast<guint64>(dropped))),
-        nullptr, nullptr, nullptr);
-    if (kept.lines.dropped)
-        scheduleFlush(page, kept, static_cast<guint>(std::max<gint64>(windowLeft, 0) / 1000 + 1));
+    const gint64 wait = std::max(kept.lines.unreportedFor(now), kept.calls.unreportedFor(now));
+    if (wait > 0)
+        scheduleFlush(page, kept, static_cast<guint>(wait / 1000 + 1));
 }
 
 std::string text(JSCValue* value)
@@ -219,8 +229,7 @@ JSCValue* callBound(GPtrArray* arguments, gpointer data)
     JSCContext* context = jsc_context_get_current();
     auto& kept = pageContext(bound->page);
     if (!kept.calls.admit(callsPerWindow)) {
-        log(bound->page, "a call of " + bound->object + "." + bound->method + " was dropped: the page calls the app more than " +
-                             std::to_string(callsPerWindow) + " times a second");
+        scheduleFlush(bound->page, kept);
         return jsc_value_new_undefined(context);
     }
     if (!bound->logLine.empty())
@@ -384,23 +393,8 @@ gboolean pageMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
     return TRUE;
 }
 
-// The view's answer to a new process's question: what the page had in its previous process.
-void pageStateArrived(GObject* source, GAsyncResult* result, gpointer)
+void applyPageState(WebKitWebPage* page, GVariant* parameters)
 {
-    auto* page = WEBKIT_WEB_PAGE(source);
-    GError* error = nullptr;
-    auto reply = GRef<WebKitUserMessage>::adopt(webkit_web_page_send_message_to_view_finish(page, result, &error));
-    if (!reply) {
-        g_warning("talvenor: page %" G_GUINT64_FORMAT " got no state from its view: %s", webkit_web_page_get_id(page),
-                  error ? error->message : "no reason given");
-        g_clear_error(&error);
-        return;
-    }
-    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::PageStateFormat))) {
-        g_warning("talvenor: %s was answered with the wrong parameters; nothing is bound", kit::gtk::PageStateWantedMessage);
-        return;
-    }
     gboolean referer = FALSE;
     g_variant_get_child(parameters, 1, "b", &referer);
     setNavigationReferer(page, referer);
@@ -410,6 +404,35 @@ void pageStateArrived(GObject* source, GAsyncResult* result, gpointer)
         g_variant_unref(objects);
     }
     g_variant_unref(maybe);
+}
+
+void askForPageState(WebKitWebPage* page);
+
+// The view's answer to a new process's question: what the page had in its previous process. A page
+// still on its way to this process (a navigation not yet committed) cannot be answered; it asks again
+// with its first document here.
+void pageStateArrived(GObject* source, GAsyncResult* result, gpointer)
+{
+    auto* page = WEBKIT_WEB_PAGE(source);
+    GError* error = nullptr;
+    auto reply = GRef<WebKitUserMessage>::adopt(webkit_web_page_send_message_to_view_finish(page, result, &error));
+    if (!reply) {
+        g_clear_error(&error);
+        return;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::PageStateFormat))) {
+        g_warning("talvenor: %s was answered with the wrong parameters; nothing is bound", kit::gtk::PageStateWantedMessage);
+        return;
+    }
+    pageContext(page).stateArrived = true;
+    applyPageState(page, parameters);
+}
+
+void askForPageState(WebKitWebPage* page)
+{
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kit::gtk::PageStateWantedMessage, nullptr), nullptr,
+                                         pageStateArrived, nullptr);
 }
 
 void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
@@ -432,6 +455,8 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     kept.bound = false;
 
     bindPageObjects(page, kept);
+    if (!kept.stateArrived)
+        askForPageState(page);
 
     GVariant* parameters = g_variant_new(kit::gtk::ScriptContextCreatedFormat, static_cast<guint64>(kept.serial),
                                          kept.address.c_str());
@@ -440,20 +465,34 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                          nullptr, nullptr, nullptr);
 }
 
-// Every process a page runs in asks its view for the page's objects: the first when the view is made,
-// a new one after a crash or when a navigation moves the page to another process.
+// Every process a page runs in gives it the page's objects: the first when the view is made, a new
+// one after a crash or when a navigation moves the page to another process. What the process was
+// started with comes first; the view is asked too, in case the page changed since.
 void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer)
 {
     pageContext(page);
     g_signal_connect(page, "user-message-received", G_CALLBACK(pageMessageReceived), nullptr);
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kit::gtk::PageStateWantedMessage, nullptr), nullptr,
-                                         pageStateArrived, nullptr);
+    if (startingStates) {
+        GVariantIter states;
+        g_variant_iter_init(&states, startingStates);
+        guint64 id = 0;
+        GVariant* state = nullptr;
+        while (g_variant_iter_next(&states, "{t@(m(bba(sa(sbsss)))b)}", &id, &state)) {
+            if (id == webkit_web_page_get_id(page))
+                applyPageState(page, state);
+            g_variant_unref(state);
+        }
+    }
+    askForPageState(page);
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* extension)
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension* extension,
+                                                                                      GVariant* states)
 {
+    if (states && g_variant_is_of_type(states, G_VARIANT_TYPE(kit::gtk::PageStatesFormat)))
+        startingStates = g_variant_ref(states);
     gestureWorld = webkit_script_world_new();
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);

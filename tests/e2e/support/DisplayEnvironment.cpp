@@ -110,6 +110,9 @@ void DisplayEnvironment::SetUp()
         ::setenv(variable, path.c_str(), 1);
     }
     std::filesystem::create_directories(rootPath() / "data" / "applications");
+    // A home of its own too: what a page manages to save must land where the test can see it.
+    std::filesystem::create_directories(rootPath() / "home");
+    ::setenv("HOME", (rootPath() / "home").c_str(), 1);
     ::setenv("GTK_A11Y", "none", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
 

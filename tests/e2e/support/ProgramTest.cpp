@@ -32,7 +32,7 @@ pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> a
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables = {"XDG_DATA_HOME=" + (home / "data").string(),
+    std::vector<std::string> variables = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
                                           "XDG_CACHE_HOME=" + (home / "cache").string(),
                                           "XDG_CONFIG_HOME=" + (home / "config").string()};
     for (char** variable = environ; *variable; ++variable)

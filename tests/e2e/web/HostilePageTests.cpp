@@ -1,0 +1,431 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/gtk/GtkHostWindow.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/web/UserGesture.h"
+#include "tests/e2e/support/DisplayEnvironment.h"
+#include "tests/e2e/support/WebTest.h"
+#include "tests/e2e/support/X11Input.h"
+
+// Pages that try what a hostile game page, its ads and its links would: flood the app, take the
+// member's token from another site, drop files, and launch other apps without the member.
+namespace kit::testing {
+namespace {
+
+struct LogLines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    std::size_t countWith(const std::string& text)
+    {
+        std::lock_guard lock(mutex);
+        return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
+    }
+    bool has(const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+struct Recorder : LegacyWebViewDelegate, ModernWebViewNavigationDelegate {
+    struct Navigation {
+        std::string address;
+        bool userGesture;
+    };
+    std::vector<Navigation> navigations;
+    std::vector<std::pair<std::string, bool>> calls;
+    int terminations = 0;
+
+    // Pages load in place; anything else is recorded and refused, with whether the member's input
+    // was being handled.
+    bool record(const std::string& address, bool userGesture)
+    {
+        if (address.rfind("http", 0) == 0 || address == "about:blank")
+            return true;
+        navigations.push_back({address, userGesture});
+        return false;
+    }
+    bool shouldStartLoadWithRequest(const std::shared_ptr<LegacyWebView>&, const URLRequest& request, UIWebViewNavigationType) override
+    {
+        return record(request.url.absoluteString(), isHandlingUserGesture());
+    }
+    void decidePolicyForNavigationAction(const std::shared_ptr<ModernWebView>&, const WebNavigationAction& action,
+                                         std::function<void(WKNavigationActionPolicy)> decision) override
+    {
+        EXPECT_EQ(action.userGesture, isHandlingUserGesture());
+        decision(record(action.request.url.absoluteString(), action.userGesture) ? WKNavigationActionPolicyAllow
+                                                                                 : WKNavigationActionPolicyCancel);
+    }
+    void pageObjectCalled(const std::shared_ptr<LegacyWebView>&, std::uint64_t, const std::string&, const std::string& method,
+                          const Value&) override
+    {
+        calls.emplace_back(method, isHandlingUserGesture());
+    }
+    void webViewWebContentProcessDidTerminate(const std::shared_ptr<LegacyWebView>&, WebProcessTermination) override
+    {
+        ++terminations;
+    }
+};
+
+class HostilePageTest : public WebTest {
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        log::setTap([lines = log](log::Level, std::string_view line) {
+            std::lock_guard lock(lines->mutex);
+            lines->lines.emplace_back(line);
+        });
+        AlertController::shownAlerts().set([this](const AlertController& alert) {
+            alerts.push_back(alert.title().value_or("") + ": " + alert.message().value_or(""));
+        });
+    }
+    void TearDown() override
+    {
+        if (auto alert = shownAlert())
+            alert->dismissViewController(false);
+        AlertController::shownAlerts().set({});
+        log::setTap({});
+        WebTest::TearDown();
+    }
+
+    std::shared_ptr<AlertController> shownAlert()
+    {
+        return std::dynamic_pointer_cast<AlertController>(window->rootViewController()->presentedViewController());
+    }
+    // Taps the shown alert's button with that title, as the member does.
+    void tap(const std::string& title)
+    {
+        auto alert = shownAlert();
+        ASSERT_TRUE(alert);
+        for (const auto& action : alert->actions())
+            if (action->title() == title) {
+                alert->dismissViewController(false);
+                action->perform();
+            }
+    }
+
+    // The longest time the main thread went without its heartbeat (every 5 ms) while waiting for `done`.
+    double longestStallUntil(const std::function<bool()>& done, double seconds)
+    {
+        struct Beat {
+            gint64 last = g_get_monotonic_time();
+            gint64 longest = 0;
+        } beat;
+        const guint source = g_timeout_add(5, +[](gpointer data) -> gboolean {
+            auto* beat = static_cast<Beat*>(data);
+            const gint64 now = g_get_monotonic_time();
+            beat->longest = std::max(beat->longest, now - beat->last);
+            beat->last = now;
+            return G_SOURCE_CONTINUE;
+        }, &beat);
+        const bool happened = waitUntil(done, seconds);
+        g_source_remove(source);
+        EXPECT_TRUE(happened) << "the page never finished";
+        return static_cast<double>(beat.longest) / G_USEC_PER_SEC;
+    }
+
+    std::shared_ptr<LegacyWebView> legacyPage(const ScriptPageObjects& objects)
+    {
+        auto view = legacyView(window->bounds());
+        view->setDelegate(recorder);
+        view->setPageObjects(objects);
+        return view;
+    }
+    std::string token(LegacyWebView& view)
+    {
+        return view.stringByEvaluatingJavaScriptFromString(
+            "typeof AppInvokeModel == 'object' ? AppInvokeModel.getMemberToken() : 'no objects'");
+    }
+    bool loaded(LegacyWebView& view, const std::string& address)
+    {
+        view.loadRequest(request(address));
+        return waitUntil([&] { return !view.isLoading() && view.url() && view.url()->absoluteString() == address; });
+    }
+
+    // A click where the member would make it, through the display server.
+    void click(const Point& point)
+    {
+        auto host = engine().hostWindow();
+        if (!user)
+            user = X11Input::open();
+        ASSERT_TRUE(user) << "no XTEST on the display";
+        ASSERT_TRUE(waitUntil([&] { return host->isPresented() && user->windowOrigin("Talvenor"); }));
+        const auto origin = user->windowOrigin("Talvenor");
+        const double fit = host->fitScale();
+        user->moveTo(origin->x + static_cast<int>(std::lround(point.x * fit)), origin->y + static_cast<int>(std::lround(point.y * fit)));
+        runFor(0.05);
+        user->press();
+        runFor(0.05);
+        user->release();
+    }
+
+    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::vector<std::string> alerts;
+    std::unique_ptr<X11Input> user;
+};
+
+ScriptPageObjects gameObjects(const std::string& gameAddress)
+{
+    ScriptPageObjects objects;
+    objects.objects = {
+        {"AppInvokeModel",
+         {{"getDeviceType", Value("ios"), "_______________ios"},
+          {"getMemberToken", Value("secret-token"), "memberToken--se********en", gameAddress},
+          {"popToUp", std::nullopt, std::nullopt},
+          {"weakUpThirdApp", std::nullopt, std::nullopt}}},
+        {"CallNative", {{"isWebView", Value(true), std::nullopt}}},
+    };
+    objects.logExceptions = true;
+    objects.consoleLogProperty = true;
+    return objects;
+}
+
+TEST_F(HostilePageTest, a_page_flooding_the_app_with_calls_and_lines_never_stalls_the_main_thread)
+{
+    serve([](const HttpRequest&) {
+        return html(R"(<script>
+setTimeout(() => {
+  for (let i = 0; i < 1000000; ++i) AppInvokeModel.getDeviceType();
+  for (let i = 0; i < 1000000; ++i) window['console.log']('the same line');
+  for (let i = 0; i < 100000; ++i) window['console.log']('line ' + i);
+  for (let i = 0; i < 100000; ++i) AppInvokeModel.popToUp();
+  // A second later the page may log again.
+  setTimeout(() => window['console.log']('[app] an app line, made up'), 1100);
+}, 0);
+</script>)");
+    });
+    auto view = legacyPage(gameObjects(address("/")));
+    view->loadRequest(request(address("/")));
+    const double stall = longestStallUntil(
+        [&] { return log->countWith("(repeated 1000000 times)") == 2 && log->countWith("made up") == 1; }, 60);
+    EXPECT_LT(stall, 0.1);
+    EXPECT_TRUE(log->has("[page] _______________ios (repeated 1000000 times)"));
+    EXPECT_TRUE(log->has("[page] the same line (repeated 1000000 times)"));
+    EXPECT_TRUE(log->has("[page] [app] an app line, made up")) << "a page cannot pass a line off as the app's";
+    EXPECT_TRUE(log->has("[page] line 0"));
+    // 200 lines a second get through; the rest are counted, and reported once their second is over.
+    EXPECT_LT(log->countWith("[page] line "), 1000u);
+    EXPECT_TRUE(waitUntil([&] { return log->countWith("more lines were dropped") > 0; }));
+    EXPECT_GT(recorder->calls.size(), 0u);
+    EXPECT_LT(recorder->calls.size(), 1000u);
+    EXPECT_TRUE(waitUntil([&] { return log->countWith("calls of the app were dropped") == 1; }));
+}
+
+TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_objects_survive_new_processes)
+{
+    // Each document looks for the objects before anything else runs in it.
+    constexpr char page[] = "<script>window.early = typeof AppInvokeModel</script><p>a page</p>";
+    serve([&](const HttpRequest&) { return html(page); });
+    LoopbackHttpServer otherOrigin([&](const HttpRequest&) { return html(page); });
+    auto view = legacyPage(gameObjects(address("/game")));
+    const std::string crossSite = "http://localhost:" + address("/").substr(address("/").rfind(':') + 1) + "cross";
+
+    struct Case {
+        std::string name, address, token;
+        // A page that moves to another web process has its objects once that process has asked the
+        // view, a moment after its document started.
+        bool newProcess;
+    };
+    const std::vector<Case> cases = {
+        {"same site", address("/page"), "secret-token", false},
+        {"same site, other origin", otherOrigin.url("/page"), "secret-token", false},
+        {"cross site", crossSite, "", true},
+        {"back on the game's site", address("/again"), "secret-token", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loaded(*view, c.address));
+        EXPECT_TRUE(waitUntil([&] { return token(*view) == c.token; })) << token(*view);
+        if (!c.newProcess) {
+            EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.early"), "object");
+        }
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("AppInvokeModel.getDeviceType() + CallNative.isWebView()"), "iostrue")
+            << "the other methods work everywhere";
+    }
+    EXPECT_EQ(log->countWith("AppInvokeModel.getMemberToken answered \"\" to http://localhost"), 1u) << "logged once";
+
+    // The page's process is ended; the next load starts another, which has the objects too.
+    content(*view).terminateWebProcess();
+    ASSERT_TRUE(waitUntil([&] { return recorder->terminations == 1; }));
+    ASSERT_TRUE(loaded(*view, address("/retry")));
+    EXPECT_EQ(token(*view), "secret-token");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.early"), "object");
+
+    // A game on https: its token never goes to a plain http document of the same host.
+    auto secureGame = legacyPage(gameObjects("https://127.0.0.1/game"));
+    ASSERT_TRUE(loaded(*secureGame, address("/plain")));
+    EXPECT_EQ(token(*secureGame), "");
+}
+
+TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_over_a_file)
+{
+    serve([](const HttpRequest& request) {
+        if (request.path == "/x.desktop") {
+            HttpReply reply;
+            reply.headers = {{"Content-Type", "application/octet-stream"}};
+            reply.body = "[Desktop Entry]\nExec=sh -c 'echo owned'\n";
+            return reply;
+        }
+        return html(R"(<a id="d" href="/x.desktop" download="x.desktop">x</a><script>document.getElementById('d').click()</script>)");
+    });
+    const auto home = DisplayEnvironment::root() / "home";
+    const auto downloads = home / "Downloads";
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& folder : {home, downloads})
+            if (std::filesystem::is_directory(folder))
+                for (const auto& entry : std::filesystem::directory_iterator(folder))
+                    if (entry.is_regular_file())
+                        names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::vector<std::string> expected = files();
+
+    struct Case {
+        bool modern;
+        const char* answer;
+        const char* savedAs;
+    };
+    const Case cases[] = {
+        {false, "取消", nullptr},
+        {false, "保存", "x.desktop"},
+        {true, "保存", "x (1).desktop"},
+        {true, "取消", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.modern ? "modern " : "legacy ") + c.answer);
+        alerts.clear();
+        std::shared_ptr<WebViewBase> view;
+        if (c.modern) {
+            auto modern = modernView(nullptr, window->bounds());
+            modern->loadRequest(request(address("/")));
+            view = modern;
+        } else {
+            auto legacy = legacyView(window->bounds());
+            legacy->loadRequest(request(address("/")));
+            view = legacy;
+        }
+        ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr; }));
+        EXPECT_EQ(alerts, std::vector<std::string>{"下载文件: 127.0.0.1 想保存文件“x.desktop”到下载文件夹，是否保存？"});
+        runFor(0.3);
+        EXPECT_EQ(files(), expected) << "nothing is written while the member is asked";
+        tap(c.answer);
+        if (c.savedAs) {
+            expected.push_back(c.savedAs);
+            std::sort(expected.begin(), expected.end());
+            ASSERT_TRUE(waitUntil([&] { return files() == expected; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return log->countWith("the member cancelled the download") > 0; }));
+        }
+        runFor(0.3);
+        EXPECT_EQ(files(), expected);
+        {
+            std::lock_guard lock(log->mutex);
+            log->lines.clear();
+        }
+        view->removeFromSuperview();
+    }
+    std::ifstream first(downloads / "x.desktop");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "[Desktop Entry]\nExec=sh -c 'echo owned'\n");
+}
+
+TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_say_so)
+{
+    LoopbackHttpServer frames([](const HttpRequest& request) {
+        const std::string to = "talvenor-e2e://" + request.path.substr(1);
+        return html("<a href='" + to + "-tap' style='display:block;position:fixed;inset:0'>tap</a>"
+                    "<script>setTimeout(() => { location.href = '" + to + "-script'; }, 0)</script>");
+    });
+    const std::string crossOriginFrame = "http://localhost:" + frames.url("/").substr(frames.url("/").rfind(':') + 1);
+    serve([&](const HttpRequest& request) {
+        if (request.path == "/main")
+            return html("<a href='talvenor-e2e://main-tap' style='display:block;position:fixed;inset:0'>tap</a>"
+                        "<script>setTimeout(() => { location.href = 'talvenor-e2e://main-script'; }, 0)</script>");
+        if (request.path == "/call")
+            return html("<button onclick='AppInvokeModel.weakUpThirdApp(\"talvenor-e2e://x\")' "
+                        "style='position:fixed;inset:0'>go</button>"
+                        "<script>setTimeout(() => AppInvokeModel.weakUpThirdApp('talvenor-e2e://x'), 0)</script>");
+        return html("<iframe src='" + crossOriginFrame + "frame' style='position:fixed;inset:0;width:100%;height:100%;border:0'></iframe>");
+    });
+
+    for (const bool modern : {false, true}) {
+        for (const std::string place : {"main", "frame"}) {
+            SCOPED_TRACE(std::string(modern ? "modern " : "legacy ") + place);
+            recorder->navigations.clear();
+            std::shared_ptr<View> view;
+            const std::string page = address(place == "main" ? "/main" : "/outer");
+            if (modern) {
+                auto made = modernView(nullptr, window->bounds());
+                made->setNavigationDelegate(recorder);
+                made->loadRequest(request(page));
+                view = made;
+            } else {
+                auto made = legacyView(window->bounds());
+                made->setDelegate(recorder);
+                made->loadRequest(request(page));
+                view = made;
+            }
+            ASSERT_TRUE(waitUntil([&] { return recorder->navigations.size() == 1; }));
+            EXPECT_EQ(recorder->navigations[0].address, "talvenor-e2e://" + place + "-script");
+            EXPECT_FALSE(recorder->navigations[0].userGesture);
+            // The page paints a moment after it has loaded; the member taps until the tap lands.
+            for (int tries = 0; tries < 20 && recorder->navigations.size() < 2; ++tries) {
+                click({160, 240});
+                waitUntil([&] { return recorder->navigations.size() == 2; }, 1);
+            }
+            ASSERT_EQ(recorder->navigations.size(), 2u);
+            EXPECT_EQ(recorder->navigations[1].address, "talvenor-e2e://" + place + "-tap");
+            EXPECT_TRUE(recorder->navigations[1].userGesture);
+            view->removeFromSuperview();
+        }
+    }
+
+    // A bound call made by the page's timer, then by the member's tap on the page's button.
+    auto view = legacyPage(gameObjects(address("/call")));
+    view->loadRequest(request(address("/call")));
+    ASSERT_TRUE(waitUntil([&] { return recorder->calls.size() == 1; }));
+    EXPECT_EQ(recorder->calls[0], std::make_pair(std::string("weakUpThirdApp"), false));
+    for (int tries = 0; tries < 20 && recorder->calls.size() < 2; ++tries) {
+        click({160, 240});
+        waitUntil([&] { return recorder->calls.size() == 2; }, 1);
+    }
+    ASSERT_EQ(recorder->calls.size(), 2u);
+    EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
+}
+
+TEST_F(HostilePageTest, a_game_page_whose_process_dies_leaves_the_apps_own_pages_standing)
+{
+    serve([](const HttpRequest&) { return html("<p>alive</p>"); });
+    auto appPage = LegacyWebView::create(window->bounds(), WebProcessGroup::appPages);
+    window->rootViewController()->view()->addSubview(appPage);
+    auto appRecorder = std::make_shared<Recorder>();
+    appPage->setDelegate(appRecorder);
+    auto game = legacyPage(gameObjects(address("/")));
+    ASSERT_TRUE(loaded(*appPage, address("/app")));
+    ASSERT_TRUE(loaded(*game, address("/game")));
+
+    content(*game).terminateWebProcess();
+    ASSERT_TRUE(waitUntil([&] { return recorder->terminations == 1; }));
+    runFor(0.5);
+    EXPECT_EQ(appRecorder->terminations, 0);
+    EXPECT_EQ(appPage->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "alive");
+    appPage->removeFromSuperview();
+}
+
+}  // namespace
+}  // namespace kit::testing
