@@ -26,6 +26,13 @@ TEST_F(GioURLOpenerTests, local_addresses_and_schemes_without_a_handler_are_neve
         EXPECT_FALSE(opener.canOpenURL(urlOf(local))) << local;
     EXPECT_FALSE(opener.canOpenURL(urlOf("talvenor-nothing-opens-this:x")));
 
+    // What a file manager opens as a folder is refused even where an app claims the scheme.
+    std::ofstream(DisplayEnvironment::root() / "data" / "applications" / "talvenor-e2e-files.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Files\nExec=/bin/true %u\n"
+           "MimeType=x-scheme-handler/smb;x-scheme-handler/trash;x-scheme-handler/sftp;\nNoDisplay=true\n";
+    for (const char* share : {"smb://host/share", "SMB://host/share", "trash:///", "sftp://host/", "recent:///", "admin:///etc"})
+        EXPECT_FALSE(opener.canOpenURL(urlOf(share))) << share;
+
     std::optional<bool> opened;
     Application::shared().openURL(urlOf("file:///etc/passwd"), [&](bool done) { opened = done; });
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
