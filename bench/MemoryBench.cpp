@@ -124,16 +124,15 @@ void measure(benchmark::State& state, const std::function<pid_t(const std::strin
     state.counters["pss_mb"] = total / static_cast<double>(state.iterations());
 }
 
-}  // namespace
-
-static void PssTalvenorWithOneGamePage(benchmark::State& state)
+// Talvenor with a lobby of `lobby` (script elements) and one game page opened at once.
+void measureTalvenor(benchmark::State& state, const std::string& lobby)
 {
     const auto home = std::filesystem::temp_directory_path() / ("talvenor-pss-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     std::ofstream(home / "Info.plist") << infoPlist;
     measure(state, [&](const std::string& address) {
         std::ofstream(home / "bundle.js")
-            << "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
+            << "AppRegistry.registerComponent('TALVENOR', () => () => " << lobby << ");\n"
                "NativeModules.SplashScreen.hide();\n"
                "NativeModules.ReactNativeModule.pushGameDetailPage(JSON.stringify({blockRotation: 2, gameUrl: '"
             << address << "', webViewType: 'WKWebView'}));\n";
@@ -144,7 +143,21 @@ static void PssTalvenorWithOneGamePage(benchmark::State& state)
     });
     std::filesystem::remove_all(home);
 }
+
+}  // namespace
+
+static void PssTalvenorWithOneGamePage(benchmark::State& state)
+{
+    measureTalvenor(state, "h(View, {})");
+}
 BENCHMARK(PssTalvenorWithOneGamePage)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same with a page of the app's own in the lobby, which runs in a web process apart from the game's.
+static void PssTalvenorWithOneGamePageAndAnAppPage(benchmark::State& state)
+{
+    measureTalvenor(state, "h(View, {style: {flex: 1}}, h(WebView, {source: {html: '<p>lobby</p>'}, style: {flex: 1}}))");
+}
+BENCHMARK(PssTalvenorWithOneGamePageAndAnAppPage)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 static void PssBareWebViewWithThePage(benchmark::State& state)
 {
