@@ -119,9 +119,11 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     std::set<std::string> developmentHosts;
     std::map<std::string, gulong> messageHandlers;
     std::string userAgent;
-    // What every web process the page runs in is given (see PageStateWantedMessage).
+    // What every web process the page runs in is given (see PageStateFormat), and the script that
+    // gives it there.
     Unique<GVariant, g_variant_unref> pageObjects;
     bool navigationReferer = false;
+    Unique<WebKitUserScript, webkit_user_script_unref> stateScript;
 
     // The load under way: whether it has committed, failed, or run out of time.
     bool committed = false;
@@ -181,7 +183,7 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     static gboolean userMessageReceived(WebKitWebView*, WebKitUserMessage* message, gpointer data);
     static gboolean pageLogReceived(GVariant* parameters);
     static gboolean pageObjectCalled(State& self, GVariant* parameters);
-    static gboolean pageStateWanted(State& self, WebKitUserMessage* message);
+    void updateStateScript();
 };
 
 void GtkWebContent::State::connectSignals()
@@ -577,22 +579,47 @@ GVariant* GtkWebContent::State::pageState() const
     return g_variant_new_tuple(fields, 2);
 }
 
-// A web process that has just made the page asks for what the page had in its previous process.
-gboolean GtkWebContent::State::pageStateWanted(State& self, WebKitUserMessage* message)
+namespace {
+
+// The secret the extension asks of whoever hands it a page's state: made once per run.
+const std::string& pageStateSecret()
 {
-    webkit_user_message_send_reply(message, webkit_user_message_new(PageStateWantedMessage, self.pageState()));
-    return TRUE;
+    static const std::string secret = [] {
+        Unique<char, g_free> made(g_uuid_string_random());
+        return std::string(made.get());
+    }();
+    return secret;
 }
 
-GVariant* GtkWebContent::pageStatesForNewProcess()
+}  // namespace
+
+// Every main-frame document starts by handing the page's state to the extension, in whichever web
+// process it is. The state travels as base64 of its serialised form, so no text of it reaches script
+// syntax.
+void GtkWebContent::State::updateStateScript()
+{
+    auto* manager = userContent.get();
+    if (stateScript)
+        webkit_user_content_manager_remove_script(manager, stateScript.get());
+    Unique<GVariant, g_variant_unref> state(g_variant_ref_sink(pageState()));
+    Unique<GVariant, g_variant_unref> normal(g_variant_get_normal_form(state.get()));
+    Unique<char, g_free> encoded(g_base64_encode(static_cast<const guchar*>(g_variant_get_data(normal.get())),
+                                                 g_variant_get_size(normal.get())));
+    const std::string source = std::string(PageStateFunction) + "('" + pageStateSecret() + "', '" + encoded.get() + "');";
+    stateScript.reset(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, stateScript.get());
+}
+
+GVariant* GtkWebContent::processStartData()
 {
     GVariantBuilder states;
-    g_variant_builder_init(&states, G_VARIANT_TYPE(PageStatesFormat));
+    g_variant_builder_init(&states, G_VARIANT_TYPE("a{t(m(bba(sa(sbsss)))b)}"));
     for (const auto* page : State::livePages())
         if (page->view && !page->closed && (page->pageObjects || page->navigationReferer))
             g_variant_builder_add(&states, "{t@(m(bba(sa(sbsss)))b)}", webkit_web_view_get_page_id(page->view.get()),
                                   page->pageState());
-    return g_variant_builder_end(&states);
+    return g_variant_new(ProcessStartFormat, pageStateSecret().c_str(), &states);
 }
 
 // Our web-process extension's word that the main frame has a new script context. Other messages are
@@ -605,8 +632,6 @@ gboolean GtkWebContent::State::userMessageReceived(WebKitWebView*, WebKitUserMes
         return pageLogReceived(webkit_user_message_get_parameters(message));
     if (name && std::string_view(name) == PageObjectCalledMessage)
         return pageObjectCalled(*self, webkit_user_message_get_parameters(message));
-    if (name && std::string_view(name) == PageStateWantedMessage)
-        return pageStateWanted(*self, message);
     if (!name || std::string_view(name) != ScriptContextCreatedMessage) {
         log::warn("web: the page's process sent the message \"{}\", which the app does not handle; ignored",
                   name ? name : "");
@@ -777,6 +802,8 @@ void GtkWebContent::setUserScripts(const std::vector<UserScript>& scripts)
         return;
     auto* manager = state_->userContent.get();
     webkit_user_content_manager_remove_all_scripts(manager);
+    if (state_->stateScript)
+        webkit_user_content_manager_add_script(manager, state_->stateScript.get());
     for (const auto& script : scripts) {
         const auto time = script.injectionTime == UserScriptInjectionTime::atDocumentStart
             ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
@@ -815,6 +842,7 @@ void GtkWebContent::setPageObjects(const ScriptPageObjects& objects)
         g_variant_ref_sink(g_variant_new(PageObjectsFormat, objects.logExceptions, objects.consoleLogProperty, &bound)));
     webkit_web_view_send_message_to_page(state_->view.get(), webkit_user_message_new(PageObjectsMessage, state_->pageObjects.get()),
                                          nullptr, nullptr, nullptr);
+    state_->updateStateScript();
 }
 
 void GtkWebContent::setNavigationRefererIsOwnAddress(bool on)
@@ -822,6 +850,7 @@ void GtkWebContent::setNavigationRefererIsOwnAddress(bool on)
     if (state_->closed)
         return;
     state_->navigationReferer = on;
+    state_->updateStateScript();
     webkit_web_view_send_message_to_page(state_->view.get(),
                                          webkit_user_message_new(NavigationRefererMessage, g_variant_new(NavigationRefererFormat, on)),
                                          nullptr, nullptr, nullptr);

@@ -69,8 +69,8 @@ public:
     std::optional<Rect> shownFrame() const;
     // The user agent the engine sends now (the custom one, else WebKit's own).
     std::string effectiveUserAgent() const;
-    // What every live page has, by page id (PageStatesFormat), for a web process about to start.
-    static GVariant* pageStatesForNewProcess();
+    // What a web process about to start is given (ProcessStartFormat), floating.
+    static GVariant* processStartData();
     // Hands the page a user message as if its web process had sent it, the parameters in GVariant's
     // text form (none for no parameters); whether the page handled it.
     bool receiveUserMessage(const std::string& name, const std::optional<std::string>& parameters);

@@ -75,7 +75,7 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
     // Each web process starts knowing what every page has, so a page moving to it (a cross-site
     // navigation, a retry after a crash) has its objects before its first document there.
     g_signal_connect(state.context.get(), "initialize-web-process-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
-        webkit_web_context_set_web_process_extensions_initialization_user_data(context, GtkWebContent::pageStatesForNewProcess());
+        webkit_web_context_set_web_process_extensions_initialization_user_data(context, GtkWebContent::processStartData());
     }), nullptr);
 
     state.session = GRef<WebKitNetworkSession>::adopt(

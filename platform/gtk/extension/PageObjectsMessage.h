@@ -14,15 +14,18 @@ inline constexpr const char* PageObjectsFormat = "(bba(sa(sbsss)))";
 inline constexpr const char* NavigationRefererMessage = "talvenor.navigation-referer";
 inline constexpr const char* NavigationRefererFormat = "(b)";
 
-// A web process that has just made a page (a new process after a crash, or one a cross-site navigation
-// moved the page to) asks the view for what the page had; the reply carries the page objects, if any,
-// and the "Referer" setting.
-inline constexpr const char* PageStateWantedMessage = "talvenor.page-state-wanted";
+// A page's state: its objects, if any, and the "Referer" setting. A web process the page moves to (a
+// cross-site navigation, a retry after a crash) must have it before the page's first script there, and
+// WebKit lets no message reach a page before its navigation commits. So each main-frame document starts
+// with a script of the view's that hands the state to the extension (WebKit gives a view's user scripts
+// to every process the view runs in): the script calls PageStateFunction, which the extension puts into
+// each document and which takes the state only from a caller that knows this run's secret. Page
+// scripts never see the secret; the function is gone before they run.
 inline constexpr const char* PageStateFormat = "(m(bba(sa(sbsss)))b)";
-// The same for every page of the app, handed to each new web process as it starts (its extension's
-// initialisation data), by page id: a page that moves to the new process has its objects before its
-// first document there.
-inline constexpr const char* PageStatesFormat = "a{t(m(bba(sa(sbsss)))b)}";
+inline constexpr const char* PageStateFunction = "__talvenorPageState";
+// What each web process starts with (its extension's initialisation data): the secret, and every page's
+// state by page id, so a page made again after a crash has its "Referer" setting for its first request.
+inline constexpr const char* ProcessStartFormat = "(sa{t(m(bba(sa(sbsss)))b)})";
 
 // A bound method that works on the main queue was called: the context's serial, the object's global
 // name, the method, its arguments as a JSON array, and whether the user's own input was being handled

@@ -74,8 +74,6 @@ struct PageContext {
     // request handler is connected only for such pages.
     bool navigationRefererIsOwnAddress = false;
     gulong sendRequestHandler = 0;
-    // The view has answered this process's question about the page's state.
-    bool stateArrived = false;
 };
 
 // What a bound function needs when a page script calls it.
@@ -94,7 +92,9 @@ struct BoundMethod {
 
 constexpr const char* pageContextKey = "talvenor-page-context";
 
-// What each page of the app had when this process started (PageStatesFormat), by page id.
+// What this process started with (ProcessStartFormat): the secret the page state's script must know,
+// and what each page of the app had then, by page id.
+std::string pageStateSecret;
 GVariant* startingStates = nullptr;
 
 // Where a page's transient activation is read: a world of the extension's own, whose globals page
@@ -359,15 +359,19 @@ void setNavigationReferer(WebKitWebPage* page, bool on)
         kept.sendRequestHandler = g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
 }
 
-// Objects that arrive while a document is shown are bound into it only when it has none yet (its
-// process was new and asked for them); otherwise they are for the next document.
-void setPageObjects(WebKitWebPage* page, GVariant* objects)
+// Objects that arrive while a document is shown are bound into it when it has none yet, or when they
+// come from its first script (`intoThisDocument`) and differ from what it has; otherwise they are for
+// the next document.
+void setPageObjects(WebKitWebPage* page, GVariant* objects, bool intoThisDocument)
 {
     auto& kept = pageContext(page);
-    const bool hadNone = !kept.objects;
-    kept.objects = std::shared_ptr<GVariant>(g_variant_ref(objects), g_variant_unref);
-    if (hadNone)
+    const bool same = kept.objects && g_variant_equal(objects, kept.objects.get());
+    if (!same)
+        kept.objects = std::shared_ptr<GVariant>(g_variant_ref(objects), g_variant_unref);
+    if (!kept.bound || (intoThisDocument && !same)) {
+        kept.bound = false;
         bindPageObjects(page, kept);
+    }
 }
 
 gboolean pageMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
@@ -389,50 +393,51 @@ gboolean pageMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
         g_warning("talvenor: %s arrived with the wrong parameters; nothing is bound", kit::gtk::PageObjectsMessage);
         return TRUE;
     }
-    setPageObjects(page, parameters);
+    setPageObjects(page, parameters, false);
     return TRUE;
 }
 
-void applyPageState(WebKitWebPage* page, GVariant* parameters)
+void applyPageState(WebKitWebPage* page, GVariant* parameters, bool intoThisDocument)
 {
     gboolean referer = FALSE;
     g_variant_get_child(parameters, 1, "b", &referer);
     setNavigationReferer(page, referer);
     GVariant* maybe = g_variant_get_child_value(parameters, 0);
     if (GVariant* objects = g_variant_get_maybe(maybe)) {
-        setPageObjects(page, objects);
+        setPageObjects(page, objects, intoThisDocument);
         g_variant_unref(objects);
     }
     g_variant_unref(maybe);
 }
 
-void askForPageState(WebKitWebPage* page);
-
-// The view's answer to a new process's question: what the page had in its previous process. A page
-// still on its way to this process (a navigation not yet committed) cannot be answered; it asks again
-// with its first document here.
-void pageStateArrived(GObject* source, GAsyncResult* result, gpointer)
+// The page state's script, run first in each main-frame document: the state it carries replaces what
+// the page had, and its objects are bound again when they differ. The function leaves the document once
+// called; a caller without the secret is ignored.
+JSCValue* pageStateHanded(GPtrArray* arguments, gpointer data)
 {
-    auto* page = WEBKIT_WEB_PAGE(source);
-    GError* error = nullptr;
-    auto reply = GRef<WebKitUserMessage>::adopt(webkit_web_page_send_message_to_view_finish(page, result, &error));
-    if (!reply) {
-        g_clear_error(&error);
-        return;
+    auto* page = static_cast<WebKitWebPage*>(data);
+    JSCContext* context = jsc_context_get_current();
+    GRef<JSCValue>::adopt(jsc_context_evaluate(context, (std::string("delete globalThis.") + kit::gtk::PageStateFunction).c_str(), -1));
+    if (pageStateSecret.empty() || arguments->len != 2)
+        return jsc_value_new_undefined(context);
+    const std::string secret = text(static_cast<JSCValue*>(g_ptr_array_index(arguments, 0)));
+    if (secret != pageStateSecret) {
+        log(page, "a script without the app's secret tried to hand the page its objects; ignored");
+        return jsc_value_new_undefined(context);
     }
-    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kit::gtk::PageStateFormat))) {
-        g_warning("talvenor: %s was answered with the wrong parameters; nothing is bound", kit::gtk::PageStateWantedMessage);
-        return;
+    const std::string encoded = text(static_cast<JSCValue*>(g_ptr_array_index(arguments, 1)));
+    gsize size = 0;
+    guchar* bytes = g_base64_decode(encoded.c_str(), &size);
+    GVariant* state = g_variant_ref_sink(g_variant_new_from_data(G_VARIANT_TYPE(kit::gtk::PageStateFormat), bytes, size,
+                                                                 FALSE, g_free, bytes));
+    if (g_variant_is_normal_form(state)) {
+        applyPageState(page, state, true);
+    } else {
+        g_warning("talvenor: the page state handed to page %" G_GUINT64_FORMAT " is not well formed; ignored",
+                  webkit_web_page_get_id(page));
     }
-    pageContext(page).stateArrived = true;
-    applyPageState(page, parameters);
-}
-
-void askForPageState(WebKitWebPage* page)
-{
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kit::gtk::PageStateWantedMessage, nullptr), nullptr,
-                                         pageStateArrived, nullptr);
+    g_variant_unref(state);
+    return jsc_value_new_undefined(context);
 }
 
 void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
@@ -455,8 +460,10 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     kept.bound = false;
 
     bindPageObjects(page, kept);
-    if (!kept.stateArrived)
-        askForPageState(page);
+    auto handOver = GRef<JSCValue>::adopt(
+        jsc_value_new_function_variadic(kept.context.get(), kit::gtk::PageStateFunction, G_CALLBACK(pageStateHanded), page,
+                                        nullptr, JSC_TYPE_VALUE));
+    jsc_context_set_value(kept.context.get(), kit::gtk::PageStateFunction, handOver.get());
 
     GVariant* parameters = g_variant_new(kit::gtk::ScriptContextCreatedFormat, static_cast<guint64>(kept.serial),
                                          kept.address.c_str());
@@ -465,9 +472,8 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                          nullptr, nullptr, nullptr);
 }
 
-// Every process a page runs in gives it the page's objects: the first when the view is made, a new
-// one after a crash or when a navigation moves the page to another process. What the process was
-// started with comes first; the view is asked too, in case the page changed since.
+// A page made again in a new process after a crash has what it had when the process started, before
+// its first request; every document then gets the page's current state from its first script.
 void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer)
 {
     pageContext(page);
@@ -479,20 +485,22 @@ void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer)
         GVariant* state = nullptr;
         while (g_variant_iter_next(&states, "{t@(m(bba(sa(sbsss)))b)}", &id, &state)) {
             if (id == webkit_web_page_get_id(page))
-                applyPageState(page, state);
+                applyPageState(page, state, false);
             g_variant_unref(state);
         }
     }
-    askForPageState(page);
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension* extension,
-                                                                                      GVariant* states)
+                                                                                      GVariant* start)
 {
-    if (states && g_variant_is_of_type(states, G_VARIANT_TYPE(kit::gtk::PageStatesFormat)))
-        startingStates = g_variant_ref(states);
+    if (start && g_variant_is_of_type(start, G_VARIANT_TYPE(kit::gtk::ProcessStartFormat))) {
+        const char* secret = nullptr;
+        g_variant_get(start, "(&s@a{t(m(bba(sa(sbsss)))b)})", &secret, &startingStates);
+        pageStateSecret = secret;
+    }
     gestureWorld = webkit_script_world_new();
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);

@@ -236,23 +236,20 @@ TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_o
 
     struct Case {
         std::string name, address, token;
-        // A page that moves to another web process has its objects once that process has asked the
-        // view, a moment after its document started.
-        bool newProcess;
     };
+    // Going to another site and back moves the page to another web process and back.
     const std::vector<Case> cases = {
-        {"same site", address("/page"), "secret-token", false},
-        {"same site, other origin", otherOrigin.url("/page"), "secret-token", false},
-        {"cross site", crossSite, "", true},
-        {"back on the game's site", address("/again"), "secret-token", true},
+        {"same site", address("/page"), "secret-token"},
+        {"same site, other origin", otherOrigin.url("/page"), "secret-token"},
+        {"cross site", crossSite, ""},
+        {"back on the game's site", address("/again"), "secret-token"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(loaded(*view, c.address));
-        EXPECT_TRUE(waitUntil([&] { return token(*view) == c.token; })) << token(*view);
-        if (!c.newProcess) {
-            EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.early"), "object");
-        }
+        EXPECT_EQ(token(*view), c.token);
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.early"), "object");
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof __talvenorPageState"), "undefined");
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("AppInvokeModel.getDeviceType() + CallNative.isWebView()"), "iostrue")
             << "the other methods work everywhere";
     }
