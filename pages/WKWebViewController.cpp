@@ -347,6 +347,7 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
     if (!lotteryButton_ && !gameButton_)
         setUpGlobalButton();
     const std::string address = action.request.url.absoluteString();
+    const bool tapped = std::exchange(tappedNewWindowAddress_, std::nullopt) == address;
     kit::log::info("WKWebVC_url__{}", address);
     if (address.empty()) {
         kit::log::warn("WKWebVC: a navigation without an address is refused");
@@ -368,7 +369,7 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
         return;
     }
     if (handoff::canOpen(*other))
-        handoff::openInAnotherApp(*other, action.userGesture);
+        handoff::openInAnotherApp(*other, action.userGesture || tapped);
 }
 
 void WKWebViewController::decidePolicyForNavigationResponse(const std::shared_ptr<kit::ModernWebView>&,
@@ -392,6 +393,7 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::createWebViewWithConfig
     if (accepted) {
         kit::URLRequest request(action.request.url);
         request.timeoutInterval = 60;
+        tappedNewWindowAddress_ = action.userGesture ? std::optional(request.url.absoluteString()) : std::nullopt;
         web->loadRequest(request);
     }
     return nullptr;

@@ -124,6 +124,9 @@ private:
     bool loadIssued_ = false;
     bool documentArrived_ = false;
     std::optional<std::string> markedUserAgent_;
+    // The address of a new-window request the member's tap made, loaded here next: its navigation is
+    // the member's too.
+    std::optional<std::string> tappedNewWindowAddress_;
 
     std::shared_ptr<kit::View> rightButton_;
     std::optional<kit::NotificationCenter::ObserverToken> orientationObserver_;

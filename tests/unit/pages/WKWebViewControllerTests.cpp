@@ -127,6 +127,31 @@ TEST_F(ModernPageTest, NavigationDecisions)
     }
 }
 
+TEST_F(ModernPageTest, AMailtoWindowTheMemberTappedOpensAtOnceOneAPageOpenedByItselfIsAskedAbout)
+{
+    for (const bool tapped : {true, false}) {
+        SCOPED_TRACE(tapped ? "tapped" : "by script");
+        auto page = open(model({{"gameUrl", ""}}));
+        opener->opened.clear();
+        alerts.clear();
+        kit::WebNavigationAction window(kit::URLRequest(*kit::URL::parse("mailto:a@h.test")));
+        window.hasTargetFrame = false;
+        window.targetsMainFrame = false;
+        window.userGesture = tapped;
+        web().client()->newWindowRequested(window);
+        ASSERT_EQ(web().requests.size(), 1u) << "loaded in the page, which hands it over";
+        // The engine's decision for the app's own load: no tap of its own.
+        EXPECT_EQ(web().decide(kit::WebNavigationAction(web().requests[0])), kit::WKNavigationActionPolicyCancel);
+        loop->runUntilIdle();
+        EXPECT_EQ(opener->opened, tapped ? std::vector<std::string>{"mailto:a@h.test"} : std::vector<std::string>{});
+        EXPECT_EQ(alerts.size(), tapped ? 0u : 1u);
+        if (!alerts.empty())
+            alerts[0]->dismissViewController(false);
+        navigation->popViewController(false);
+        loop->runUntilIdle();
+    }
+}
+
 TEST_F(ModernPageTest, ContentLoads)
 {
     struct Case {
