@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkWebContent.h"
 
+#include <fmt/format.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -97,6 +98,40 @@ struct Evaluation {
     std::function<void(Result<Value>)> completion;
 };
 
+// What a page's script messages may cost the main thread: so many a second, the rest dropped before
+// any work is done on them, counted, and reported once their second is over.
+constexpr std::size_t scriptMessagesPerSecond = 200;
+constexpr std::size_t largestScriptMessage = 1024 * 1024;
+
+class MessageAllowance {
+public:
+    bool admit()
+    {
+        const gint64 now = g_get_monotonic_time();
+        if (now - windowStart_ >= G_USEC_PER_SEC) {
+            windowStart_ = now;
+            used_ = 0;
+        }
+        if (used_ < scriptMessagesPerSecond) {
+            ++used_;
+            return true;
+        }
+        if (dropped_++ == 0)
+            report_ = MainQueue::after(static_cast<double>(windowStart_ + G_USEC_PER_SEC - now) / G_USEC_PER_SEC, [this] {
+                log::warn("[page] {} script messages to the app were dropped: the page sent more than {} a second",
+                          std::exchange(dropped_, 0), scriptMessagesPerSecond);
+            });
+        return false;
+    }
+
+private:
+    gint64 windowStart_ = 0;
+    std::size_t used_ = 0;
+    std::uint64_t dropped_ = 0;
+    // Cancelled with the allowance.
+    Timer report_;
+};
+
 WebProcessTermination terminationFrom(WebKitWebProcessTerminationReason reason)
 {
     switch (reason) {
@@ -118,12 +153,15 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     GRef<GCancellable> cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
     std::set<std::string> developmentHosts;
     std::map<std::string, gulong> messageHandlers;
+    MessageAllowance scriptMessages;
     std::string userAgent;
     // What every web process the page runs in is given (see PageStateFormat), and the script that
     // gives it there.
     Unique<GVariant, g_variant_unref> pageObjects;
     bool navigationReferer = false;
     Unique<WebKitUserScript, webkit_user_script_unref> stateScript;
+    // Keeps a page's script messages to its share before they leave the page (see updateGuardScript).
+    Unique<WebKitUserScript, webkit_user_script_unref> guardScript;
 
     // The load under way: whether it has committed, failed, or run out of time.
     bool committed = false;
@@ -184,6 +222,8 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     static gboolean pageLogReceived(GVariant* parameters);
     static gboolean pageObjectCalled(State& self, GVariant* parameters);
     void updateStateScript();
+    void updateGuardScript();
+    void addOwnScripts();
 };
 
 void GtkWebContent::State::connectSignals()
@@ -611,6 +651,56 @@ void GtkWebContent::State::updateStateScript()
     webkit_user_content_manager_add_script(manager, stateScript.get());
 }
 
+// A page flooding its message handlers costs the app's main thread in WebKit's delivery, before any
+// code of ours can drop a message. So the handlers' postMessage is wrapped, in every frame before the
+// page's scripts run, to let through so many a second and none larger than the app takes; what the
+// wrapper uses is taken before the page can replace it. The app's own allowance stays behind it.
+void GtkWebContent::State::updateGuardScript()
+{
+    auto* manager = userContent.get();
+    if (guardScript) {
+        webkit_user_content_manager_remove_script(manager, guardScript.get());
+        guardScript.reset();
+    }
+    if (messageHandlers.empty())
+        return;
+    Value names = Value::array();
+    for (const auto& [name, handler] : messageHandlers)
+        names.push_back(name);
+    const std::string source = fmt::format(R"((() => {{
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const name = handlers && {0}.find((each) => handlers[each]);
+  if (!name) return;
+  const prototype = Object.getPrototypeOf(handlers[name]);
+  const post = prototype.postMessage, apply = Reflect.apply, stringify = JSON.stringify;
+  const now = performance.now.bind(performance);
+  let start = -1e9, used = 0;
+  Object.defineProperty(prototype, 'postMessage', {{ writable: false, enumerable: false, configurable: false,
+    value: function postMessage(body) {{
+      const time = now();
+      if (time - start >= 1000) {{ start = time; used = 0; }}
+      if (used >= {1}) return;
+      let size;
+      try {{ size = typeof body === 'string' ? body.length : (stringify(body) || '').length; }} catch (e) {{ return; }}
+      if (size > {2}) return;
+      ++used;
+      return apply(post, this, [body]);
+    }} }});
+}})();)",
+                                           toJSON(names), scriptMessagesPerSecond, largestScriptMessage);
+    guardScript.reset(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, guardScript.get());
+}
+
+// The scripts of ours that go before the page's own user scripts.
+void GtkWebContent::State::addOwnScripts()
+{
+    for (auto* script : {stateScript.get(), guardScript.get()})
+        if (script)
+            webkit_user_content_manager_add_script(userContent.get(), script);
+}
+
 GVariant* GtkWebContent::processStartData()
 {
     GVariantBuilder states;
@@ -790,10 +880,17 @@ void GtkWebContent::addScriptMessageHandlerName(const std::string& name)
             const auto* channel = static_cast<Channel*>(data);
             auto self = channel->state.lock();
             auto client = self && !self->closed ? self->client.lock() : nullptr;
-            if (client)
-                client->scriptMessageReceived(WebScriptMessage{channel->name, valueFrom(body)});
+            if (!client || !self->scriptMessages.admit())
+                return;
+            auto value = valueFrom(body, largestScriptMessage);
+            if (!value) {
+                log::warn("[page] a script message to \"{}\" was dropped: larger than {} bytes", channel->name, largestScriptMessage);
+                return;
+            }
+            client->scriptMessageReceived(WebScriptMessage{channel->name, std::move(*value)});
         }),
         new Channel{state_, name}, +[](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));
+    state_->updateGuardScript();
 }
 
 void GtkWebContent::setUserScripts(const std::vector<UserScript>& scripts)
@@ -802,8 +899,7 @@ void GtkWebContent::setUserScripts(const std::vector<UserScript>& scripts)
         return;
     auto* manager = state_->userContent.get();
     webkit_user_content_manager_remove_all_scripts(manager);
-    if (state_->stateScript)
-        webkit_user_content_manager_add_script(manager, state_->stateScript.get());
+    state_->addOwnScripts();
     for (const auto& script : scripts) {
         const auto time = script.injectionTime == UserScriptInjectionTime::atDocumentStart
             ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
@@ -864,6 +960,7 @@ void GtkWebContent::removeScriptMessageHandlerName(const std::string& name)
     webkit_user_content_manager_unregister_script_message_handler(state_->userContent.get(), name.c_str(), nullptr);
     g_signal_handler_disconnect(state_->userContent.get(), found->second);
     state_->messageHandlers.erase(found);
+    state_->updateGuardScript();
 }
 
 bool GtkWebContent::isLoading() const

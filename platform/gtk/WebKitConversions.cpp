@@ -3,6 +3,8 @@
 #include <webkit/webkit.h>
 
 #include <cctype>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/foundation/Unique.h"
@@ -156,11 +158,18 @@ WebNavigationAction navigationActionFrom(WebKitNavigationAction* action, bool ne
 
 Value valueFrom(JSCValue* value)
 {
+    return valueFrom(value, std::numeric_limits<std::size_t>::max()).value_or(Value());
+}
+
+std::optional<Value> valueFrom(JSCValue* value, std::size_t maximumBytes)
+{
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
         return Value();
     const Unique<char, g_free> json(jsc_value_to_json(value, 0));
     if (!json)
         return Value();
+    if (std::strlen(json.get()) > maximumBytes)
+        return std::nullopt;
     auto parsed = parseJSON(json.get());
     return parsed ? std::move(parsed).value() : Value();
 }

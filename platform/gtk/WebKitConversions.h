@@ -26,6 +26,9 @@ WebNavigationAction navigationActionFrom(WebKitNavigationAction* action, bool ne
 
 // A script's value as JSON: undefined and what JSON cannot hold become null.
 Value valueFrom(JSCValue* value);
+// The same for a value a page sent: none when its JSON text is longer than `maximumBytes`, so its
+// size costs no more than one copy.
+std::optional<Value> valueFrom(JSCValue* value, std::size_t maximumBytes);
 
 // WebKit takes a user agent only as products and comments ("Name/Version (comment)"). A product run on
 // into the next, as in "Safari/605.1.15Browser_Type/Android_APP", gets a space before the second

@@ -268,6 +268,60 @@ TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_o
     EXPECT_EQ(token(*secureGame), "");
 }
 
+struct MessageCounter : ScriptMessageHandler {
+    int received = 0;
+    void didReceiveScriptMessage(const WebScriptMessage&) override { ++received; }
+};
+
+TEST_F(HostilePageTest, a_modern_page_flooding_a_message_handler_never_stalls_the_main_thread)
+{
+    serve([](const HttpRequest&) {
+        return html(R"(<script>
+setTimeout(() => {
+  const post = (body) => { try { window.webkit.messageHandlers.probe.postMessage(body); } catch (e) {} };
+  post('x'.repeat(20 * 1024 * 1024));
+  for (let i = 0; i < 1000000; ++i) post(i);
+  post('last');
+  document.title = 'done';
+}, 0);
+</script>)");
+    });
+    auto configuration = WebViewConfiguration::create();
+    auto counter = std::make_shared<MessageCounter>();
+    configuration->userContentController()->addScriptMessageHandler(counter, "probe");
+    auto view = modernView(configuration, window->bounds());
+    view->loadRequest(request(address("/")));
+    const double stall = longestStallUntil([&] { return view->title() == std::optional<std::string>("done") && counter->received > 0; }, 60);
+    runFor(0.5);
+    EXPECT_LT(stall, 0.1);
+    EXPECT_GT(counter->received, 0);
+    EXPECT_LT(counter->received, 1000) << "a page gets its share of the app, not more";
+    // The page's share is kept before its messages leave it: the app drops nothing itself.
+    EXPECT_EQ(log->countWith("dropped"), 0u);
+}
+
+TEST_F(HostilePageTest, message_handlers_and_user_scripts_follow_a_page_to_its_new_process)
+{
+    serve([](const HttpRequest&) { return html("<p>page</p>"); });
+    auto configuration = WebViewConfiguration::create();
+    auto counter = std::make_shared<MessageCounter>();
+    configuration->userContentController()->addScriptMessageHandler(counter, "probe");
+    configuration->userContentController()->addUserScript(
+        {"window.userScriptRan = true;", UserScriptInjectionTime::atDocumentStart, true});
+    auto view = modernView(configuration, window->bounds());
+    const std::string port = address("/").substr(address("/").rfind(':') + 1);
+    int posted = 0;
+    for (const std::string& page : {address("/a"), "http://localhost:" + port + "b", address("/c")}) {
+        SCOPED_TRACE(page);
+        view->loadRequest(request(page));
+        ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && view->url() && view->url()->absoluteString() == page; }));
+        EXPECT_EQ(valueOf(*view, "window.userScriptRan === true"), Value(true));
+        valueOf(*view, "window.webkit.messageHandlers.probe.postMessage('here'); 1");
+        EXPECT_TRUE(waitUntil([&] { return counter->received == posted + 1; }));
+        posted = counter->received;
+    }
+}
+
 TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_over_a_file)
 {
     serve([](const HttpRequest& request) {
