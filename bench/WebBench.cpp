@@ -256,3 +256,53 @@ static void BoundCallFromPageScript(benchmark::State& state)
     state.counters["ratio_to_bare"] = bare > 0 ? median(bound) / bare : 0;
 }
 BENCHMARK(BoundCallFromPageScript)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// The main thread's longest stall, in milliseconds, while a legacy game page floods the app: a million
+// calls of a logged bound method, a million of the "console.log" property, a hundred thousand distinct
+// lines and a hundred thousand main-queue calls (each reaching this process), measured by a heartbeat
+// every 5 ms on the main queue.
+// The target is under 100 ms: what a page's loop does must cost the main thread nothing in proportion.
+static void LongestMainThreadStallUnderAPageFlood(benchmark::State& state)
+{
+    auto& setUp = WebBenchSetUp::shared();
+    if (!setUp.skipped.empty()) {
+        state.SkipWithError(setUp.skipped.c_str());
+        return;
+    }
+    kit::log::setLevel(kit::log::Level::warn);
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        auto view = kit::LegacyWebView::create({0, 0, 375, 667});
+        kit::ScriptPageObjects objects;
+        objects.objects = {{"AppInvokeModel",
+                            {{"getDeviceType", kit::Value("ios"), "_______________ios"}, {"popToUp", std::nullopt, std::nullopt}}}};
+        objects.consoleLogProperty = true;
+        view->setPageObjects(objects);
+        view->loadRequest(kit::URLRequest(*kit::URL::parse(setUp.server->url("/bound"))));
+        if (!kit::MainQueue::runUntil([&] { return view->stringByEvaluatingJavaScriptFromString("typeof AppInvokeModel") == "object"; },
+                                      loadTimeoutSeconds)) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        auto last = Clock::now();
+        double longest = 0;
+        auto heartbeat = kit::MainQueue::every(0.005, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        view->stringByEvaluatingJavaScriptFromString(
+            "setTimeout(() => { for (let i = 0; i < 1000000; ++i) AppInvokeModel.getDeviceType();"
+            " for (let i = 0; i < 1000000; ++i) window['console.log']('same');"
+            " for (let i = 0; i < 100000; ++i) window['console.log']('line ' + i);"
+            " for (let i = 0; i < 100000; ++i) AppInvokeModel.popToUp(); document.title = 'flooded'; }, 0); 1");
+        last = Clock::now();
+        kit::MainQueue::runUntil([&] { return view->title() == std::optional<std::string>("flooded"); }, 60);
+        kit::MainQueue::runUntil([] { return false; }, 1.5);
+        heartbeat.cancel();
+        stalls.push_back(longest);
+    }
+    kit::log::setLevel(kit::log::Level::info);
+    state.counters["longest_stall_ms"] = median(stalls);
+}
+BENCHMARK(LongestMainThreadStallUnderAPageFlood)->Iterations(3)->Unit(benchmark::kMillisecond);

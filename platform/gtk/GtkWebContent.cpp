@@ -100,11 +100,16 @@ struct Evaluation {
 
 // What a page's script messages may cost the main thread: so many a second, the rest dropped before
 // any work is done on them, counted, and reported once their second is over.
-constexpr std::size_t scriptMessagesPerSecond = 200;
+constexpr std::size_t scriptMessagesPerSecond = 20000;
 constexpr std::size_t largestScriptMessage = 1024 * 1024;
 
 class MessageAllowance {
 public:
+    MessageAllowance() = default;
+    ~MessageAllowance() { report_.cancel(); }
+    MessageAllowance(const MessageAllowance&) = delete;
+    MessageAllowance& operator=(const MessageAllowance&) = delete;
+
     bool admit()
     {
         const gint64 now = g_get_monotonic_time();
@@ -128,7 +133,6 @@ private:
     gint64 windowStart_ = 0;
     std::size_t used_ = 0;
     std::uint64_t dropped_ = 0;
-    // Cancelled with the allowance.
     Timer report_;
 };
 
@@ -567,9 +571,8 @@ gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
         return TRUE;
     }
     GVariantIter* lines = nullptr;
-    guint64 droppedLines = 0;
-    guint64 droppedCalls = 0;
-    g_variant_get(parameters, PageLogFormat, &lines, &droppedLines, &droppedCalls);
+    guint64 dropped = 0;
+    g_variant_get(parameters, PageLogFormat, &lines, &dropped);
     const char* line = nullptr;
     guint32 times = 0;
     while (g_variant_iter_loop(lines, "(&su)", &line, &times)) {
@@ -579,10 +582,8 @@ gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
             log::info("[page] {}", line);
     }
     g_variant_iter_free(lines);
-    if (droppedLines)
-        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", droppedLines);
-    if (droppedCalls)
-        log::warn("[page] {} calls of the app were dropped: the page called more often than it may in a second", droppedCalls);
+    if (dropped)
+        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", dropped);
     return TRUE;
 }
 

@@ -35,8 +35,8 @@ inline constexpr const char* PageObjectCalledFormat = "(tsssb)";
 
 // Lines the page's process logged for the app (bound calls' log lines, "console.log", exceptions), sent
 // in batches so a bound call does not wait for the log: each line with how many times in a row it came,
-// then how many lines and how many calls of the app were dropped for coming faster than a page may.
+// then how many lines were dropped for coming faster than a page may log.
 inline constexpr const char* PageLogMessage = "talvenor.page-log";
-inline constexpr const char* PageLogFormat = "(a(su)tt)";
+inline constexpr const char* PageLogFormat = "(a(su)t)";
 
 }  // namespace kit::gtk

@@ -23,7 +23,6 @@ using kit::gtk::GRef;
 // How much a page may say to the app: a page's loop must cost the UI process nothing in proportion.
 constexpr gint64 rateWindow = G_USEC_PER_SEC;
 constexpr std::size_t linesPerWindow = 200;
-constexpr std::size_t callsPerWindow = 200;
 constexpr std::size_t longestLine = 2000;
 
 // Counts what a page did in the current second, to let through at most `limit` of it.
@@ -68,7 +67,6 @@ struct PageContext {
     // method in a loop costs a comparison per call, not a new line.
     std::vector<std::pair<std::string, std::uint32_t>> pendingLog;
     RateLimit lines;
-    RateLimit calls;
     bool flushScheduled = false;
     // The view asked that each main-frame document's request carry its own address as "Referer"; the
     // request handler is connected only for such pages.
@@ -170,9 +168,8 @@ void flushLog(WebKitWebPage* page)
     auto& kept = pageContext(page);
     kept.flushScheduled = false;
     const gint64 now = g_get_monotonic_time();
-    const std::uint64_t droppedLines = kept.lines.takeDropped(now);
-    const std::uint64_t droppedCalls = kept.calls.takeDropped(now);
-    if (!kept.pendingLog.empty() || droppedLines || droppedCalls) {
+    const std::uint64_t dropped = kept.lines.takeDropped(now);
+    if (!kept.pendingLog.empty() || dropped) {
         GVariantBuilder lines;
         g_variant_builder_init(&lines, G_VARIANT_TYPE("a(su)"));
         for (const auto& [line, times] : kept.pendingLog)
@@ -181,11 +178,10 @@ void flushLog(WebKitWebPage* page)
         webkit_web_page_send_message_to_view(
             page,
             webkit_user_message_new(kit::gtk::PageLogMessage,
-                                    g_variant_new(kit::gtk::PageLogFormat, &lines, static_cast<guint64>(droppedLines),
-                                                  static_cast<guint64>(droppedCalls))),
+                                    g_variant_new(kit::gtk::PageLogFormat, &lines, static_cast<guint64>(dropped))),
             nullptr, nullptr, nullptr);
     }
-    const gint64 wait = std::max(kept.lines.unreportedFor(now), kept.calls.unreportedFor(now));
+    const gint64 wait = kept.lines.unreportedFor(now);
     if (wait > 0)
         scheduleFlush(page, kept, static_cast<guint>(wait / 1000 + 1));
 }
@@ -227,11 +223,6 @@ JSCValue* callBound(GPtrArray* arguments, gpointer data)
 {
     const auto* bound = static_cast<BoundMethod*>(data);
     JSCContext* context = jsc_context_get_current();
-    auto& kept = pageContext(bound->page);
-    if (!kept.calls.admit(callsPerWindow)) {
-        scheduleFlush(bound->page, kept);
-        return jsc_value_new_undefined(context);
-    }
     if (!bound->logLine.empty())
         log(bound->page, bound->logLine);
     std::string json = "[";
