@@ -4,6 +4,8 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,7 +23,14 @@ namespace fs = std::filesystem;
 
 constexpr int maximumNameTries = 1000;
 
-bool asking = false;
+// The ask on screen, if any: over once its alert is off screen, however it went.
+std::weak_ptr<AlertController> openAsk;
+
+bool asking()
+{
+    auto ask = openAsk.lock();
+    return ask && ask->presentingViewController();
+}
 
 std::string siteOfDownload(WebKitDownload* download)
 {
@@ -85,25 +94,22 @@ gboolean decideDestination(WebKitDownload* download, char* suggestedName, gpoint
     const std::string name = plainFileName(suggestedName);
     const std::string site = siteOfDownload(download);
     auto over = Window::topPresentedController();
-    if (asking || !over) {
+    if (asking() || !over) {
         log::warn("web: the download of \"{}\" from {} is cancelled: {}", name, site,
-                  asking ? "another download is being asked about" : "there is no window to ask the member in");
+                  over ? "another download is being asked about" : "there is no window to ask the member in");
         webkit_download_cancel(download);
         return TRUE;
     }
-    asking = true;
     auto kept = GRef<WebKitDownload>::retain(download);
     auto alert = AlertController::create("下载文件", fmt::format("{} 想保存文件“{}”到下载文件夹，是否保存？", site, name),
                                          UIAlertControllerStyleAlert);
     alert->addAction(AlertAction::create("取消", UIAlertActionStyleCancel, [kept, name, site](const auto&) {
-        asking = false;
         log::info("web: the member cancelled the download of \"{}\" from {}", name, site);
         webkit_download_cancel(kept.get());
     }));
-    alert->addAction(AlertAction::create("保存", UIAlertActionStyleDefault, [kept, name, site](const auto&) {
-        asking = false;
-        save(kept.get(), name, site);
-    }));
+    alert->addAction(AlertAction::create("保存", UIAlertActionStyleDefault,
+                                         [kept, name, site](const auto&) { save(kept.get(), name, site); }));
+    openAsk = alert;
     over->presentViewController(alert, true);
     // Decided later: the download waits for a destination or its cancellation.
     return TRUE;
