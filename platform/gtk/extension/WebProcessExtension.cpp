@@ -1,6 +1,7 @@
 // Talvenor's web-process extension, loaded by WebKit into every web process of the engine's context.
 // It captures the script context of each new main-frame document, binds into it the native objects the
-// page's view asked for, and tells the view. Runs on the web process's main thread.
+// page's view asked for (whichever process the page has moved to; see PageStateFormat), and tells the
+// view. What pages log reaches the view counted and bounded. Runs on the web process's main thread.
 
 #include <gmodule.h>
 #include <webkit/webkit-web-process-extension.h>
