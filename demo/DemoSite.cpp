@@ -3,6 +3,8 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "demo/SlideCaptcha.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Unique.h"
@@ -24,6 +27,7 @@ struct DemoSite::State {
     fs::path canonicalRoot;
     kit::Unique<SoupServer, g_object_unref> server;
     std::string address;
+    SlideCaptcha captcha;
 };
 
 namespace {
@@ -188,15 +192,72 @@ void echoHeaders(SoupServerMessage* message, const std::string& target)
     answer(message, SOUP_STATUS_OK, "application/json", kit::toJSON(echo));
 }
 
+// The fields of a query or a form body; empty when there are none.
+std::map<std::string, std::string> fieldsOf(const char* encoded)
+{
+    std::map<std::string, std::string> fields;
+    if (!encoded)
+        return fields;
+    GHashTable* decoded = soup_form_decode(encoded);
+    GHashTableIter each;
+    gpointer name = nullptr;
+    gpointer value = nullptr;
+    g_hash_table_iter_init(&each, decoded);
+    while (g_hash_table_iter_next(&each, &name, &value))
+        fields[static_cast<const char*>(name)] = static_cast<const char*>(value);
+    g_hash_table_unref(decoded);
+    return fields;
+}
+
+// The slide-puzzle captcha's server (see SlideCaptcha): GET register-slide and get-slide, POST
+// check-slide and validate-slide with form bodies; JSON answers.
+void answerCaptcha(SlideCaptcha& captcha, SoupServerMessage* message, const std::string& method, const std::string& path)
+{
+    const auto json = [message](guint status, const kit::Value& body) {
+        answer(message, status, "application/json", kit::toJSON(body));
+    };
+    const bool post = method == "POST";
+    std::map<std::string, std::string> fields;
+    if (post) {
+        SoupMessageBody* body = soup_server_message_get_request_body(message);
+        const std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";
+        fields = fieldsOf(text.c_str());
+    } else {
+        fields = fieldsOf(g_uri_get_query(soup_server_message_get_uri(message)));
+    }
+    if (path == "/demo/gt/register-slide" && !post)
+        return json(SOUP_STATUS_OK, captcha.registerSlide());
+    if (path == "/demo/gt/get-slide" && !post) {
+        if (auto puzzle = captcha.puzzle(fields["gt"], fields["challenge"]))
+            return json(SOUP_STATUS_OK, *puzzle);
+        kit::log::info("demo site: no puzzle for an unknown or solved challenge; answered 404");
+        return json(SOUP_STATUS_NOT_FOUND, {{"error", "unknown challenge"}});
+    }
+    if (path == "/demo/gt/check-slide" && post) {
+        char* end = nullptr;
+        const double x = std::strtod(fields["x"].c_str(), &end);
+        const bool number = !fields["x"].empty() && end && *end == '\0';
+        return json(SOUP_STATUS_OK, captcha.check(fields["gt"], fields["challenge"], number ? x : NAN));
+    }
+    if (path == "/demo/gt/validate-slide" && post)
+        return json(SOUP_STATUS_OK, captcha.validate(fields["challenge"], fields["validate"], fields["seccode"]));
+    kit::log::warn("demo site: {} {} is no captcha address; answered 404", method, path);
+    json(SOUP_STATUS_NOT_FOUND, {{"error", "no such captcha address"}});
+}
+
 void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data)
 {
-    const auto& state = *static_cast<DemoSite::State*>(data);
+    auto& state = *static_cast<DemoSite::State*>(data);
     const std::string method = soup_server_message_get_method(message);
     // The site is made with raw paths, so this is the path exactly as the client sent it.
     const std::string rawPath = path;
     GUri* uri = soup_server_message_get_uri(message);
     const std::string target = g_uri_get_query(uri) ? rawPath + "?" + g_uri_get_query(uri) : rawPath;
 
+    if (rawPath.starts_with("/demo/gt/")) {
+        answerCaptcha(state.captcha, message, method, rawPath);
+        return;
+    }
     if (method != "GET" && method != "HEAD") {
         kit::log::warn("demo site: {} {} is not served, only GET and HEAD; answered 405", method, target);
         soup_message_headers_replace(soup_server_message_get_response_headers(message), "Allow", "GET, HEAD");
@@ -334,4 +395,9 @@ const std::string& DemoSite::address() const
 const fs::path& DemoSite::root() const
 {
     return state_->root;
+}
+
+SlideCaptcha& DemoSite::captcha()
+{
+    return state_->captcha;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/foundation/Result.h"
 
+class SlideCaptcha;
+
 // The embedded demo site: a small stand-in for the real site, so the app and its tests have game,
 // lottery and sports pages to open without any network. Serves the files of a folder (demo/site) over
 // HTTP on 127.0.0.1 only, plus /echo/headers, which answers the request's method, raw path and header
@@ -41,6 +43,10 @@ public:
     // "http://127.0.0.1:PORT" while running, else empty.
     const std::string& address() const;
     const std::filesystem::path& root() const;
+    // The slide-puzzle captcha the site serves under /demo/gt/: register-slide and get-slide (GET),
+    // check-slide and validate-slide (POST, form bodies), all answered with JSON (see SlideCaptcha).
+    // The app's tour asks it where a puzzle's gap is.
+    SlideCaptcha& captcha();
 
     struct State;
 

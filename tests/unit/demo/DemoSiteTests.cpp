@@ -15,6 +15,7 @@
 
 #include "../support/TemporaryDirectory.h"
 #include "demo/DemoSite.h"
+#include "demo/SlideCaptcha.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Value.h"
 
@@ -67,6 +68,23 @@ Response get(const std::string& address, const std::string& target, const std::s
     std::thread client([&] {
         response = exchange(portOf(address), "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                                                  headers + "\r\n");
+        done = true;
+        kit::MainQueue::async([] {});
+    });
+    kit::MainQueue::runUntil([&] { return done.load(); }, 15);
+    client.join();
+    return response;
+}
+
+Response post(const std::string& address, const std::string& target, const std::string& form)
+{
+    Response response;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        response = exchange(portOf(address), "POST " + target +
+                                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                                 std::to_string(form.size()) + "\r\n\r\n" + form);
         done = true;
         kit::MainQueue::async([] {});
     });
@@ -213,4 +231,32 @@ AppRegistry.registerComponent('TALVENOR', () => (props) => {
             domain = entry.value()["text"].get<std::string>().substr(10);
     }
     EXPECT_TRUE(std::regex_match(domain, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*)"))) << domain;
+}
+
+TEST_F(DemoSiteTest, ServesTheSlideCaptchaFromRegistrationToValidation)
+{
+    const auto registered = kit::Value::parse(get(address, "/demo/gt/register-slide").body);
+    const std::string gt = registered["gt"], challenge = registered["challenge"];
+    const auto puzzle = get(address, "/demo/gt/get-slide?gt=" + gt + "&challenge=" + challenge);
+    ASSERT_EQ(puzzle.status, 200);
+    EXPECT_NE(puzzle.head.find("application/json"), std::string::npos);
+    EXPECT_EQ(kit::Value::parse(puzzle.body)["width"], 300.0);
+
+    const auto gap = site->captcha().gapX(challenge);
+    ASSERT_TRUE(gap);
+    const std::string answer = "gt=" + gt + "&challenge=" + challenge + "&x=" + std::to_string(*gap + 2);
+    const auto checked = kit::Value::parse(post(address, "/demo/gt/check-slide", answer).body);
+    ASSERT_EQ(checked["success"], true);
+    const std::string validate = checked["validate"];
+    const std::string form = "challenge=" + challenge + "&validate=" + validate + "&seccode=" + validate + "%7Cjordan";
+    EXPECT_EQ(kit::Value::parse(post(address, "/demo/gt/validate-slide", form).body)["status"], "success");
+    EXPECT_EQ(kit::Value::parse(post(address, "/demo/gt/validate-slide", form).body)["status"], "fail");
+
+    // What the protocol does not know is a 404 with a JSON error; an x that is no finite number is wrong.
+    EXPECT_EQ(get(address, "/demo/gt/get-slide?gt=" + gt + "&challenge=nope").status, 404);
+    EXPECT_EQ(get(address, "/demo/gt/check-slide").status, 404);
+    const std::string next = kit::Value::parse(get(address, "/demo/gt/register-slide").body)["challenge"];
+    get(address, "/demo/gt/get-slide?gt=" + gt + "&challenge=" + next);
+    const auto huge = post(address, "/demo/gt/check-slide", "gt=" + gt + "&challenge=" + next + "&x=1e400");
+    EXPECT_EQ(kit::Value::parse(huge.body)["success"], false);
 }
