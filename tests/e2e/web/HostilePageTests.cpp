@@ -280,9 +280,11 @@ TEST_F(HostilePageTest, a_modern_page_flooding_a_message_handler_never_stalls_th
 setTimeout(() => {
   const post = (body) => { try { window.webkit.messageHandlers.probe.postMessage(body); } catch (e) {} };
   post('x'.repeat(20 * 1024 * 1024));
+  const start = performance.now();
   for (let i = 0; i < 1000000; ++i) post(i);
   post('last');
-  document.title = 'done';
+  // How many seconds, begun, the flood lasted.
+  document.title = String(Math.ceil((performance.now() - start) / 1000));
 }, 0);
 </script>)");
     });
@@ -291,11 +293,14 @@ setTimeout(() => {
     configuration->userContentController()->addScriptMessageHandler(counter, "probe");
     auto view = modernView(configuration, window->bounds());
     view->loadRequest(request(address("/")));
-    const double stall = longestStallUntil([&] { return view->title() == std::optional<std::string>("done") && counter->received > 0; }, 60);
+    const double stall = longestStallUntil([&] { return view->title().value_or("").find_first_not_of("0123456789") == std::string::npos &&
+                                                        !view->title().value_or("").empty() && counter->received > 0; }, 60);
     runFor(0.5);
     EXPECT_LT(stall, 1.0);
     EXPECT_GT(counter->received, 0);
-    EXPECT_LT(counter->received, 100000) << "a page gets its share of the app, not more";
+    // 20,000 a second, in each second the flood lasted (and the one after, as windows need not line up).
+    const int seconds = std::stoi(view->title().value_or("0"));
+    EXPECT_LE(counter->received, 20000 * (seconds + 1)) << "a page gets its share of the app, not more";
     EXPECT_EQ(log->countWith("was dropped: larger than"), 0u) << "the page's own side keeps the size";
 }
 
