@@ -35,6 +35,15 @@ void finish(const std::function<void(Outcome)>& finished, Outcome outcome)
         finished(outcome);
 }
 
+// For an outcome known at once: `finished` still runs later, as it does for the others.
+void finishLater(const std::function<void(Outcome)>& finished, Outcome outcome)
+{
+    kit::MainQueue::async([finished, outcome] {
+        if (finished)
+            finished(outcome);
+    });
+}
+
 void launch(const kit::URL& url, std::function<void(Outcome)> finished)
 {
     kit::log::info("handoff: {}: is handed to the app that opens it", url.scheme());
@@ -51,10 +60,7 @@ void ask(const kit::URL& url, std::function<void(Outcome)> finished)
         kit::log::warn("handoff: the page asked to open a {}: address without a tap, and there is no window to ask in; "
                        "not opened",
                        url.scheme());
-        kit::MainQueue::async([finished] {
-            if (finished)
-                finished(Outcome::declined);
-        });
+        finishLater(finished, Outcome::declined);
         return;
     }
     kit::log::info("handoff: the page asked to open a {}: address without a tap; the member is asked", url.scheme());
@@ -84,18 +90,12 @@ void openInAnotherApp(const kit::URL& url, bool userGesture, std::function<void(
             kit::log::warn("handoff: another app is being opened or asked about; further requests are dropped until "
                            "that is over ({}: first)",
                            url.scheme());
-        kit::MainQueue::async([finished] {
-            if (finished)
-                finished(Outcome::dropped);
-        });
+        finishLater(finished, Outcome::dropped);
         return;
     }
     if (!canOpen(url)) {
         kit::log::info("handoff: no app opens {}: addresses", url.scheme());
-        kit::MainQueue::async([finished] {
-            if (finished)
-                finished(Outcome::notOpened);
-        });
+        finishLater(finished, Outcome::notOpened);
         return;
     }
     dropLogged = false;

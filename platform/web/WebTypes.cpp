@@ -1,5 +1,7 @@
 #include "platform/web/WebTypes.h"
 
+#include "platform/foundation/Utf8Prefix.h"
+
 namespace kit {
 
 std::string WebScriptMessage::description() const
@@ -7,12 +9,8 @@ std::string WebScriptMessage::description() const
     // A page decides how long its message is; the log line keeps its start.
     constexpr std::size_t longestBody = 2000;
     std::string text = body.dump(-1, ' ', false, Value::error_handler_t::replace);
-    if (text.size() > longestBody) {
-        std::size_t end = longestBody;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text = text.substr(0, end) + "… (" + std::to_string(text.size()) + " bytes)";
-    }
+    if (text.size() > longestBody)
+        text = std::string(utf8Prefix(text, longestBody)) + "… (" + std::to_string(text.size()) + " bytes)";
     return "<WebScriptMessage name=" + name + " body=" + text + ">";
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Utf8Prefix.h"
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
@@ -135,12 +136,7 @@ void scheduleFlush(WebKitWebPage* page, PageContext& kept, guint delayMillisecon
 // A line cut to a bounded length, never inside a UTF-8 character.
 std::string bounded(const std::string& line)
 {
-    if (line.size() <= longestLine)
-        return line;
-    std::size_t end = longestLine;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-        --end;
-    return line.substr(0, end) + "…";
+    return line.size() <= longestLine ? line : std::string(kit::utf8Prefix(line, longestLine)) + "…";
 }
 
 // Log lines go to the view in batches, once the page's script has had its turn. A line repeating the

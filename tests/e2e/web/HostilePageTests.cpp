@@ -17,6 +17,7 @@
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
 #include "tests/e2e/support/X11Input.h"
+#include "tests/unit/support/AlertTaps.h"
 
 // Pages that try what a hostile game page, its ads and its links would: flood the app, take the
 // member's token from another site, drop files, and launch other apps without the member.
@@ -101,21 +102,8 @@ protected:
         WebTest::TearDown();
     }
 
-    std::shared_ptr<AlertController> shownAlert()
-    {
-        return std::dynamic_pointer_cast<AlertController>(window->rootViewController()->presentedViewController());
-    }
-    // Taps the shown alert's button with that title, as the member does.
-    void tap(const std::string& title)
-    {
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        for (const auto& action : alert->actions())
-            if (action->title() == title) {
-                alert->dismissViewController(false);
-                action->perform();
-            }
-    }
+    std::shared_ptr<AlertController> shownAlert() { return testing::shownAlert(*window); }
+    void tap(const std::string& title) { ASSERT_TRUE(tapAlertButton(*window, title)); }
 
     // The longest time the main thread went without its heartbeat (every 5 ms) while waiting for `done`.
     double longestStallUntil(const std::function<bool()>& done, double seconds)

@@ -13,6 +13,7 @@
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/web/UserGesture.h"
+#include "tests/unit/support/AlertTaps.h"
 #include "tests/unit/support/RecordingOpener.h"
 
 namespace {
@@ -38,20 +39,10 @@ protected:
         kit::testing::ManualMainLoop::uninstall();
     }
 
-    std::shared_ptr<kit::AlertController> shownAlert()
-    {
-        return std::dynamic_pointer_cast<kit::AlertController>(window->rootViewController()->presentedViewController());
-    }
-    // Taps the alert's button with that title, as the member does.
+    std::shared_ptr<kit::AlertController> shownAlert() { return kit::testing::shownAlert(*window); }
     void tap(const std::string& title)
     {
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        for (const auto& action : alert->actions())
-            if (action->title() == title) {
-                alert->dismissViewController(false);
-                action->perform();
-            }
+        ASSERT_TRUE(kit::testing::tapAlertButton(*window, title));
         loop->runUntilIdle();
     }
     void dismissAlert()
