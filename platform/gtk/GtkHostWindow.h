@@ -27,9 +27,10 @@ enum class TouchTarget { none, view, page };
 // z-order, and the status bar on top; it draws again whenever the view tree says it changed. Pointer
 // and touch events become kit touches in the capture phase: a touch on a kit view above a page goes
 // to kit alone, one on a page reaches the page and is still told to kit, so recognisers on the web
-// view see it. Keys go to the focused page, or to the kit text field last touched. Iconifying and
-// restoring the window send the app to the background and back; closing it quits. Owned by the web
-// engine and shared with the contents that place their pages in it. Main thread.
+// view see it. Keys go to a kit view that took them, else to the focused page or the kit text field
+// last touched. Iconifying and restoring the window send the app to the background and back; closing
+// it quits. Owned by the web engine and shared with the contents that place their pages in it. Main
+// thread.
 class GtkHostWindow {
 public:
     static std::shared_ptr<GtkHostWindow> create(bool present, const std::string& title);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 namespace kit::gtk {
 namespace {
@@ -104,6 +105,34 @@ gboolean typeIntoField(GtkEventControllerKey*, guint keyval, guint, GdkModifierT
     return TRUE;
 }
 
+Key keyOf(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return Key::left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return Key::right;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return Key::up;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return Key::down;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return Key::enter;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space: return Key::space;
+    case GDK_KEY_Escape: return Key::escape;
+    default: return Key::other;
+    }
+}
+
+// Before the focused page or field sees a key, a kit view that took the keyboard gets it.
+gboolean offerToKeyTaker(GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers, gpointer)
+{
+    auto window = Window::keyWindow();
+    return window && window->sendKey({keyOf(keyval), (modifiers & GDK_SHIFT_MASK) != 0}) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 void GtkPointerEvents::attach(GtkWidget* canvas, TouchSink sink, std::function<double()> fitScale)
@@ -118,6 +147,11 @@ void GtkPointerEvents::attach(GtkWidget* canvas, TouchSink sink, std::function<d
 
 void GtkPointerEvents::attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused)
 {
+    GtkEventController* takers = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(takers, GTK_PHASE_CAPTURE);
+    g_signal_connect(takers, "key-pressed", G_CALLBACK(offerToKeyTaker), nullptr);
+    gtk_widget_add_controller(canvas, takers);
+
     auto* routing = new KeyRouting{std::move(focused)};
     GtkEventController* controller = gtk_event_controller_key_new();
     g_signal_connect_data(controller, "key-pressed", G_CALLBACK(typeIntoField), routing,

@@ -25,7 +25,9 @@ public:
     // is handed to `sink` at its point divided by `fitScale()`; the event stops at the canvas unless
     // the sink says it went to a page, so a page never sees touches meant for kit views above it.
     static void attach(GtkWidget* canvas, TouchSink sink, std::function<double()> fitScale);
-    // Typed text and backspace for the text field `focused()` gives, while it gives one.
+    // Keys: first, in the capture phase, to the key window's view that took them (Window::takeKeys),
+    // before any page; then typed text and backspace for the text field `focused()` gives, while it
+    // gives one.
     static void attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused);
 };
 

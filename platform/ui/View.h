@@ -8,6 +8,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/layout/Constraint.h"
@@ -126,6 +127,8 @@ public:
     virtual void touchesMoved(const Touch&) {}
     virtual void touchesEnded(const Touch&) {}
     virtual void touchesCancelled(const Touch&) {}
+    // A key for a view that took the keyboard (Window::takeKeys); true when the view used it.
+    virtual bool keyPressed(const KeyPress&) { return false; }
 
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);

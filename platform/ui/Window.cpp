@@ -102,6 +102,20 @@ void Window::invalidate()
 
 // Touches.
 
+void Window::takeKeys(const std::shared_ptr<View>& view)
+{
+    keyTakers_.push_back(view);
+}
+
+bool Window::sendKey(const KeyPress& press)
+{
+    std::erase_if(keyTakers_, [this](const std::weak_ptr<View>& taker) {
+        auto view = taker.lock();
+        return !view || !view->isDescendantOf(*this);
+    });
+    return !keyTakers_.empty() && keyTakers_.back().lock()->keyPressed(press);
+}
+
 void Window::sendTouch(TouchPhase phase, const Point& point)
 {
     if (phase == TouchPhase::began) {

@@ -27,6 +27,11 @@ public:
     // One finger: began, moved…, ended or cancelled, at a point in window coordinates.
     void sendTouch(TouchPhase phase, const Point& point);
 
+    // While `view` is in this window, keys go to it before anything else; the latest taker first.
+    void takeKeys(const std::shared_ptr<View>& view);
+    // Hands the key to the latest taker still in the window: whether it used it.
+    bool sendKey(const KeyPress& press);
+
     // Something on screen changed; the presenter redraws once per turn of the main loop.
     void invalidate();
     bool needsDisplay() const { return needsDisplay_; }
@@ -60,6 +65,7 @@ private:
 
     std::shared_ptr<ViewController> rootViewController_;
     std::optional<Sequence> sequence_;
+    std::vector<std::weak_ptr<View>> keyTakers_;
     bool needsDisplay_ = true;
     EdgeInsets safeAreaInsets_;
     std::function<void()> displayObserver_;
