@@ -65,4 +65,15 @@ std::optional<std::string> percentDecode(std::string_view text)
     return decoded;
 }
 
+std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    std::string body;
+    for (const auto& [key, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += percentEncode(key, URLUnreservedCharactersOnly) + '=' + percentEncode(value, URLUnreservedCharactersOnly);
+    }
+    return body;
+}
+
 }  // namespace kit

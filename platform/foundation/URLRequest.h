@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct URLRequest {
     URLRequestCachePolicy cachePolicy = NSURLRequestUseProtocolCachePolicy;
     // Seconds allowed for connecting, and for any stretch without a byte moving either way.
     double timeoutInterval = 60;
+    // The longest answer body taken, in bytes (0: no limit); a longer one ends the task at once with
+    // NSURLErrorDataLengthExceedsMaximum.
+    std::size_t maximumBodyBytes = 0;
 
     void setValue(std::string value, std::string_view field) { headers.setValue(std::move(value), field); }
     void addValue(std::string_view value, std::string_view field) { headers.addValue(value, field); }

@@ -36,6 +36,12 @@ const URLSessionConfiguration& URLSession::configuration() const
     return engine_->configuration();
 }
 
+std::optional<std::string> URLSession::cookieValue(std::string_view name) const
+{
+    const auto* cookies = engine_->cookies();
+    return cookies ? cookies->value(name) : std::nullopt;
+}
+
 SerialQueue& URLSession::delegateQueue() const
 {
     return engine_->delegateQueue();

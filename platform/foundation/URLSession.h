@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/URLRequest.h"
@@ -33,6 +36,9 @@ public:
     std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, URLSessionDataTaskCompletion completion);
 
     const URLSessionConfiguration& configuration() const;
+    // The value of the kept cookie of that name (the latest set, any domain and path); none when the
+    // session keeps no cookies or has none of that name.
+    std::optional<std::string> cookieValue(std::string_view name) const;
     SerialQueue& delegateQueue() const;
 
 private:

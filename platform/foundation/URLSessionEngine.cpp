@@ -127,6 +127,8 @@ struct URLSessionEngine::Transfer {
     Clock::time_point lastActivity;
     curl_off_t bytesMoved = 0;
     std::string data;
+    std::size_t maximumBodyBytes = 0;
+    bool bodyTooLong = false;
     // The fields of the latest response head; a redirect or an interim response starts afresh.
     HTTPHeaderFields headers;
     // Declared before the handle that points at it, so it is freed after the handle.
@@ -136,6 +138,10 @@ struct URLSessionEngine::Transfer {
     static size_t onBody(char* bytes, size_t size, size_t count, void* context)
     {
         auto& transfer = *static_cast<Transfer*>(context);
+        if (transfer.maximumBodyBytes && size * count > transfer.maximumBodyBytes - transfer.data.size()) {
+            transfer.bodyTooLong = true;
+            return 0;  // ends the transfer at once
+        }
         transfer.data.append(bytes, size * count);
         transfer.lastActivity = Clock::now();
         return size * count;
@@ -186,6 +192,8 @@ URLSessionEngine::URLSessionEngine(URLSessionConfiguration configuration)
                   configuration_.timeoutIntervalForResource);
         configuration_.timeoutIntervalForResource = URLSessionConfiguration().timeoutIntervalForResource;
     }
+    if (configuration_.keepsCookies)
+        cookies_ = std::make_unique<URLCookieJar>();
     curl_ = std::make_unique<Curl>();
     if (!curl_->multi) {
         // Without a worker, start() and cancel() answer each task at once.
@@ -344,6 +352,7 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
 
     auto transfer = std::make_unique<Transfer>();
     transfer->task = task;
+    transfer->maximumBodyBytes = request.maximumBodyBytes;
     transfer->stallLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
     transfer->easy.reset(curl_easy_init());
     if (!transfer->easy) {
@@ -412,6 +421,8 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    if (cookies_)
+        cookies_->attach(easy);
 
     if (const CURLMcode added = curl_multi_add_handle(curl_->multi.get(), easy); added != CURLM_OK) {
         log::error("URLSession: libcurl did not take the transfer: {}", curl_multi_strerror(added));
@@ -442,6 +453,12 @@ void URLSessionEngine::collectFinished()
         const auto transfer = detach(easy);
         if (!transfer)
             continue;
+        if (transfer->bodyTooLong) {
+            log::warn("URLSession: the answer of task {} is longer than its limit of {} bytes; stopped",
+                      transfer->task->taskIdentifier(), transfer->maximumBodyBytes);
+            finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorDataLengthExceedsMaximum));
+            continue;
+        }
         if (result != CURLE_OK) {
             log::debug("URLSession: libcurl says: {}", curl_easy_strerror(result));
             finish(transfer->task, {}, std::nullopt, URLError::withCode(urlErrorCode(result)));

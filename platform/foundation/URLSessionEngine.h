@@ -11,6 +11,7 @@
 
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/URLCookieJar.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
 #include "platform/foundation/URLSessionConfiguration.h"
@@ -38,6 +39,8 @@ public:
 
     SerialQueue& delegateQueue() { return *delegateQueue_; }
     const URLSessionConfiguration& configuration() const { return configuration_; }
+    // Null unless the configuration keeps cookies.
+    const URLCookieJar* cookies() const { return cookies_.get(); }
 
 private:
     struct Transfer;
@@ -66,6 +69,8 @@ private:
     // caller lets go of the task. Ordered so that a destroyed session cancels in creation order.
     std::map<std::uint64_t, std::shared_ptr<URLSessionDataTask>> outstanding_;
 
+    // Before the transfers, so it outlives them.
+    std::unique_ptr<URLCookieJar> cookies_;
     // Worker thread only.
     std::unique_ptr<Curl> curl_;
     std::thread thread_;
