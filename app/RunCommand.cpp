@@ -17,6 +17,7 @@
 #include "app/Tour.h"
 #include "app/Trace.h"
 #include "demo/DemoSite.h"
+#include "verify/CaptchaServer.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -223,8 +224,10 @@ int runRunCommand(int argc, char** argv)
         // the main loop that follows launching then ends at once, with one when it has drawn the lobby.
         kit::MainQueue::async(stopOnceReady);
     }
-    // The shipped station's domain is the embedded demo site, which must be serving before launch.
-    if (const auto domain = kit::InfoDictionary::main().string("domainOwn"); domain && domain.value() == "builtin") {
+    // The shipped station's domain and captcha server are the embedded demo site, which must be serving
+    // before launch.
+    const auto domain = kit::InfoDictionary::main().string("domainOwn");
+    if ((domain && domain.value() == "builtin") || captchaserver::usesDemoSite()) {
         if (const auto started = DemoSite::shared().start(0); !started)
             kit::log::error("The demo site did not start, so the lobby's pages will not load: {}", started.error());
     }

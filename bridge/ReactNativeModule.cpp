@@ -19,6 +19,7 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "verify/VerifyBotViewController.h"
 
 KIT_SCRIPT_MODULE(ReactNativeModule, "");
 
@@ -30,6 +31,14 @@ std::string textArgument(const kit::Value& value, const char* command)
         return value.get<std::string>();
     kit::log::warn("{}: expected text, got {}", command, value.type_name());
     return {};
+}
+
+// The window's root navigation controller, where pages and the captcha go.
+std::shared_ptr<kit::NavigationController> rootNavigationController()
+{
+    auto app = appDelegate();
+    return app && app->window() ? std::dynamic_pointer_cast<kit::NavigationController>(app->window()->rootViewController())
+                                : nullptr;
 }
 
 }  // namespace
@@ -75,10 +84,7 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
             page = legacy;
         }
         page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
-        auto app = appDelegate();
-        auto navigation = app && app->window()
-                              ? std::dynamic_pointer_cast<kit::NavigationController>(app->window()->rootViewController())
-                              : nullptr;
+        auto navigation = rootNavigationController();
         if (!navigation) {
             kit::log::warn("pushGameDetailPage: there is no navigation stack to open the page on");
             return;
@@ -162,10 +168,29 @@ void ReactNativeModule::addSplashImage()
 
 void ReactNativeModule::verifyView(const kit::Value& configuration)
 {
-    const auto parsed = kit::parseJSON(textArgument(configuration, "verifyView"));
-    if (!parsed) {
-        kit::log::warn("verifyView: the captcha configuration is not JSON: {}", parsed.error());
+    if (!configuration.is_string()) {
+        kit::log::warn("verifyView: expected the captcha configuration as JSON text, got {}; no check is shown",
+                       configuration.type_name());
         return;
     }
-    kit::log::warn("verifyView: the captcha check is not built yet");
+    auto parsed = kit::parseJSON(configuration.get<std::string>());
+    if (!parsed || !parsed.value().is_object()) {
+        kit::log::warn("verifyView: the captcha configuration is not a JSON object ({}); no check is shown",
+                       parsed ? parsed.value().type_name() : parsed.error());
+        return;
+    }
+    kit::log::info("跳转第三方验证");
+    kit::MainQueue::async([configDic = std::move(parsed.value())]() mutable {
+        auto navigation = rootNavigationController();
+        if (!navigation) {
+            kit::log::warn("verifyView: there is no navigation stack to show the check over");
+            return;
+        }
+        auto controller = VerifyBotViewController::create();
+        controller->setConfigDic(std::move(configDic));
+        navigation->addChildViewController(controller);
+        // The first use of the view loads it, which starts the captcha.
+        controller->view()->setFrame({});
+        navigation->view()->addSubview(controller->view());
+    });
 }

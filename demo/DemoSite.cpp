@@ -228,6 +228,14 @@ void answerCaptcha(SlideCaptcha& captcha, SoupServerMessage* message, const std:
     if (path == "/demo/gt/register-slide" && !post)
         return json(SOUP_STATUS_OK, captcha.registerSlide());
     if (path == "/demo/gt/get-slide" && !post) {
+        // A captcha session of the widget's, as captcha servers keep one.
+        SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
+        const char* cookies = soup_message_headers_get_one(requestHeaders, "Cookie");
+        if (!cookies || !std::strstr(cookies, "msid=")) {
+            g_autofree char* session = g_uuid_string_random();
+            soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie",
+                                        (std::string("msid=") + session + "; Path=/demo/gt; HttpOnly; SameSite=Strict").c_str());
+        }
         if (auto puzzle = captcha.puzzle(fields["gt"], fields["challenge"]))
             return json(SOUP_STATUS_OK, *puzzle);
         kit::log::info("demo site: no puzzle for an unknown or solved challenge; answered 404");

@@ -40,15 +40,12 @@ void DemoAyncTask::registerChallenge(RegisterCompletion completion)
 
 std::string DemoAyncTask::formBody(const kit::Value& result)
 {
-    std::string body;
-    if (!result.is_object())
-        return body;
-    for (const auto& [key, value] : result.items()) {
-        if (!body.empty())
-            body += "&";
-        body += kit::percentEncode(key, "") + "=" + kit::percentEncode(textOf(value), "");
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (result.is_object()) {
+        for (const auto& [key, value] : result.items())
+            fields.emplace_back(key, textOf(value));
     }
-    return body;
+    return kit::formEncode(fields);
 }
 
 void DemoAyncTask::validate(const kit::Value& result, ValidateCompletion completion)

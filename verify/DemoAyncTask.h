@@ -5,7 +5,7 @@
 
 #include "platform/foundation/URLSessionDataTask.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/CaptchaTask.h"
+#include "platform/services/captcha/CaptchaTask.h"
 #include "verify/DemoAyncTaskDelegate.h"
 
 // The captcha widget's custom task: registration is answered from the script layer's configuration

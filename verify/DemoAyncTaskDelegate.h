@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/services/CaptchaTask.h"
+#include "platform/services/captcha/CaptchaTask.h"
 
 // Told when a validation of the captcha's result has ended: whether it passed, and why not when it
 // failed for want of an answer.

@@ -23,7 +23,12 @@ struct CaptchaError {
     std::optional<std::string> underlying;
 };
 
-// The widget's error type for a failure of the app's own task (its validation request).
+// The widget's error types: its server could not be reached or did not answer in time; its server
+// answered outside the protocol (status, shape, a picture that is no PNG); no registration values;
+// a failure of the app's own task (its validation request).
+inline constexpr long CaptchaErrorTypeNetwork = 1;
+inline constexpr long CaptchaErrorTypeServer = 2;
+inline constexpr long CaptchaErrorTypeRegistration = 3;
 inline constexpr long CaptchaErrorTypeCustomTask = 7;
 
 // How the captcha widget registers and validates through the app instead of by itself: registration
