@@ -193,6 +193,8 @@ void CaptchaManager::loadPuzzle(const std::string& message, CaptchaView::Tone to
     }
     view_->showWaiting(message);
     view_->showMessage(message, tone);
+    // Why a new puzzle came stays in view with it; a plain "loading" goes once it is there.
+    messageWithPuzzle_ = tone == CaptchaView::Tone::error ? message : "";
     auto address = captcha::siblingAddress(registerEndpoint_, "get-slide");
     const std::string query = "?gt=" + percentEncode(captcha::registrationText(*registration_, "gt"), URLUnreservedCharactersOnly) +
                               "&challenge=" + percentEncode(challenge(), URLUnreservedCharactersOnly);
@@ -219,6 +221,7 @@ void CaptchaManager::puzzleArrived(Result<captcha::Puzzle> puzzle)
         return fail({CaptchaErrorTypeServer, "the captcha server's puzzle pictures do not decode", std::nullopt});
     const auto& shape = puzzle.value();
     view_->showPuzzle(std::move(picture), std::move(piece), {shape.width, shape.height}, shape.pieceY);
+    view_->showMessage(messageWithPuzzle_, CaptchaView::Tone::error);
 }
 
 // Answers.

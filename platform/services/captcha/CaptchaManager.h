@@ -95,6 +95,7 @@ private:
     std::shared_ptr<CaptchaView> view_;
     std::shared_ptr<URLSessionDataTask> request_;
     std::uint64_t generation_ = 0;
+    std::string messageWithPuzzle_;
     int wrongInARow_ = 0;
     bool finished_ = false;
     Timer pending_;

@@ -205,8 +205,6 @@ void CaptchaView::showPuzzle(ImagePtr picture, ImagePtr piece, const Size& size,
     piece_->setHidden(false);
     offset_ = 0;
     acceptsMoves_ = true;
-    // The slider says what to do.
-    showMessage("", Tone::plain);
     setNeedsLayout();
 }
 

@@ -52,6 +52,7 @@ public:
     // A spinner-less waiting state: no puzzle, the slider still, the text given.
     void showWaiting(const std::string& message);
     // A new puzzle: the picture (`size` points), and the piece at the left edge, `pieceY` from the top.
+    // The status text stays as it is.
     void showPuzzle(ImagePtr picture, ImagePtr piece, const Size& size, double pieceY);
     // A line of status text: plain, an error (red) or good news (green).
     enum class Tone { plain, error, success };

@@ -385,3 +385,44 @@ TEST_F(URLSessionTest, SessionReleasedByItsOwnCompletionShutsDownCleanly)
     own.reset();
     EXPECT_TRUE(MainQueue::runUntil([&] { return *released; }, 5));
 }
+
+TEST_F(URLSessionTest, AnAnswerLongerThanTheRequestsLimitEndsTheTaskWithoutItsBody)
+{
+    const std::string body(100'000, 'x');
+    LoopbackHttpServer server([&](const HttpRequest&) { return HttpReply{200, {}, body}; });
+    for (const auto& [limit, fits] : std::vector<std::pair<std::size_t, bool>>{{0, true}, {100'000, true}, {99'999, false}}) {
+        URLRequest request = requestFor(server.url("/big"));
+        request.maximumBodyBytes = limit;
+        const auto outcome = load(request);
+        EXPECT_EQ(!outcome->error, fits) << limit;
+        EXPECT_EQ(outcome->data.size(), fits ? body.size() : 0u) << limit;
+        if (!fits) {
+            EXPECT_EQ(outcome->error->code, kit::NSURLErrorDataLengthExceedsMaximum);
+        }
+    }
+}
+
+TEST_F(URLSessionTest, ASessionThatKeepsCookiesSendsThemBackAndTellsTheirValues)
+{
+    LoopbackHttpServer server([](const HttpRequest& request) {
+        if (request.path == "/set")
+            return HttpReply{200, {{"Set-Cookie", "msid=s-1; Path=/; HttpOnly"}, {"Set-Cookie", "other=o"}}, "set"};
+        return HttpReply{200, {}, request.header("Cookie").value_or("(none)")};
+    });
+    kit::URLSessionConfiguration keeping;
+    keeping.keepsCookies = true;
+    session = URLSession::create(keeping);
+    EXPECT_FALSE(session->cookieValue("msid"));
+    load(requestFor(server.url("/set")));
+    EXPECT_EQ(session->cookieValue("msid"), "s-1");
+    EXPECT_EQ(session->cookieValue("other"), "o");
+    EXPECT_FALSE(session->cookieValue("missing"));
+    const auto sent = load(requestFor(server.url("/echo")));
+    EXPECT_NE(sent->data.find("msid=s-1"), std::string::npos) << sent->data;
+
+    // A session that does not keep cookies neither sends nor tells them.
+    session = URLSession::create();
+    load(requestFor(server.url("/set")));
+    EXPECT_EQ(load(requestFor(server.url("/echo")))->data, "(none)");
+    EXPECT_FALSE(session->cookieValue("msid"));
+}

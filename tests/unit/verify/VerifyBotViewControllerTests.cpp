@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../script/ScriptTestSupport.h"
+#include "../support/TestApp.h"
+#include "bridge/NativeCallReact.h"
+#include "bridge/ReactNativeModule.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/captcha/CaptchaView.h"
+#include "platform/testing/ManualMainLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "verify/VerifyBotViewController.h"
+
+namespace {
+
+// Every log line written while it exists.
+class LogLines {
+public:
+    LogLines()
+    {
+        kit::log::setTap([this](kit::log::Level, std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+        });
+    }
+    ~LogLines() { kit::log::setTap(nullptr); }
+    std::vector<std::string> take()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+    bool any(const std::string& part)
+    {
+        const auto lines = take();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+std::shared_ptr<kit::NavigationController> freshNavigation()
+{
+    auto window = TestApp::freshWindow();
+    auto navigation = kit::NavigationController::create(kit::ViewController::create());
+    window->setRootViewController(navigation);
+    return navigation;
+}
+
+template <typename T>
+std::vector<std::shared_ptr<T>> childrenOf(const kit::ViewController& parent)
+{
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& child : parent.childViewControllers())
+        if (auto typed = std::dynamic_pointer_cast<T>(child))
+            found.push_back(typed);
+    return found;
+}
+
+class VerifyViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { loop = kit::testing::ManualMainLoop::install(); }
+    void TearDown() override
+    {
+        for (auto& check : childrenOf<VerifyBotViewController>(*navigation))
+            check->manager()->stopCaptcha();
+        loop->runUntilIdle();
+        kit::Application::shared().setDelegate({});
+        kit::testing::ManualMainLoop::uninstall();
+    }
+
+    std::shared_ptr<kit::testing::ManualMainLoop> loop;
+    std::shared_ptr<kit::NavigationController> navigation = freshNavigation();
+    std::shared_ptr<ReactNativeModule> module = ReactNativeModule::create();
+    LogLines log;
+};
+
+}  // namespace
+
+TEST_F(VerifyViewTest, ABadConfigurationIsOneLogLineAndNoCheck)
+{
+    for (const kit::Value& argument : {kit::Value(), kit::Value(3), kit::Value("not json"), kit::Value("[1, 2]"), kit::Value("")}) {
+        log.take();
+        module->verifyView(argument);
+        loop->runUntilIdle();
+        const auto lines = log.take();
+        ASSERT_EQ(lines.size(), 1u) << argument;
+        EXPECT_NE(lines[0].find("verifyView"), std::string::npos) << lines[0];
+        EXPECT_TRUE(childrenOf<VerifyBotViewController>(*navigation).empty()) << argument;
+    }
+}
+
+TEST_F(VerifyViewTest, AConfigurationAttachesAnInvisibleControllerThatStartsTheWidgetOverTheWindow)
+{
+    module->verifyView(R"({"gt": "G", "challenge": "C", "success": 1})");
+    EXPECT_TRUE(log.any("跳转第三方验证"));
+    EXPECT_TRUE(childrenOf<VerifyBotViewController>(*navigation).empty()) << "the controller is made on the main queue";
+    loop->runUntilIdle();
+    const auto checks = childrenOf<VerifyBotViewController>(*navigation);
+    ASSERT_EQ(checks.size(), 1u);
+    const auto& check = checks[0];
+    EXPECT_EQ(check->configDic(), kit::Value::parse(R"({"gt": "G", "challenge": "C", "success": 1})"));
+    EXPECT_EQ(check->view()->frame(), kit::Rect());
+    EXPECT_EQ(check->view()->superview(), navigation->view());
+    EXPECT_EQ(check->view()->backgroundColor(), kit::Color::white(0));
+    ASSERT_TRUE(check->asyncTask());
+    EXPECT_EQ(check->asyncTask()->configDic(), check->configDic());
+    EXPECT_EQ(check->asyncTask()->delegate(), check);
+    EXPECT_EQ(check->manager()->language(), 0);
+    EXPECT_TRUE(check->manager()->isShowing());
+    EXPECT_EQ(check->manager()->challenge(), "C") << "registration comes from the configuration";
+
+    // Each check has a controller, a manager and a task of its own.
+    module->verifyView(R"({"gt": "G2", "challenge": "C2", "success": 1})");
+    loop->runUntilIdle();
+    const auto both = childrenOf<VerifyBotViewController>(*navigation);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NE(both[0]->manager(), both[1]->manager());
+    EXPECT_NE(both[0]->asyncTask(), both[1]->asyncTask());
+}
+
+// The outcomes of a check as the script layer receives them, and what becomes of the controller.
+class VerifyOutcomeTest : public kit::testing::ScriptFixture {};
+
+TEST_F(VerifyOutcomeTest, EachCallbackSendsWhatTheScriptLayerExpectsAndDetachesOnlyWhenTheCheckIsOver)
+{
+    start(R"JS(
+const Test = NativeModules.ScriptTestModule;
+new NativeEventEmitter(NativeModules.NativeCallReact).addListener('verifygetmsg', (text) => Test.record('verifygetmsg', text));
+Test.record('ready', null);
+)JS");
+    ASSERT_TRUE(waitForRecord("ready"));
+    NativeCallReact::shareInstace()->setBridge(bridge);
+    auto navigation = freshNavigation();
+    LogLines log;
+
+    const kit::Value passed = {{"challenge", "C"}, {"validate", "V"}, {"seccode", "V|jordan"}};
+    const struct {
+        const char* name;
+        std::function<void(VerifyBotViewController&)> happen;
+        std::optional<std::string> received;
+        bool attached;
+        const char* logged;
+    } cases[] = {
+        {"result 1", [&](VerifyBotViewController& c) { c.captchaDidReceiveResult(*c.manager(), "1", passed, ""); },
+         passed.dump(2), false, nullptr},
+        {"result 0", [](VerifyBotViewController& c) { c.captchaDidReceiveResult(*c.manager(), "0", kit::Value::object(), ""); },
+         "", true, nullptr},
+        {"closed", [](VerifyBotViewController& c) { c.captchaUserDidClose(*c.manager()); }, "", false, nullptr},
+        {"check error",
+         [](VerifyBotViewController& c) {
+             c.captchaDidReceiveCheckAnswer(*c.manager(), "", std::nullopt,
+                                            kit::CaptchaError{kit::CaptchaErrorTypeNetwork, "down", std::nullopt},
+                                            [](kit::CaptchaDecision d) { EXPECT_EQ(d, kit::CaptchaDecisionStop); });
+         },
+         "", true, "validate error: 1, down"},
+        {"check answer",
+         [](VerifyBotViewController& c) {
+             c.captchaDidReceiveCheckAnswer(*c.manager(), R"({"success": false})", std::nullopt, std::nullopt,
+                                            [](kit::CaptchaDecision d) { EXPECT_EQ(d, kit::CaptchaDecisionContinue); });
+         },
+         std::nullopt, true, "data: {\"success\": false}"},
+        {"widget error",
+         [](VerifyBotViewController& c) {
+             c.captchaDidFail(*c.manager(), kit::CaptchaError{kit::CaptchaErrorTypeServer, "no puzzle", std::nullopt});
+         },
+         std::nullopt, true, "error: no puzzle"},
+    };
+    size_t expected = 0;
+    for (const auto& c : cases) {
+        auto check = VerifyBotViewController::create();
+        check->setConfigDic({{"gt", "G"}});
+        navigation->addChildViewController(check);
+        log.take();
+        c.happen(*check);
+        EXPECT_EQ(childrenOf<VerifyBotViewController>(*navigation).size(), c.attached ? 1u : 0u) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(log.any(c.logged)) << c.name;
+        }
+        if (c.received) {
+            ASSERT_TRUE(waitForRecord("verifygetmsg", ++expected)) << c.name;
+            EXPECT_EQ(recorder->entries("verifygetmsg").back().value, *c.received) << c.name;
+        }
+        if (c.attached)
+            check->removeFromParentViewController();
+    }
+    // Nothing else reached the script layer: a last event arrives right after the expected ones.
+    NativeCallReact::shareInstace()->callReactNativeVerifyResponse(kit::Value{{"last", 1}});
+    ASSERT_TRUE(waitForRecord("verifygetmsg", expected + 1));
+    EXPECT_EQ(recorder->count("verifygetmsg"), expected + 1);
+
+    // The registration the widget asks for is the configuration, whatever it was handed.
+    auto check = VerifyBotViewController::create();
+    check->setConfigDic({{"gt", "G"}, {"challenge", "C"}});
+    kit::Value used;
+    check->captchaWillUseRegistration(*check->manager(), {{"gt", "other"}}, std::nullopt, [&](kit::Value v) { used = v; });
+    EXPECT_EQ(used, check->configDic());
+    kit::Application::shared().setDelegate({});
+}
