@@ -162,6 +162,14 @@ void ScriptEngine::start()
     addFunction<&ScriptEngine::nativeDraw>(native.get(), "draw");
     addFunction<&ScriptEngine::nativeFailed>(native.get(), "failed");
     addFunction<&ScriptEngine::nativePostToWebView>(native.get(), "postToWebView");
+    addFunction<&ScriptEngine::nativeFetch>(native.get(), "fetch");
+    // Answers come back on the URL session's queue; only the bridge can bring them to this thread.
+    fetch_ = ScriptFetch::create(
+        [bridge = bridge_](Task task) {
+            if (auto strong = bridge.lock())
+                strong->postToScript(std::move(task));
+        },
+        [this](uint64_t id, const ScriptFetch::Outcome& outcome) { fetched(id, outcome); });
 
     const auto source = scriptRuntimeSource();
     ValueRef setUp(jsc_context_evaluate_with_source_uri(context_.get(), source.data(),
@@ -301,6 +309,9 @@ void ScriptEngine::webViewMessage(int tag, const std::string& key, const Value& 
 
 void ScriptEngine::shutdown()
 {
+    if (fetch_)
+        fetch_->cancelAll();
+    fetch_.reset();
     for (auto& [id, source] : timers_)
         g_source_destroy(source.get());
     timers_.clear();
@@ -357,6 +368,22 @@ void ScriptEngine::timerFired(int id, bool repeats)
     std::vector<ValueRef> arguments;
     arguments.push_back(number(id));
     callRuntime("fireTimer", std::move(arguments));
+}
+
+void ScriptEngine::fetched(uint64_t id, const ScriptFetch::Outcome& outcome)
+{
+    if (!runtime_)
+        return;
+    std::vector<ValueRef> arguments;
+    arguments.push_back(number(static_cast<double>(id)));
+    if (outcome.failure) {
+        arguments.push_back(text(*outcome.failure));
+    } else {
+        arguments.push_back(ValueRef(jsc_value_new_null(context_.get())));
+        arguments.push_back(text(outcome.head));
+        arguments.push_back(text(outcome.body));
+    }
+    callRuntime("fetched", std::move(arguments));
 }
 
 JSCValue* ScriptEngine::nativeInvoke(GPtrArray* arguments)
@@ -451,6 +478,19 @@ JSCValue* ScriptEngine::nativePostToWebView(GPtrArray* arguments)
             root->postToWebView(key, message);
     });
     return undefined();
+}
+
+JSCValue* ScriptEngine::nativeFetch(GPtrArray* arguments)
+{
+    const double id = numberAt(arguments, 0);
+    JSCValue* body = argumentAt(arguments, 4);
+    std::optional<std::string> bodyText;
+    if (body && !jsc_value_is_undefined(body) && !jsc_value_is_null(body))
+        bodyText = textAt(arguments, 4);
+    const auto refused = fetch_ ? fetch_->start(id > 0 ? static_cast<uint64_t>(id) : 0, textAt(arguments, 1),
+                                                textAt(arguments, 2), textAt(arguments, 3), bodyText)
+                                : std::optional<std::string>("Failed to fetch: the script runtime has stopped");
+    return refused ? text(*refused).release() : undefined();
 }
 
 JSCValue* ScriptEngine::nativeFailed(GPtrArray* arguments)

@@ -12,6 +12,7 @@
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptError.h"
+#include "platform/script/ScriptFetch.h"
 
 namespace kit {
 
@@ -19,9 +20,10 @@ class ScriptBridge;
 class ScriptRootView;
 
 // The bundle's JavaScript context and what the script side of the runtime keeps: the runtime's own
-// script (console, timers, NativeModules, NativeEventEmitter, AppRegistry), the timers, the root
-// views running a component. Owned by its bridge; everything but construction and destruction
-// happens on the script thread, and shutdown() lets go of every script value there.
+// script (console, timers, fetch, NativeModules, NativeEventEmitter, AppRegistry), the timers, the
+// fetches in flight, the root views running a component. Owned by its bridge; everything but
+// construction and destruction happens on the script thread, and shutdown() lets go of every script
+// value there and cancels the fetches.
 class ScriptEngine {
 public:
     struct Event {
@@ -64,6 +66,7 @@ private:
     void showError(const std::weak_ptr<ScriptRootView>& view, const ScriptError& error);
     void render(int tag, const Root& root);
     void timerFired(int id, bool repeats);
+    void fetched(uint64_t id, const ScriptFetch::Outcome& outcome);
 
     // What the runtime's script calls; each returns a new reference.
     JSCValue* nativeInvoke(GPtrArray* arguments);
@@ -74,6 +77,7 @@ private:
     JSCValue* nativeDraw(GPtrArray* arguments);
     JSCValue* nativeFailed(GPtrArray* arguments);
     JSCValue* nativePostToWebView(GPtrArray* arguments);
+    JSCValue* nativeFetch(GPtrArray* arguments);
     template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
     static JSCValue* trampoline(GPtrArray* arguments, gpointer engine);
     template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
@@ -90,6 +94,7 @@ private:
     std::optional<ScriptError> fatal_;
     std::map<int, Root> roots_;
     std::map<int, Unique<GSource, g_source_unref>> timers_;
+    std::shared_ptr<ScriptFetch> fetch_;
 };
 
 }  // namespace kit

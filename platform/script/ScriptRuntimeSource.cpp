@@ -10,6 +10,8 @@ std::string_view scriptRuntimeSource()
     //   log(level 0–3, text), error(where, message, sourceURL, line)
     //   draw(tag, descriptionJSON), failed(tag, message, sourceURL, line)
     //   postToWebView(tag, key, message)
+    //   fetch(id, method, url, headersJSON, body) → undefined once sent, or why it cannot be sent; the
+    //     outcome comes back through fetched(id, failure, headJSON, body)
     static constexpr std::string_view source = R"JS(
 (function (native) {
   'use strict';
@@ -83,6 +85,94 @@ std::string_view scriptRuntimeSource()
     } catch (e) {
       report('a timer', e);
     }
+  }
+
+  // ---- fetch -----------------------------------------------------------------------------------
+  // fetch(url, {method, headers, body}) as browsers have it, for text bodies. Native code sends the
+  // request and answers through fetched().
+  const fetches = new Map();
+  let nextFetch = 1;
+  const token = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
+  const forbiddenMethods = { CONNECT: true, TRACE: true, TRACK: true };
+  function requestHeaders(headers) {
+    const fields = [];
+    if (headers === undefined || headers === null) return fields;
+    if (typeof headers !== 'object') throw new TypeError('fetch: headers must be an object of names and values');
+    const pairs = Array.isArray(headers) ? headers : Object.keys(headers).map((name) => [name, headers[name]]);
+    for (const pair of pairs) {
+      if (!Array.isArray(pair) || pair.length !== 2) throw new TypeError('fetch: a header must be a name and a value');
+      const name = String(pair[0]);
+      const value = String(pair[1]).replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
+      if (!token.test(name)) throw new TypeError('fetch: "' + name + '" is not a valid header name');
+      if (/[\0\r\n]/.test(value)) throw new TypeError('fetch: the value of header "' + name + '" is not valid');
+      fields.push([name, value]);
+    }
+    return fields;
+  }
+  global.fetch = function fetch(resource, init) {
+    return new Promise((resolve, reject) => {
+      const options = init === undefined || init === null ? {} : init;
+      const method = options.method === undefined ? 'GET' : String(options.method).toUpperCase();
+      if (!token.test(method) || forbiddenMethods[method]) {
+        throw new TypeError('fetch: "' + method + '" is not a method that can be sent');
+      }
+      const fields = requestHeaders(options.headers);
+      let body;
+      if (options.body !== undefined && options.body !== null) {
+        if (method === 'GET' || method === 'HEAD') {
+          throw new TypeError('fetch: a ' + method + ' request cannot have a body');
+        }
+        body = String(options.body);
+        // As browsers label a text body; libcurl would call it a form.
+        if (!fields.some(([name]) => name.toLowerCase() === 'content-type')) {
+          fields.push(['Content-Type', 'text/plain;charset=UTF-8']);
+        }
+      }
+      const id = nextFetch++;
+      fetches.set(id, { resolve, reject });
+      const refused = native.fetch(id, method, String(resource), JSON.stringify(fields), body);
+      if (refused !== undefined) {
+        fetches.delete(id);
+        reject(new TypeError(refused));
+      }
+    });
+  };
+  function fetched(id, failure, head, body) {
+    const entry = fetches.get(id);
+    if (!entry) return;
+    fetches.delete(id);
+    if (failure !== null) {
+      entry.reject(new TypeError(failure));
+      return;
+    }
+    const { status, url, headers } = JSON.parse(head);
+    const fields = new Map();
+    for (const [name, value] of headers) {
+      const key = name.toLowerCase();
+      fields.set(key, fields.has(key) ? fields.get(key) + ', ' + value : value);
+    }
+    let used = false;
+    const read = () => {
+      if (used) return Promise.reject(new TypeError('The body of this response has already been read'));
+      used = true;
+      return Promise.resolve(body);
+    };
+    entry.resolve({
+      status,
+      ok: status >= 200 && status <= 299,
+      statusText: '',
+      url,
+      headers: {
+        get(name) {
+          const value = fields.get(String(name).toLowerCase());
+          return value === undefined ? null : value;
+        },
+        has(name) { return fields.has(String(name).toLowerCase()); },
+      },
+      get bodyUsed() { return used; },
+      text: read,
+      json() { return read().then((text) => JSON.parse(text)); },
+    });
   }
 
   // ---- NativeModules ---------------------------------------------------------------------------
@@ -394,7 +484,7 @@ std::string_view scriptRuntimeSource()
     }
   }
 
-  return { install, emit, settle, fireTimer, runApplication, stopApplication, press, webViewMessage };
+  return { install, emit, settle, fireTimer, fetched, runApplication, stopApplication, press, webViewMessage };
 })
 )JS";
     return source;
