@@ -4,17 +4,22 @@
 
 #include <fmt/format.h>
 
+#include "demo/DemoSite.h"
+#include "demo/SlideCaptcha.h"
 #include "pages/EmptyVIew.h"
 #include "pages/GlobalButton.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/services/SplashScreen.h"
+#include "platform/services/captcha/CaptchaView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebViewBase.h"
+#include "verify/VerifyBotViewController.h"
 
 namespace {
 
@@ -25,6 +30,9 @@ constexpr double pollSeconds = 0.01;
 // How long the floating panel may take to open after its button was touched.
 constexpr double panelOpeningTimeoutSeconds = 20;
 constexpr double tapSeconds = 0.05;
+// A drag moves the finger this many times, one frame apart.
+constexpr int dragMoves = 12;
+constexpr double dragMoveSeconds = 0.016;
 
 // On screen for a finger: in the window, neither it nor what holds it hidden, its centre inside the window.
 bool isShown(const kit::View& view)
@@ -86,6 +94,32 @@ bool backInLobby()
     return lobbyShown() && !findShown<kit::WebViewBase>();
 }
 
+// The captcha shows a puzzle and waits for the member.
+bool captchaReady()
+{
+    auto captcha = findShown<kit::CaptchaView>();
+    return captcha && captcha->acceptsMoves();
+}
+
+// The captcha is gone and the lobby shows that it passed.
+bool captchaPassed()
+{
+    return !findShown<kit::CaptchaView>() && findShown<kit::Button>([](const kit::Button& button) {
+        return button.currentTitle() && button.currentTitle()->starts_with("人机验证 · 已通过");
+    });
+}
+
+// The check the lobby started: the invisible controller on the root navigation controller.
+std::shared_ptr<VerifyBotViewController> runningCheck()
+{
+    auto root = kit::Window::keyWindow() ? kit::Window::keyWindow()->rootViewController() : nullptr;
+    for (const auto& child : root ? root->childViewControllers() : std::vector<std::shared_ptr<kit::ViewController>>{}) {
+        if (auto check = std::dynamic_pointer_cast<VerifyBotViewController>(child))
+            return check;
+    }
+    return nullptr;
+}
+
 bool landscape(bool wanted)
 {
     const kit::Rect screen = kit::Screen::mainScreen().bounds();
@@ -127,6 +161,8 @@ std::vector<Tour::Step> Tour::steps()
         {"landscape", [this] { return tapTitle("极速赛车 · 横屏"); }, [] { return landscape(true) && pageLoaded(); }},
         {"portrait", [this] { return tapFloatingButton() && tapFloatingHome(); },
          [] { return landscape(false) && backInLobby(); }},
+        {"captcha", [this] { return tapTitle("人机验证"); }, captchaReady},
+        {"captcha-passed", [this] { return solveCaptcha(); }, captchaPassed},
         {"unreachable-page", [this] { return tapTitle("无法连接的地址"); },
          [] { return findShown<EmptyVIew>() != nullptr; }},
     };
@@ -222,6 +258,36 @@ void Tour::tapHomeOnceOpen(std::weak_ptr<GlobalButton> weak, double deadline)
         return;
     }
     kit::MainQueue::after(pollSeconds, [self = shared_from_this(), weak, deadline] { self->tapHomeOnceOpen(weak, deadline); });
+}
+
+bool Tour::solveCaptcha()
+{
+    auto captcha = findShown<kit::CaptchaView>();
+    auto check = runningCheck();
+    if (!captcha || !check)
+        return false;
+    // The tour knows the answer because the demo site it asks is its own.
+    const auto gap = DemoSite::shared().captcha().gapX(check->manager()->challenge());
+    if (!gap)
+        return false;
+    const kit::Point from = centreInWindow(*captcha->thumb());
+    drag(from, {from.x + *gap, from.y});
+    return true;
+}
+
+void Tour::drag(const kit::Point& from, const kit::Point& to)
+{
+    host_->touch(kit::TouchPhase::began, from);
+    for (int move = 1; move <= dragMoves; ++move) {
+        const double along = static_cast<double>(move) / dragMoves;
+        const kit::Point point{from.x + (to.x - from.x) * along, from.y + (to.y - from.y) * along};
+        const bool last = move == dragMoves;
+        kit::MainQueue::after(dragMoveSeconds * move, [host = host_, point, last] {
+            host->touch(kit::TouchPhase::moved, point);
+            if (last)
+                host->touch(kit::TouchPhase::ended, point);
+        });
+    }
 }
 
 void Tour::tap(const kit::Point& point)

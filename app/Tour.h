@@ -16,7 +16,7 @@ class GtkHostWindow;
 
 // `talvenor run --tour DIR`: walks the running app through its main screens as a user would — the
 // launch screen, the lobby, a game page, its floating panel, home, the lottery page, landscape and
-// back, an unreachable page and its placeholder — touching through the window's own touch entry point,
+// back, the captcha and its solution, an unreachable page and its placeholder — touching through the window's own touch entry point,
 // and saves one PNG of the window per step into DIR, printing each file's path. Owned by itself while
 // it runs; it calls `finished` once, on the main thread, with how many steps did not come out as
 // expected. Main thread.
@@ -45,6 +45,8 @@ private:
     bool tapFloatingButton();
     bool tapFloatingHome();
     void tapHomeOnceOpen(std::weak_ptr<GlobalButton> button, double deadline);
+    bool solveCaptcha();
+    void drag(const kit::Point& from, const kit::Point& to);
     void tap(const kit::Point& point);
 
     std::filesystem::path directory_;

@@ -43,7 +43,7 @@ TEST(WindowedRun, the_tour_writes_a_picture_of_the_whole_window_for_every_step)
         {"01-launch.png", 1125, 2436},       {"02-lobby.png", 1125, 2436},        {"03-game-page.png", 1125, 2436},
         {"04-floating-panel.png", 1125, 2436}, {"05-home.png", 1125, 2436},       {"06-lottery-page.png", 1125, 2436},
         {"07-lottery-home.png", 1125, 2436}, {"08-landscape.png", 2436, 1125},    {"09-portrait.png", 1125, 2436},
-        {"10-unreachable-page.png", 1125, 2436},
+        {"10-captcha.png", 1125, 2436},      {"11-captcha-passed.png", 1125, 2436}, {"12-unreachable-page.png", 1125, 2436},
     };
     for (const auto& step : steps) {
         const kit::Unique<cairo_surface_t, cairo_surface_destroy> picture(

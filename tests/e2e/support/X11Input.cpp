@@ -139,4 +139,17 @@ void X11Input::type(const std::string& text)
     XFlush(display_);
 }
 
+void X11Input::key(const std::string& name, bool shift)
+{
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+    const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shift)
+        XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+    XFlush(display_);
+}
+
 }  // namespace kit::testing

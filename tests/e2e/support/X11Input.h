@@ -38,6 +38,9 @@ public:
     void release();
     // Presses and releases the key of each character (letters and digits).
     void type(const std::string& text);
+    // Presses and releases the key of that X keysym name ("Escape", "Right", "Return"), with Shift held
+    // when asked.
+    void key(const std::string& name, bool shift = false);
 
 private:
     explicit X11Input(Display* display) : display_(display) {}

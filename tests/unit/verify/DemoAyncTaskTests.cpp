@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/URLSession.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 #include "verify/DemoAyncTask.h"
 
@@ -37,10 +38,15 @@ struct Waiter : DemoAyncTaskDelegate {
         completed = Outcome{passed, std::move(error)};
         changed.notify_all();
     }
+    // Both callbacks, and the rest of the completion after them (its log line), so nothing of it still
+    // runs when the test ends.
     bool waitForBoth()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return completed && told; });
+        const bool both = changed.wait_for(lock, std::chrono::seconds(20), [&] { return completed && told; });
+        lock.unlock();
+        kit::URLSession::shared()->delegateQueue().sync([] {});
+        return both;
     }
 };
 
