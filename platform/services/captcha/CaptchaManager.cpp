@@ -222,6 +222,7 @@ void CaptchaManager::puzzleArrived(Result<captcha::Puzzle> puzzle)
     const auto& shape = puzzle.value();
     view_->showPuzzle(std::move(picture), std::move(piece), {shape.width, shape.height}, shape.pieceY);
     view_->showMessage(messageWithPuzzle_, CaptchaView::Tone::error);
+    log::info("captcha: a puzzle is up");
 }
 
 // Answers.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -21,7 +23,7 @@ constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <key>stationCode</key><string>e2e</string>
 <key>domainOwn</key><string>http://127.0.0.1</string>
 <key>CrashReporterAppId</key><string>0123456789</string>
-</dict></plist>)";
+)";
 
 }  // namespace
 
@@ -76,7 +78,7 @@ void ProgramTest::startProgram(const std::string& bundleSource, bool windowed, s
 {
     // Only a bound for a program the test never stops: every test stops it when it is done.
     constexpr int safetySeconds = 300;
-    TemporaryDirectory::write(home / "Info.plist", infoPlist);
+    TemporaryDirectory::write(home / "Info.plist", infoPlist + infoEntries + "</dict></plist>");
     TemporaryDirectory::write(home / "bundle.js", bundleSource);
     std::vector<std::string> arguments = {"run", "--bundle", (home / "bundle.js").string(), "--info",
                                           (home / "Info.plist").string(), "--trace", trace().string(),
@@ -134,6 +136,9 @@ bool ProgramTest::eventually(const std::function<bool()>& done, double seconds)
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Servers of the test's own that answer on the main context (the demo site) keep answering.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
     return done();
 }

@@ -40,10 +40,13 @@ protected:
     bool saw(const std::string& text) const;
     // The traced lines that hold the text.
     std::vector<std::string> linesWith(const std::string& text) const;
-    // Waits for `done` to hold, looking again and again; the bound is for a slow, busy machine.
+    // Waits for `done` to hold, looking again and again, while the test's main context keeps
+    // running; the bound is for a slow, busy machine.
     static bool eventually(const std::function<bool()>& done, double seconds = 60);
 
     TemporaryDirectory home;
+    // More Info.plist entries for the next start, as plist XML ("<key>K</key><string>V</string>").
+    std::string infoEntries;
     pid_t child = 0;
 };
 
