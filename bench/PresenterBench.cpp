@@ -16,9 +16,11 @@
 #include "app/AppDelegate.h"
 #include "bench/WebBenchSupport.h"
 #include "demo/DemoSite.h"
+#include "demo/SlideCaptcha.h"
 #include "pages/LKGameGlobalButton.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkHostWindow.h"
+#include "platform/services/captcha/CaptchaManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -26,7 +28,7 @@
 #include "platform/web/ModernWebView.h"
 
 // The presenter (needs a display): the frame time of the demo site's game page while the floating
-// button is dragged over it, against a bare GTK window of the same size with one web view on the same
+// button, or the captcha's slider over the page, is dragged, against a bare GTK window of the same size with one web view on the same
 // page redrawn every frame; and the cold start to the lobby drawn in the window, against a bare GTK4
 // window with one web view. Both sides draw with GTK's cairo renderer, as the app does by default.
 
@@ -121,6 +123,38 @@ struct DraggedPage {
     }
 };
 
+// The floor: a bare web view on the same page in a window of the same size, redrawn every frame; its
+// painting and frame interval become the bare_ counters.
+void countBareFrames(benchmark::State& state, const std::string& address)
+{
+    std::string printed;
+    const auto size = kit::Screen::mainScreen().bounds().size;
+    if (runToEnd({TALVENOR_BARE_WEB_FRAMES, address, std::to_string(static_cast<int>(size.width)),
+                  std::to_string(static_cast<int>(size.height)), std::to_string(draggedFrames)},
+                 true, &printed) < 0) {
+        state.SkipWithError("the bare web view did not finish");
+        return;
+    }
+    double barePaint = 0;
+    double bareInterval = 0;
+    if (std::sscanf(printed.c_str(), "%lf %lf", &barePaint, &bareInterval) == 2) {
+        state.counters["bare_paint_ms"] = barePaint;
+        state.counters["bare_frame_ms"] = bareInterval;
+    }
+}
+
+// The captcha's registration, answered from values the demo site issued.
+class DemoRegistration : public kit::CaptchaTask {
+public:
+    void registerChallenge(RegisterCompletion completion) override
+    {
+        const kit::Value values = DemoSite::shared().captcha().registerSlide();
+        completion(kit::CaptchaRegistration{values["gt"], values["challenge"], values["success"]}, std::nullopt);
+    }
+    void validate(const kit::Value&, ValidateCompletion completion) override { completion(true, std::nullopt); }
+    void cancel() override {}
+};
+
 }  // namespace
 
 // One iteration: the finger moves the button a little and the window draws the frame. Real time is
@@ -151,22 +185,53 @@ static void FrameTimeWhileDraggingTheFloatingButton(benchmark::State& state)
     const double frames = static_cast<double>(host.framesDrawn() - framesBefore);
     state.counters["paint_ms"] = frames > 0 ? (host.drawingSeconds() - paintBefore) / frames * 1000 : 0;
 
-    std::string printed;
-    const auto size = kit::Screen::mainScreen().bounds().size;
-    if (runToEnd({TALVENOR_BARE_WEB_FRAMES, dragged.address, std::to_string(static_cast<int>(size.width)),
-                  std::to_string(static_cast<int>(size.height)), std::to_string(draggedFrames)},
-                 true, &printed) < 0) {
-        state.SkipWithError("the bare web view did not finish");
-        return;
-    }
-    double barePaint = 0;
-    double bareInterval = 0;
-    if (std::sscanf(printed.c_str(), "%lf %lf", &barePaint, &bareInterval) == 2) {
-        state.counters["bare_paint_ms"] = barePaint;
-        state.counters["bare_frame_ms"] = bareInterval;
-    }
+    countBareFrames(state, dragged.address);
 }
 BENCHMARK(FrameTimeWhileDraggingTheFloatingButton)->Unit(benchmark::kMillisecond)->Iterations(draggedFrames);
+
+// The same over the captcha: the widget shows its puzzle over the game page and the finger drags the
+// slider's thumb, the piece following, one frame at a time.
+static void FrameTimeWhileDraggingTheCaptchaSlider(benchmark::State& state)
+{
+    DraggedPage dragged;
+    if (!dragged.skipped.empty()) {
+        state.SkipWithError(dragged.skipped.c_str());
+        return;
+    }
+    const std::string base = DemoSite::shared().address() + "/demo/gt/";
+    auto manager = kit::CaptchaManager::create(base + "register-slide", base + "validate-slide", 5);
+    manager->registerCaptcha(nullptr);
+    manager->configureCustomTask(std::make_shared<DemoRegistration>(), nullptr);
+    manager->startCaptcha(false);
+    if (!kit::MainQueue::runUntil([&] { return manager->awaitsAnswer(); }, kit::bench::loadTimeoutSeconds)) {
+        state.SkipWithError("no puzzle came");
+        return;
+    }
+    auto& host = *dragged.host;
+    const auto thumb = manager->view()->thumb();
+    const kit::Rect frame = thumb->convertRectTo(thumb->bounds(), nullptr);
+    kit::Point finger{frame.midX(), frame.midY()};
+    const double start = finger.x;
+    host.touch(kit::TouchPhase::began, finger);
+    double step = 2;
+    const auto framesBefore = host.framesDrawn();
+    const double paintBefore = host.drawingSeconds();
+    for (auto _ : state) {
+        if (finger.x > start + 240 || finger.x < start + 2)
+            step = -step;
+        finger.x += step;
+        host.touch(kit::TouchPhase::moved, finger);
+        const auto drawn = host.framesDrawn();
+        kit::MainQueue::runUntil([&] { return host.framesDrawn() > drawn; }, 1);
+    }
+    // Lifted back at the start, so nothing is submitted that could pass.
+    host.touch(kit::TouchPhase::cancelled, finger);
+    const double frames = static_cast<double>(host.framesDrawn() - framesBefore);
+    state.counters["paint_ms"] = frames > 0 ? (host.drawingSeconds() - paintBefore) / frames * 1000 : 0;
+    manager->stopCaptcha();
+    countBareFrames(state, dragged.address);
+}
+BENCHMARK(FrameTimeWhileDraggingTheCaptchaSlider)->Unit(benchmark::kMillisecond)->Iterations(draggedFrames);
 
 // From exec to the lobby drawn in the window (the shipped bundle against the embedded demo site).
 static void ColdStartToLobbyDrawnInTheWindow(benchmark::State& state)

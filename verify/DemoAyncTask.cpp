@@ -8,6 +8,8 @@
 namespace {
 
 constexpr double validationTimeout = 15;
+// A validation answer is a few bytes of JSON; a longer one is refused as it arrives.
+constexpr std::size_t longestValidationAnswer = 64 * 1024;
 
 std::string textOf(const kit::Value& value)
 {
@@ -66,6 +68,7 @@ void DemoAyncTask::validate(const kit::Value& result, ValidateCompletion complet
     request.body = formBody(result);
     request.cachePolicy = kit::NSURLRequestReloadIgnoringLocalCacheData;
     request.timeoutInterval = validationTimeout;
+    request.maximumBodyBytes = longestValidationAnswer;
     std::weak_ptr<DemoAyncTask> weak = weak_from_this();
     validateDataTask_ = kit::URLSession::shared()->dataTask(
         request, [weak = weak_from_this(), completion](std::string data, std::optional<kit::HTTPURLResponse> response,

@@ -101,6 +101,7 @@ TEST(DemoAyncTaskTest, TheValidationPassesOnlyOnA200WhoseStatusIsExactlySuccess)
         {"fail", reply(200, R"({"status":"fail"})"), false, false, false},
         {"201", reply(201, R"({"status":"success"})"), false, true, false},
         {"HTML", reply(200, "<html>busy</html>", "text/html"), false, true, true},
+        {"huge", reply(200, R"({"status":"success","padding":")" + std::string(1 << 20, 'x') + R"("})"), false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
