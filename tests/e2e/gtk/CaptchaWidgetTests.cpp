@@ -3,11 +3,9 @@
 #include <cairo.h>
 
 #include <cmath>
-#include <mutex>
 
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/services/captcha/CaptchaManager.h"
@@ -15,6 +13,7 @@
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
 #include "tests/e2e/support/X11Input.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/render/SurfacePixels.h"
 #include "verify/DemoAyncTask.h"
 
@@ -54,10 +53,6 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(site->start(0).ok());
-        log::setTap([this](log::Level, std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
-        });
         serve([](const HttpRequest&) { return html(greenPage); });
         page = modernView(nullptr, window->bounds());
         page->loadRequest(request(address("/")));
@@ -84,14 +79,7 @@ protected:
     {
         if (manager)
             manager->stopCaptcha();
-        log::setTap(nullptr);
         WebTest::TearDown();
-    }
-
-    bool logged(const std::string& part)
-    {
-        std::lock_guard lock(mutex_);
-        return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
 
     Surface screenshot()
@@ -144,10 +132,7 @@ protected:
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<DemoAyncTask> task;
     std::shared_ptr<CaptchaManager> manager;
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
+    LogLines log;
 };
 
 }  // namespace
@@ -167,7 +152,7 @@ TEST_F(CaptchaWidgetTest, ThePuzzleIsDrawnOverTheGamePageAndADragToTheGapPassesA
     ASSERT_TRUE(waitUntil([&] { return !recorder->results.empty(); })) << "no result";
     ASSERT_EQ(recorder->results[0].first, "1");
     EXPECT_EQ(recorder->results[0].second["challenge"], challenge);
-    EXPECT_TRUE(waitUntil([&] { return logged("通过业务流程"); })) << "the server did not accept the validation";
+    EXPECT_TRUE(waitUntil([&] { return log.any("通过业务流程"); })) << "the server did not accept the validation";
     EXPECT_TRUE(waitUntil([&] { return widgetGone(); }));
     EXPECT_TRUE(waitUntil([&] { return at(screenshot(), uncovered).near(pageGreen, 8); }, 20)) << "the page is not uncovered again";
     EXPECT_EQ(recorder->closed, 0);

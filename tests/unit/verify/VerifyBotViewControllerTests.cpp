@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../script/ScriptTestSupport.h"
+#include "../support/LogLines.h"
 #include "../support/TestApp.h"
 #include "bridge/NativeCallReact.h"
 #include "bridge/ReactNativeModule.h"
@@ -17,32 +18,7 @@
 
 namespace {
 
-// Every log line written while it exists.
-class LogLines {
-public:
-    LogLines()
-    {
-        kit::log::setTap([this](kit::log::Level, std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
-        });
-    }
-    ~LogLines() { kit::log::setTap(nullptr); }
-    std::vector<std::string> take()
-    {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-    bool any(const std::string& part)
-    {
-        const auto lines = take();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using kit::testing::LogLines;
 
 std::shared_ptr<kit::NavigationController> freshNavigation()
 {
