@@ -88,6 +88,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
             self->nativeCallReactPopToUp(n);
     }));
 
+    // Local notifications are presented as remote ones are, through the push service.
+    kit::LocalNotifications::shared()->setObserver(
+        [](const kit::LocalNotification& notification) { kit::PushService::shared().presentLocalNotification(notification); });
+
     // The script layer's legacy WebView pages find the shared AppInvokeModel in every document.
     kit::ScriptWebView::setContextHook(AppInvokeModel::getInstance());
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/services/CrashReporterDelegate.h"
+#include "platform/services/push/PushService.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -16,11 +17,14 @@
 // The application delegate: starts the app (station configuration, the script bridge and its root
 // view in a window and a navigation stack, the splash, the crash reporter), owns the orientation
 // lock every page obeys, puts up and takes down the splash picture on request, and passes page
-// requests on to the script layer. Main thread, except the splash handlers, which are called on the
-// posting command's queue and wait for the main queue.
+// requests on to the script layer; and its push handling (AppDelegatePush.cpp) registers with the push
+// service once the script layer gives the key, decides how notifications are presented in front and
+// hands every payload to the push script module. Main thread, except the splash handlers, which are
+// called on the posting command's queue and wait for the main queue.
 class AppDelegate : public kit::ApplicationDelegate,
                     public kit::ScriptBridgeDelegate,
                     public kit::CrashReporterDelegate,
+                    public kit::PushServiceDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     // `shippedBundle` is the bundle that comes with the app; an installed update may replace it.
@@ -45,6 +49,13 @@ public:
     void applicationWillEnterForeground(kit::Application& application) override;
     std::string sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>& bridge) override;
     std::string attachmentForException(const std::string& name, const std::string& reason) override;
+
+    // Push: registration, the token, presentation in front, activation, custom messages.
+    void registerJPushWithAppKey(const std::string& appKey);
+    void didRegisterForRemoteNotificationsWithDeviceToken(kit::Application& application, const std::string& deviceToken) override;
+    void willPresentNotification(const kit::PushNotification& notification, std::function<void(long)> completion) override;
+    void didReceiveNotificationResponse(const kit::PushNotification& notification, std::function<void()> completion) override;
+    void networkDidReceiveMessage(const kit::Notification& notification);
 
     // The three notification handlers.
     void addSplashImage();

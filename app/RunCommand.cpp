@@ -23,9 +23,12 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/InstallGtkWebEngine.h"
+#include "platform/gtk/SessionApplication.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/SplashScreen.h"
+#include "platform/services/push/PushService.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -185,6 +188,41 @@ void stopOnceReady()
     });
 }
 
+// The app on the session bus under its id (Info.plist CFBundleIdentifier), with its pushes and
+// notifications. A notification opened to start the app becomes its launch options; later ones go to
+// the push service. No id: the app stays off the bus.
+std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchOptions, const std::shared_ptr<bool>& launching)
+{
+    const auto& info = kit::InfoDictionary::main();
+    const auto appId = info.string("CFBundleIdentifier");
+    if (!appId) {
+        kit::log::info("application: no CFBundleIdentifier in Info.plist; the app stays off the session bus, without pushes");
+        return nullptr;
+    }
+    auto session = kit::gtk::SessionApplication::start(
+        appId.value(), {[] {
+                            if (auto host = kit::gtk::installedHostWindow())
+                                host->present();
+                        },
+                        [&launchOptions, launching](const std::string& target) {
+                            const auto payload = kit::PushService::remotePayloadOf(target);
+                            if (!*launching && payload)
+                                launchOptions[kit::UIApplicationLaunchOptionsRemoteNotificationKey] = *payload;
+                            else
+                                kit::MainQueue::async([target] { kit::PushService::shared().opened(target); });
+                        }});
+    if (session->role() == kit::gtk::SessionApplication::Role::primary) {
+        const std::string name = info.string("CFBundleName").ok() ? info.string("CFBundleName").value() : "Talvenor";
+        kit::PushService::shared().attach(session->application(), session->bus(), appId.value(), name);
+        kit::PushService::shared().setActivationHandler([] {
+            if (auto host = kit::gtk::installedHostWindow())
+                host->present();
+        });
+        session->takeQueuedCalls();
+    }
+    return session;
+}
+
 }  // namespace
 
 int runRunCommand(int argc, char** argv)
@@ -251,7 +289,15 @@ int runRunCommand(int argc, char** argv)
             });
         });
     }
-    const int status = kit::ApplicationMain(argc, argv, "AppDelegate");
+    static kit::Value launchOptions = kit::Value::object();
+    auto launching = std::make_shared<bool>(false);
+    const auto session = joinSessionBus(launchOptions, launching);
+    if (session && session->role() == kit::gtk::SessionApplication::Role::remote) {
+        std::printf("talvenor run: the app is already running; it was asked to come to the front\n");
+        return 0;
+    }
+    *launching = true;
+    const int status = kit::ApplicationMain(argc, argv, "AppDelegate", launchOptions);
     if (options->screenshot)
         takeScreenshot(*options->screenshot);
     return status != 0 ? status : (*tourFailures > 0 ? 1 : 0);

@@ -95,11 +95,23 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
 
 void ReactNativeModule::JPushAppKey(const kit::Value& dictionary)
 {
-    if (!dictionary.is_object()) {
-        kit::log::warn("JPushAppKey: expected a dictionary, got {}", dictionary.type_name());
-        return;
-    }
-    kit::log::warn("JPushAppKey: push registration is not built yet");
+    kit::log::info("JPushAppKey: {}", kit::toJSON(dictionary));
+    kit::MainQueue::async([dictionary] {
+        if (!dictionary.is_object())
+            return;
+        const auto data = dictionary.find("data");
+        if (data == dictionary.end() || !data->is_object()) {
+            kit::log::warn("JPushAppKey: no \"data\" dictionary; no push registration");
+            return;
+        }
+        const auto appKey = data->find("appkey");
+        if (appKey == data->end() || !appKey->is_string()) {
+            kit::log::warn("JPushAppKey: no \"appkey\" text in \"data\"; no push registration");
+            return;
+        }
+        if (auto app = appDelegate())
+            app->registerJPushWithAppKey(appKey->get<std::string>());
+    });
 }
 
 void ReactNativeModule::clearCache()

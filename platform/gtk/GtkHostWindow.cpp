@@ -351,6 +351,11 @@ TouchTarget GtkHostWindow::touch(TouchPhase phase, const Point& point)
     return target;
 }
 
+void GtkHostWindow::setApplication(GtkApplication* application)
+{
+    gtk_window_set_application(state_->window.get(), application);
+}
+
 double GtkHostWindow::fitScale() const
 {
     return state_->fit;

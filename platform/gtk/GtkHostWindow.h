@@ -10,6 +10,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Touch.h"
 
+typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;
 
 namespace kit {
@@ -46,6 +47,8 @@ public:
 
     void present();
     bool isPresented() const;
+    // The desktop's application the window belongs to (its id names the window for the shell).
+    void setApplication(GtkApplication* application);
     // Where the widget is shown, in window coordinates (points); none while it is hidden or not placed here.
     std::optional<Rect> shownFrame(GtkWidget* widget) const;
 

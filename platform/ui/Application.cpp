@@ -242,7 +242,7 @@ void Application::enterForeground()
         delegate->applicationDidBecomeActive(*this);
 }
 
-int ApplicationMain(int, char**, const std::string& delegateClassName)
+int ApplicationMain(int, char**, const std::string& delegateClassName, const Value& launchOptions)
 {
     auto& classes = delegateClasses();
     auto found = classes.find(delegateClassName);
@@ -259,7 +259,7 @@ int ApplicationMain(int, char**, const std::string& delegateClassName)
     // Reading the font configuration and opening the first font take tens of milliseconds; done here
     // beside launching, the first screen's text does not wait for them on the main thread.
     GlobalQueue::async([] { measureText("Talvenor 大厅", *Font::systemFont(14)); });
-    delegate->didFinishLaunching(application, Value::object());
+    delegate->didFinishLaunching(application, launchOptions.is_object() ? launchOptions : Value::object());
     application.state_ = UIApplicationStateActive;
     delegate->applicationDidBecomeActive(application);
     MainQueue::runUntil([&application] { return application.terminating_.load(); });

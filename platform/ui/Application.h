@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/ObserverSlot.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Orientation.h"
 
@@ -89,7 +90,7 @@ public:
 
 private:
     friend class Device;
-    friend int ApplicationMain(int argc, char** argv, const std::string& delegateClassName);
+    friend int ApplicationMain(int argc, char** argv, const std::string& delegateClassName, const Value& launchOptions);
     Application() = default;
 
     // From Device: turns the interface to match the device when allowed.
@@ -112,8 +113,9 @@ private:
 };
 
 // The phone's entry point: makes the delegate registered under delegateClassName, calls its
-// didFinishLaunching with an empty launch-options object, then runs the main loop until
+// didFinishLaunching with the launch options (an object: what started the app), then runs the main loop until
 // Application::terminate(). Gives 0, or 1 (with a log line) when no such delegate class is registered.
-int ApplicationMain(int argc, char** argv, const std::string& delegateClassName);
+int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
+                    const Value& launchOptions = Value::object());
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Orientation.h"
@@ -31,6 +32,8 @@ public:
     virtual void applicationDidEnterBackground(Application&) {}
     virtual void applicationWillEnterForeground(Application&) {}
     virtual void applicationDidBecomeActive(Application&) {}
+    // The push service gave the app its device token (for UnifiedPush, the endpoint its server posts to).
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::string& /*deviceToken*/) {}
 };
 
 }  // namespace kit
