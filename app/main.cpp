@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/DemoSiteCommand.h"
+#include "app/PushServiceCommand.h"
 #include "app/RenderCommand.h"
 #include "app/RunCommand.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 void printHelp()
 {
-    std::puts("Usage: talvenor [--version | --help | run [options] | render [DIR] | demo-site [--port N]]\n"
+    std::puts("Usage: talvenor [--version | --help | run [options] | render [DIR] | demo-site [--port N] |\n"
+              "                push-service [--port N] | push [--app ID] FILE]\n"
               "\n"
               "Talvenor is the native shell of the phone app of a gaming, lottery and sports site.\n"
               "\n"
@@ -19,7 +21,11 @@ void printHelp()
               "  render [DIR]  draw the app's screens without a display and save them as PNG in DIR\n"
               "                (docs/ by default)\n"
               "  demo-site     serve the embedded demo site on 127.0.0.1 until interrupted\n"
-              "                (talvenor demo-site --help for its options)");
+              "                (talvenor demo-site --help for its options)\n"
+              "  push-service  run a development push distributor on the session bus until interrupted\n"
+              "                (talvenor push-service --help for its options)\n"
+              "  push FILE     push the bytes of FILE to the app through that distributor\n"
+              "                (talvenor push --help for its options)");
 }
 
 }  // namespace
@@ -34,6 +40,10 @@ int main(int argc, char** argv)
         return runRunCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "demo-site") == 0)
         return runDemoSiteCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "push-service") == 0)
+        return runPushServiceCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "push") == 0)
+        return runPushCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0 && argc <= 3)
         return runRenderCommand(argc, argv);
     if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
