@@ -11,6 +11,7 @@
 #include "platform/script/ScriptModule.h"
 #include "platform/script/ScriptModuleRegistry.h"
 #include "platform/script/ScriptPromise.h"
+#include "platform/script/ScriptPushModule.h"
 #include "platform/script/ScriptRootView.h"
 #include "platform/script/ScriptSplashScreenModule.h"
 #include "platform/script/ScriptThread.h"
@@ -118,6 +119,7 @@ void ScriptBridge::setUpModules()
 {
     std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> made;
     made.emplace_back("SplashScreen", ScriptSplashScreenModule::create());
+    made.emplace_back("TalvenorPush", ScriptPushModule::create());
     for (const auto& entry : ScriptModuleRegistry::modules()) {
         std::shared_ptr<ScriptModule> module;
         try {

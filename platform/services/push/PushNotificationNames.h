@@ -13,6 +13,9 @@ inline constexpr const char* PushLocalNotificationNotification = "TalvenorPushLo
 // A custom message: a push that is not a notification.
 inline constexpr const char* PushCustomMessageNotification = "TalvenorPushCustomMessage";
 
+// The app got its push endpoint (the address its server posts pushes to): userInfo {"endpoint": text}.
+inline constexpr const char* PushRegisteredNotification = "TalvenorPushRegistered";
+
 // The push service client's own notification for a custom message, with the message as userInfo.
 inline constexpr const char* PushServiceDidReceiveMessageNotification = "kit.PushService.didReceiveMessage";
 

@@ -121,6 +121,7 @@ void PushService::registerDeviceToken(const std::string& token)
 {
     deviceToken_ = token;
     log::info("push: device token registered");
+    NotificationCenter::defaultCenter().post(PushRegisteredNotification, nullptr, Value{{"endpoint", token}});
 }
 
 void PushService::handleRemoteNotification(const Value&)
