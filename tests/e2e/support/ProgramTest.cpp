@@ -124,6 +124,14 @@ std::vector<std::string> ProgramTest::linesWith(const std::string& text) const
     return found;
 }
 
+std::size_t ProgramTest::consoleLinesWith(const std::string& text) const
+{
+    std::size_t count = 0;
+    for (const auto& entry : traced())
+        count += entry.value("type", "") == "console" && entry.value("text", "").find(text) != std::string::npos;
+    return count;
+}
+
 bool ProgramTest::saw(const std::string& text) const
 {
     return !linesWith(text).empty();

@@ -40,6 +40,8 @@ protected:
     bool saw(const std::string& text) const;
     // The traced lines that hold the text.
     std::vector<std::string> linesWith(const std::string& text) const;
+    // How many of the bundle's console lines hold the text (each is also in the log, as "[script] …").
+    std::size_t consoleLinesWith(const std::string& text) const;
     // Waits for `done` to hold, looking again and again, while the test's main context keeps
     // running; the bound is for a slow, busy machine.
     static bool eventually(const std::function<bool()>& done, double seconds = 60);

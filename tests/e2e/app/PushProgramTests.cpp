@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/PushDistributor.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/foundation/Unique.h"
+#include "tests/e2e/support/ProgramTest.h"
+
+// Pushes in the real program on a session bus of the test's own: the development distributor and a
+// notification service written here (which records what it is asked to show and can be clicked).
+namespace {
+
+using kit::Unique;
+
+constexpr const char* appId = "org.talvenor.PushTest";
+
+// org.freedesktop.Notifications as a desktop offers it, recording each Notify.
+class NotificationServer {
+public:
+    struct Shown {
+        std::string summary;
+        std::string body;
+        std::vector<std::string> actions;
+        guint32 id = 0;
+    };
+
+    explicit NotificationServer(GDBusConnection* bus)
+        : bus_(G_DBUS_CONNECTION(g_object_ref(bus)))
+    {
+        static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+  </interface>
+</node>)", nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            +[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+                GDBusMethodInvocation* invocation, gpointer data) {
+                static_cast<NotificationServer*>(data)->called(method, parameters, invocation);
+            },
+            nullptr, nullptr, {}};
+        object_ = g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable,
+                                                    this, nullptr, nullptr);
+        name_ = g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+                                             nullptr, nullptr, nullptr);
+    }
+    ~NotificationServer()
+    {
+        g_bus_unown_name(name_);
+        g_dbus_connection_unregister_object(bus_.get(), object_);
+    }
+
+    // What a click on the notification does: the service tells its sender.
+    void click(const Shown& notification)
+    {
+        g_dbus_connection_emit_signal(bus_.get(), nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                      "ActionInvoked", g_variant_new("(us)", notification.id, "default"), nullptr);
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    void called(const char* method, GVariant* parameters, GDBusMethodInvocation* invocation)
+    {
+        const std::string_view name(method);
+        if (name == "GetCapabilities") {
+            const char* capabilities[] = {"actions", "body", nullptr};
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+        } else if (name == "Notify") {
+            const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+            guint32 replaces = 0;
+            GVariantIter* actions = nullptr;
+            GVariant* hints = nullptr;
+            gint32 timeout = 0;
+            g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
+            Shown notification{summary, body, {}, static_cast<guint32>(shown.size() + 1)};
+            const char* action = nullptr;
+            while (g_variant_iter_loop(actions, "&s", &action))
+                notification.actions.emplace_back(action);
+            g_variant_iter_free(actions);
+            g_variant_unref(hints);
+            shown.push_back(notification);
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", notification.id));
+        } else if (name == "GetServerInformation") {
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "test", "talvenor", "1", "1.2"));
+        } else {
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        }
+    }
+
+    Unique<GDBusConnection, g_object_unref> bus_;
+    guint object_ = 0;
+    guint name_ = 0;
+};
+
+class PushProgram : public kit::testing::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        testBus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
+        g_test_dbus_up(testBus_);
+        bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        ASSERT_TRUE(bus) << "no test bus";
+        notifications = std::make_unique<NotificationServer>(bus.get());
+        const auto started = distributor->startOn(bus.get());
+        ASSERT_TRUE(started.ok()) << started.error();
+        infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
+    }
+    void TearDown() override
+    {
+        stop();
+        distributor->stop();
+        notifications.reset();
+        bus.reset();
+        g_test_dbus_down(testBus_);
+        g_object_unref(testBus_);
+    }
+
+    // Posts a push to the app's endpoint, as the station's server does: the HTTP status.
+    long post(const std::string& endpoint, const std::string& body)
+    {
+        kit::URLRequest request(*kit::URL::parse(endpoint));
+        request.method = "POST";
+        request.body = body;
+        long status = 0;
+        bool done = false;
+        kit::URLSession::shared()
+            ->dataTask(request, [&](std::string, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError>) {
+                kit::MainQueue::async([&, code = response ? response->statusCode : 0] {
+                    status = code;
+                    done = true;
+                });
+            })
+            ->resume();
+        eventually([&] { return done; });
+        return status;
+    }
+
+    std::optional<std::string> endpoint()
+    {
+        std::optional<std::string> found;
+        eventually([&] { return (found = distributor->endpointFor(appId)).has_value(); });
+        return found;
+    }
+
+    Unique<GDBusConnection, g_object_unref> bus;
+    std::unique_ptr<NotificationServer> notifications;
+    std::shared_ptr<PushDistributor> distributor = PushDistributor::create();
+
+private:
+    GTestDBus* testBus_ = nullptr;
+};
+
+// Listens to the four push events and reports each, and the pending queue after each, on the console.
+constexpr char pushBundle[] = R"JS(
+AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}, h(Text, {}, 'lobby')));
+NativeModules.SplashScreen.hide();
+const Push = NativeModules.TalvenorPush;
+const events = new NativeEventEmitter(Push);
+for (const name of ['remoteNotificationArrived', 'remoteNotificationOpened', 'localNotification', 'customMessage']) {
+  events.addListener(name, (payload) => {
+    console.log('push ' + name + ' ' + JSON.stringify(payload));
+    Push.takePendingNotifications().then((pending) => console.log('pending ' + JSON.stringify(pending)));
+    if (name === 'customMessage' && payload.again) NativeModules.ReactNativeModule.JPushAppKey({ data: { appkey: 'demo-key' } });
+  });
+}
+Push.takePendingNotifications().then((pending) => console.log('pending at start ' + JSON.stringify(pending)));
+NativeModules.ReactNativeModule.JPushAppKey({ data: { appkey: 'demo-key' } });
+)JS";
+
+}  // namespace
+
+TEST_F(PushProgram, APushInFrontIsShownAndArrivesOpeningItQueuesItAndCustomMessagesFollowEachRegistration)
+{
+    startProgram(pushBundle);
+    const auto address = endpoint();
+    ASSERT_TRUE(address) << "the app never registered with the distributor";
+    EXPECT_TRUE(eventually([&] { return saw("push: the endpoint is " + *address); }));
+    EXPECT_TRUE(saw("pending at start []"));
+
+    ASSERT_EQ(post(*address, R"({"aps": {"alert": "开奖了"}, "draw": 42})"), 201);
+    ASSERT_TRUE(eventually([&] { return saw(R"(push remoteNotificationArrived {"aps":{"alert":"开奖了"},"draw":42})"); }));
+    ASSERT_TRUE(eventually([&] { return !notifications->shown.empty(); })) << "nothing was shown";
+    EXPECT_EQ(notifications->shown[0].body, "开奖了");
+    EXPECT_TRUE(eventually([&] { return consoleLinesWith("pending []") == 1; })) << "an arrived push is not queued";
+
+    notifications->click(notifications->shown[0]);
+    ASSERT_TRUE(eventually([&] { return saw(R"(push remoteNotificationOpened {"aps":{"alert":"开奖了"},"draw":42})"); }));
+    EXPECT_TRUE(eventually([&] { return saw(R"(pending [{"aps":{"alert":"开奖了"},"draw":42}])"); }));
+
+    // A custom message, then one that makes the bundle register again: that one's successor arrives twice.
+    ASSERT_EQ(post(*address, R"({"type": "balance", "again": true})"), 201);
+    ASSERT_TRUE(eventually([&] { return consoleLinesWith(R"(push customMessage {"again":true,"type":"balance"})") == 1; }));
+    ASSERT_EQ(post(*address, R"({"type": "balance"})"), 201);
+    EXPECT_TRUE(eventually([&] { return consoleLinesWith(R"(push customMessage {"type":"balance"})") == 2; }));
+
+    // What is no payload is logged and dropped; the app goes on.
+    ASSERT_EQ(post(*address, "not json"), 201);
+    EXPECT_TRUE(eventually([&] { return saw("push: a message was dropped: not JSON"); }));
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(PushProgram, WithoutAnyBusTheAppRunsAloneAndSaysPushesAreUnavailable)
+{
+    // A program without a session bus address and no way to start one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    startProgram(pushBundle);
+    EXPECT_TRUE(eventually([&] { return saw("running alone, and pushes and notifications are unavailable"); }));
+    EXPECT_TRUE(eventually([&] { return saw("remote and desktop notifications are unavailable"); }));
+    EXPECT_EQ(stop(), 0);
+}
