@@ -15,65 +15,20 @@
 
 #include "../support/TemporaryDirectory.h"
 #include "demo/PushDistributor.h"
+#include "tests/unit/support/PrivateBus.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
 
 namespace {
 
-using Connection = kit::Unique<GDBusConnection, g_object_unref>;
+using kit::testing::Connection;
+using kit::testing::PrivateBus;
+using kit::testing::launcher;
 using Variant = kit::Unique<GVariant, g_variant_unref>;
 
 constexpr double patience = 20;
 constexpr const char* appName = "org.talvenor.Test";
-
-// Children started by a test die with it, so a failed run leaves no bus or distributor behind.
-kit::Unique<GSubprocessLauncher, g_object_unref> launcher(GSubprocessFlags flags)
-{
-    kit::Unique<GSubprocessLauncher, g_object_unref> made(g_subprocess_launcher_new(flags));
-    g_subprocess_launcher_set_child_setup(made.get(), [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
-    return made;
-}
-
-// A message bus of the test's own: the user's session bus is never touched.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        // Its complaints (a container refusing it more file descriptors, say) are not the test's.
-        auto starter = launcher(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-        process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", "--session", "--print-address",
-                                                   "--nofork", nullptr));
-        if (!process_)
-            return;
-        kit::Unique<GDataInputStream, g_object_unref> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_.get())));
-        kit::Unique<char, g_free> line(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, nullptr));
-        if (line)
-            address_ = line.get();
-    }
-    ~PrivateBus()
-    {
-        if (!process_)
-            return;
-        g_subprocess_send_signal(process_.get(), SIGTERM);
-        g_subprocess_wait(process_.get(), nullptr, nullptr);
-    }
-
-    const std::string& address() const { return address_; }
-
-    Connection connect() const
-    {
-        return Connection(g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr));
-    }
-
-private:
-    kit::Unique<GSubprocess, g_object_unref> process_;
-    std::string address_;
-};
 
 struct Reply {
     Variant value;

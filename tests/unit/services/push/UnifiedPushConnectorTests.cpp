@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/PushDistributor.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/services/push/UnifiedPushConnector.h"
+#include "tests/unit/support/LogLines.h"
+#include "tests/unit/support/PrivateBus.h"
+
+// The app's side of UnifiedPush against the development distributor, and against calls a distributor
+// should not make, on a bus of the test's own.
+namespace {
+
+using kit::testing::Connection;
+using kit::testing::PrivateBus;
+
+constexpr const char* appName = "org.talvenor.ConnectorTest";
+constexpr const char* token = "token-1";
+
+bool waitFor(const std::function<bool()>& done)
+{
+    return kit::MainQueue::runUntil(done, 20);
+}
+
+// A connection that owns a name, as an app or a distributor does.
+Connection owning(const PrivateBus& bus, const char* name)
+{
+    auto connection = bus.connect();
+    const kit::Unique<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
+        connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    return connection;
+}
+
+class UnifiedPushConnectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+        app = owning(bus, appName);
+        connector = kit::UnifiedPushConnector::create(
+            app.get(), appName, token,
+            {[this](const std::string& endpoint) { endpoints.push_back(endpoint); },
+             [this](const std::string& bytes) { messages.push_back(bytes); }, [this] { ++unregistered; }});
+        ASSERT_TRUE(connector);
+    }
+
+    // Calls the app's connector as a distributor would, and waits until the app has handled it.
+    void callConnector(GDBusConnection* from, const char* method, GVariant* parameters)
+    {
+        bool answered = false;
+        g_dbus_connection_call(from, appName, kit::UnifiedPushConnector::objectPath, "org.unifiedpush.Connector1", method,
+                               parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr,
+                               +[](GObject* source, GAsyncResult* result, gpointer data) {
+                                   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                                   if (reply)
+                                       g_variant_unref(reply);
+                                   *static_cast<bool*>(data) = true;
+                               },
+                               &answered);
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+    }
+
+    PrivateBus bus;
+    Connection app;
+    std::unique_ptr<kit::UnifiedPushConnector> connector;
+    std::vector<std::string> endpoints;
+    std::vector<std::string> messages;
+    int unregistered = 0;
+    kit::testing::LogLines log;
+};
+
+}  // namespace
+
+TEST_F(UnifiedPushConnectorTest, RegistersWithTheDistributorAndRegistersAgainWhenADistributorComesBack)
+{
+    auto distributor = PushDistributor::create();
+    ASSERT_TRUE(distributor->startOnBusAt(bus.address()).ok());
+    connector->registerApp("Talvenor");
+    ASSERT_TRUE(waitFor([&] { return endpoints.size() == 1; })) << "no endpoint";
+    EXPECT_EQ(endpoints[0], distributor->endpointFor(appName));
+    EXPECT_EQ(connector->distributor(), PushDistributor::busName);
+
+    // Gone: the app waits. Back (a new one): the app registers again by itself.
+    distributor->stop();
+    ASSERT_TRUE(waitFor([&] { return !connector->distributor(); }));
+    EXPECT_TRUE(log.any("left the bus"));
+    auto next = PushDistributor::create();
+    ASSERT_TRUE(next->startOnBusAt(bus.address()).ok());
+    ASSERT_TRUE(waitFor([&] { return endpoints.size() == 2; })) << "no registration with the distributor that came back";
+    EXPECT_EQ(endpoints[1], next->endpointFor(appName));
+}
+
+TEST_F(UnifiedPushConnectorTest, WithoutADistributorItWaitsAndARefusalIsLogged)
+{
+    connector->registerApp("Talvenor");
+    ASSERT_TRUE(waitFor([&] { return log.any("no UnifiedPush distributor on the session bus"); }));
+
+    // A distributor that answers with a refusal.
+    auto refusing = owning(bus, "org.unifiedpush.Distributor.refusing");
+    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(R"(<node><interface name="org.unifiedpush.Distributor1">
+      <method name="Register"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+        <arg type="s" direction="out"/><arg type="s" direction="out"/></method></interface></node>)", nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, GDBusMethodInvocation* invocation,
+            gpointer) { g_dbus_method_invocation_return_value(invocation, g_variant_new("(ss)", "REGISTRATION_FAILED", "full")); },
+        nullptr, nullptr, {}};
+    g_dbus_connection_register_object(refusing.get(), "/org/unifiedpush/Distributor", node->interfaces[0], &vtable, nullptr,
+                                      nullptr, nullptr);
+    EXPECT_TRUE(waitFor([&] { return log.any("refused the registration: REGISTRATION_FAILED full"); }));
+    EXPECT_TRUE(endpoints.empty());
+}
+
+TEST_F(UnifiedPushConnectorTest, CallsForAnotherTokenOversizedMessagesAndBadEndpointsAreIgnored)
+{
+    auto distributor = owning(bus, "org.unifiedpush.Distributor.test");
+    const std::string big(5000, 'x');
+    const struct {
+        const char* method;
+        GVariant* (*parameters)(const std::string&);
+        const char* logged;
+    } ignored[] = {
+        {"Message", [](const std::string&) { return g_variant_new("(s@ays)", "other", g_variant_new_bytestring("{}"), ""); },
+         "Message for a token that is not this app's"},
+        {"Message",
+         [](const std::string& bytes) {
+             return g_variant_new("(s@ays)", token,
+                                  g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1), "");
+         },
+         "a message of 5000 bytes is over the limit"},
+        {"NewEndpoint", [](const std::string&) { return g_variant_new("(ss)", "other", "http://127.0.0.1:1/x"); },
+         "NewEndpoint for a token that is not this app's"},
+        {"NewEndpoint", [](const std::string&) { return g_variant_new("(ss)", token, "not_an_url"); }, "no http or https address"},
+        {"Unregistered", [](const std::string&) { return g_variant_new("(s)", "other"); },
+         "Unregistered for a token that is not this app's"},
+    };
+    for (const auto& c : ignored) {
+        log.take();
+        callConnector(distributor.get(), c.method, c.parameters(big));
+        EXPECT_TRUE(log.any(c.logged)) << c.logged;
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(endpoints.empty());
+    EXPECT_EQ(unregistered, 0);
+
+    // The app's own token goes through, bytes as they are.
+    const std::string bytes("{\"a\":\"\xE5\xBC\x80\"}\0x", 13);
+    callConnector(distributor.get(), "Message",
+                  g_variant_new("(s@ays)", token, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1), "m1"));
+    callConnector(distributor.get(), "Unregistered", g_variant_new("(s)", ""));  // a confirmation: nothing to do
+    callConnector(distributor.get(), "Unregistered", g_variant_new("(s)", token));
+    EXPECT_EQ(messages, std::vector<std::string>{bytes});
+    EXPECT_EQ(unregistered, 1);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <string>
+
+#include "platform/foundation/Unique.h"
+
+namespace kit::testing {
+
+using Connection = Unique<GDBusConnection, g_object_unref>;
+
+// Children started by a test die with it, so a failed run leaves no bus or distributor behind.
+inline Unique<GSubprocessLauncher, g_object_unref> launcher(GSubprocessFlags flags)
+{
+    Unique<GSubprocessLauncher, g_object_unref> made(g_subprocess_launcher_new(flags));
+    g_subprocess_launcher_set_child_setup(made.get(), [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
+    return made;
+}
+
+// A message bus of the test's own: the user's session bus is never touched.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        // Its complaints (a container refusing it more file descriptors, say) are not the test's.
+        auto starter = launcher(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+        process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", "--session", "--print-address",
+                                                   "--nofork", nullptr));
+        if (!process_)
+            return;
+        Unique<GDataInputStream, g_object_unref> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_.get())));
+        Unique<char, g_free> line(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, nullptr));
+        if (line)
+            address_ = line.get();
+    }
+    ~PrivateBus()
+    {
+        if (!process_)
+            return;
+        g_subprocess_send_signal(process_.get(), SIGTERM);
+        g_subprocess_wait(process_.get(), nullptr, nullptr);
+    }
+
+    const std::string& address() const { return address_; }
+
+    Connection connect() const
+    {
+        return Connection(g_dbus_connection_new_for_address_sync(
+            address_.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr));
+    }
+
+private:
+    Unique<GSubprocess, g_object_unref> process_;
+    std::string address_;
+};
+
+}  // namespace kit::testing
