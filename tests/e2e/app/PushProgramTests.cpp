@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
 #include "tests/e2e/support/ProgramTest.h"
+#include "tests/unit/support/PrivateBus.h"
+#include "tests/unit/support/TemporaryDirectory.h"
 
 // Pushes in the real program on a session bus of the test's own: the development distributor and a
 // notification service written here (which records what it is asked to show and can be clicked).
@@ -110,9 +116,10 @@ class PushProgram : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
-        testBus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(testBus_);
-        bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
+        // The programs the test starts find this bus as their session bus.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", testBus.address().c_str(), 1);
+        bus = testBus.connect();
         ASSERT_TRUE(bus) << "no test bus";
         notifications = std::make_unique<NotificationServer>(bus.get());
         const auto started = distributor->startOn(bus.get());
@@ -125,8 +132,7 @@ protected:
         distributor->stop();
         notifications.reset();
         bus.reset();
-        g_test_dbus_down(testBus_);
-        g_object_unref(testBus_);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     // Posts a push to the app's endpoint, as the station's server does: the HTTP status.
@@ -156,12 +162,11 @@ protected:
         return found;
     }
 
-    Unique<GDBusConnection, g_object_unref> bus;
+    kit::testing::TemporaryDirectory services;
+    kit::testing::PrivateBus testBus{services.path()};
+    kit::testing::Connection bus;
     std::unique_ptr<NotificationServer> notifications;
     std::shared_ptr<PushDistributor> distributor = PushDistributor::create();
-
-private:
-    GTestDBus* testBus_ = nullptr;
 };
 
 // Listens to the four push events and reports each, and the pending queue after each, on the console.
@@ -213,10 +218,54 @@ TEST_F(PushProgram, APushInFrontIsShownAndArrivesOpeningItQueuesItAndCustomMessa
     EXPECT_EQ(stop(), 0);
 }
 
+TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleRuns)
+{
+    // What the desktop does when the member opens one of the app's notifications while it is not
+    // running: it asks the bus for the app's open action, and the bus starts the app for it.
+    std::ofstream service(services / (std::string(appId) + ".service"));
+    service << "[D-BUS Service]\nName=" << appId << "\nExec=/usr/bin/env HOME=" << home.path().string()
+            << " XDG_DATA_HOME=" << (home / "data").string() << " XDG_CACHE_HOME=" << (home / "cache").string()
+            << " XDG_CONFIG_HOME=" << (home / "config").string() << " " << TALVENOR_BINARY;
+    for (const auto& argument : prepareRun(pushBundle))
+        service << " " << argument;
+    service << " --headless\n";
+    service.close();
+    const kit::Value payload = {{"aps", {{"alert", "中奖了"}}}, {"prize", 8}};
+    const std::string target = kit::toJSON({{"remote", true}, {"payload", payload}});
+    GVariantBuilder parameters;
+    g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
+    g_variant_builder_add(&parameters, "v", g_variant_new_string(target.c_str()));
+    bool answered = false;
+    g_dbus_connection_call(bus.get(), appId, "/org/talvenor/PushTest", "org.freedesktop.Application", "ActivateAction",
+                           g_variant_new("(sava{sv})", "open-notification", &parameters, nullptr), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 60'000, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer data) {
+                               GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                               if (reply)
+                                   g_variant_unref(reply);
+                               *static_cast<bool*>(data) = true;
+                           },
+                           &answered);
+    ASSERT_TRUE(eventually([&] { return answered; }));
+    EXPECT_TRUE(eventually([&] { return saw(R"(pending at start [{"aps":{"alert":"中奖了"},"prize":8}])"); }))
+        << "the opened notification was not queued at launch";
+    EXPECT_EQ(consoleLinesWith("push remoteNotificationOpened"), 0u) << "a launch only queues it";
+
+    // The activated app is the bus's child, not the test's: it is asked to stop through its pid.
+    const kit::Unique<GVariant, g_variant_unref> pid(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+        g_variant_new("(s)", appId), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    ASSERT_TRUE(pid);
+    guint32 process = 0;
+    g_variant_get(pid.get(), "(u)", &process);
+    ::kill(static_cast<pid_t>(process), SIGTERM);
+    EXPECT_TRUE(eventually([&] { return ::kill(static_cast<pid_t>(process), 0) != 0; }));
+}
+
 TEST_F(PushProgram, WithoutAnyBusTheAppRunsAloneAndSaysPushesAreUnavailable)
 {
-    // A program without a session bus address and no way to start one.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    // A program without a session bus address (and, without dbus-launch, no way to start one).
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     startProgram(pushBundle);
     EXPECT_TRUE(eventually([&] { return saw("running alone, and pushes and notifications are unavailable"); }));
     EXPECT_TRUE(eventually([&] { return saw("remote and desktop notifications are unavailable"); }));

@@ -74,15 +74,19 @@ int waitForProgram(pid_t child, std::chrono::seconds timeout)
     return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void ProgramTest::startProgram(const std::string& bundleSource, bool windowed, std::vector<std::string> options)
+std::vector<std::string> ProgramTest::prepareRun(const std::string& bundleSource) const
 {
     // Only a bound for a program the test never stops: every test stops it when it is done.
     constexpr int safetySeconds = 300;
     TemporaryDirectory::write(home / "Info.plist", infoPlist + infoEntries + "</dict></plist>");
     TemporaryDirectory::write(home / "bundle.js", bundleSource);
-    std::vector<std::string> arguments = {"run", "--bundle", (home / "bundle.js").string(), "--info",
-                                          (home / "Info.plist").string(), "--trace", trace().string(),
-                                          "--exit-after", std::to_string(safetySeconds)};
+    return {"run", "--bundle", (home / "bundle.js").string(), "--info", (home / "Info.plist").string(), "--trace",
+            trace().string(), "--exit-after", std::to_string(safetySeconds)};
+}
+
+void ProgramTest::startProgram(const std::string& bundleSource, bool windowed, std::vector<std::string> options)
+{
+    std::vector<std::string> arguments = prepareRun(bundleSource);
     if (!windowed)
         arguments.push_back("--headless");
     arguments.insert(arguments.end(), options.begin(), options.end());

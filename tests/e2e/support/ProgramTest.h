@@ -30,6 +30,8 @@ protected:
     // Headless unless `windowed`; `options` go to `talvenor run` as they are. The program stops when the
     // test ends, or at the latest after a bound no test comes near.
     void startProgram(const std::string& bundleSource, bool windowed = false, std::vector<std::string> options = {});
+    // Writes the bundle and Info.plist under `home`: the arguments of `talvenor run` for them.
+    std::vector<std::string> prepareRun(const std::string& bundleSource) const;
     // Asks it to stop with SIGTERM, as a user's Ctrl-C does, and waits: its exit status, 0 when it
     // stopped cleanly, -1 when it did not run or a signal ended it.
     int stop();

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/foundation/Unique.h"
@@ -23,12 +25,24 @@ inline Unique<GSubprocessLauncher, g_object_unref> launcher(GSubprocessFlags fla
 // A message bus of the test's own: the user's session bus is never touched.
 class PrivateBus {
 public:
-    PrivateBus()
+    // With a services folder, the bus starts the programs its .service files name (D-Bus activation).
+    explicit PrivateBus(const std::filesystem::path& services = {})
     {
         // Its complaints (a container refusing it more file descriptors, say) are not the test's.
         auto starter = launcher(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-        process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", "--session", "--print-address",
-                                                   "--nofork", nullptr));
+        if (services.empty()) {
+            process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", "--session", "--print-address",
+                                                       "--nofork", nullptr));
+        } else {
+            const auto configuration = services / "bus.conf";
+            std::ofstream(configuration) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                            "<servicedir>" << services.string() << "</servicedir>"
+                                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+            const std::string option = "--config-file=" + configuration.string();
+            process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", option.c_str(), "--print-address",
+                                                       "--nofork", nullptr));
+        }
         if (!process_)
             return;
         Unique<GDataInputStream, g_object_unref> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_.get())));
