@@ -262,6 +262,19 @@ TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleR
     EXPECT_TRUE(eventually([&] { return ::kill(static_cast<pid_t>(process), 0) != 0; }));
 }
 
+TEST_F(PushProgram, ASecondStartAsksTheFirstToComeToTheFrontAndEnds)
+{
+    startProgram(pushBundle);
+    ASSERT_TRUE(eventually([&] { return saw(std::string("application: ") + appId + " on the session bus"); }));
+    kit::testing::TemporaryDirectory secondHome;
+    const pid_t second = kit::testing::spawnProgram(secondHome.path(), {"run", "--headless", "--info", (home / "Info.plist").string(),
+                                                                       "--bundle", (home / "bundle.js").string()});
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(kit::testing::waitForProgram(second, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(::kill(child, 0), 0) << "the first one goes on";
+    EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(PushProgram, WithoutAnyBusTheAppRunsAloneAndSaysPushesAreUnavailable)
 {
     // A program without a session bus address (and, without dbus-launch, no way to start one).
