@@ -1,14 +1,10 @@
 #include "app/DemoSiteCommand.h"
 
-#include <glib-unix.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "app/ServeCommand.h"
 #include "demo/DemoSite.h"
-#include "platform/foundation/MainQueue.h"
 
 namespace {
 
@@ -22,44 +18,17 @@ void printDemoSiteHelp()
               "  --port N   the port to listen on (default 0: any free port)");
 }
 
-gboolean stopServing(gpointer data)
-{
-    *static_cast<bool*>(data) = true;
-    return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
 
 int runDemoSiteCommand(int argc, char** argv)
 {
-    int port = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help") {
-            printDemoSiteHelp();
-            return 0;
-        }
-        if (option != "--port") {
-            std::fprintf(stderr, "talvenor demo-site: unknown option '%s'\n\n", option.c_str());
-            printDemoSiteHelp();
-            return 2;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "talvenor demo-site: --port needs a value\n");
-            return 2;
-        }
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        const long number = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || number < 0 || number > 65535) {
-            std::fprintf(stderr, "talvenor demo-site: --port takes 0 to 65535, not \"%s\"\n", value.c_str());
-            return 2;
-        }
-        port = static_cast<int>(number);
-    }
+    int status = 0;
+    const auto port = parsePortOption(argc, argv, "demo-site", printDemoSiteHelp, status);
+    if (!port)
+        return status;
 
     auto site = DemoSite::create();
-    const auto started = site->start(port);
+    const auto started = site->start(*port);
     if (!started) {
         std::fprintf(stderr, "talvenor demo-site: %s\n", started.error().c_str());
         return 1;
@@ -67,13 +36,7 @@ int runDemoSiteCommand(int argc, char** argv)
     std::printf("%s\n", started.value().c_str());
     std::fflush(stdout);
 
-    // The signals arrive as main-loop sources, so the site stops on the main thread like any other work.
-    bool interrupted = false;
-    const guint onInterrupt = g_unix_signal_add(SIGINT, stopServing, &interrupted);
-    const guint onTerminate = g_unix_signal_add(SIGTERM, stopServing, &interrupted);
-    kit::MainQueue::runUntil([&interrupted] { return interrupted; });
-    g_source_remove(onInterrupt);
-    g_source_remove(onTerminate);
+    serveUntilInterrupted();
     site->stop();
     return 0;
 }

@@ -1,9 +1,7 @@
 #include "app/PushServiceCommand.h"
 
 #include <gio/gio.h>
-#include <glib-unix.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "app/ServeCommand.h"
 #include "demo/PushDistributor.h"
 #include "platform/foundation/InfoDictionary.h"
-#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
 
@@ -43,12 +41,6 @@ void printPushHelp()
                 "\n"
                 "  --app ID   the app's D-Bus name (default: CFBundleIdentifier from Info.plist, else %s)\n",
                 PushDistributor::maximumMessageBytes, defaultAppId);
-}
-
-gboolean stopServing(gpointer data)
-{
-    *static_cast<bool*>(data) = true;
-    return G_SOURCE_CONTINUE;
 }
 
 std::string appIdFromInfo()
@@ -126,34 +118,13 @@ Outcome post(const kit::URL& endpoint, std::string body)
 
 int runPushServiceCommand(int argc, char** argv)
 {
-    int port = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help") {
-            printPushServiceHelp();
-            return 0;
-        }
-        if (option != "--port") {
-            std::fprintf(stderr, "talvenor push-service: unknown option '%s'\n\n", option.c_str());
-            printPushServiceHelp();
-            return 2;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "talvenor push-service: --port needs a value\n");
-            return 2;
-        }
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        const long number = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || number < 0 || number > 65535) {
-            std::fprintf(stderr, "talvenor push-service: --port takes 0 to 65535, not \"%s\"\n", value.c_str());
-            return 2;
-        }
-        port = static_cast<int>(number);
-    }
+    int status = 0;
+    const auto port = parsePortOption(argc, argv, "push-service", printPushServiceHelp, status);
+    if (!port)
+        return status;
 
     auto distributor = PushDistributor::create();
-    const auto started = distributor->start(port);
+    const auto started = distributor->start(*port);
     if (!started) {
         std::fprintf(stderr, "talvenor push-service: %s\n", started.error().c_str());
         return 1;
@@ -161,13 +132,7 @@ int runPushServiceCommand(int argc, char** argv)
     std::printf("bus name  %s\naddress   %s\n", PushDistributor::busName, started.value().c_str());
     std::fflush(stdout);
 
-    // The signals arrive as main-loop sources, so the distributor stops on the main thread.
-    bool interrupted = false;
-    const guint onInterrupt = g_unix_signal_add(SIGINT, stopServing, &interrupted);
-    const guint onTerminate = g_unix_signal_add(SIGTERM, stopServing, &interrupted);
-    kit::MainQueue::runUntil([&interrupted] { return interrupted; });
-    g_source_remove(onInterrupt);
-    g_source_remove(onTerminate);
+    serveUntilInterrupted();
     distributor->stop();
     return 0;
 }
