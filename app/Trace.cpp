@@ -1,6 +1,9 @@
 #include "app/Trace.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,10 +54,16 @@ kit::Value optionalText(const std::optional<std::string>& text)
 
 kit::Result<std::shared_ptr<Trace>> Trace::open(const std::filesystem::path& file)
 {
-    std::FILE* handle = std::fopen(file.c_str(), "w");
-    if (!handle)
+    // The trace holds what the app logs and does: for its user alone, also when the file was there.
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::FILE* handle = descriptor >= 0 && ::fchmod(descriptor, 0600) == 0 ? ::fdopen(descriptor, "w") : nullptr;
+    if (!handle) {
+        const int reason = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
         return kit::Result<std::shared_ptr<Trace>>::failure("cannot write the trace " + file.string() + ": " +
-                                                            std::strerror(errno));
+                                                            std::strerror(reason));
+    }
     return std::shared_ptr<Trace>(new Trace(handle));
 }
 
