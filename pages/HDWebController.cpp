@@ -279,11 +279,24 @@ void HDWebController::layoutBars(bool hidden)
 
 // Loading.
 
+namespace {
+
+// What a log line may show of the page's content: an address without its query values, or only how
+// much HTML there is.
+std::string contentForLog(const std::string& content)
+{
+    if (const auto address = kit::URL::parse(content))
+        return address->forLog();
+    return fmt::format("({} bytes of {})", content.size(), content.find('<') != std::string::npos ? "HTML" : "text");
+}
+
+}  // namespace
+
 void HDWebController::loadContent()
 {
     removeEmptyView();
-    kit::log::info("=============_content========{}", _content.value_or(""));
     const std::string content = _content.value_or("");
+    kit::log::info("=============_content========{}", contentForLog(content));
     auto web = webView();
     if (content.find('<') != std::string::npos) {
         web->loadHTMLString(content, *kit::URL::parse(htmlBaseAddress));
@@ -318,7 +331,7 @@ bool HDWebController::shouldStartLoadWithRequest(const std::shared_ptr<kit::Lega
                                                  const kit::URLRequest& request, kit::UIWebViewNavigationType)
 {
     const std::string address = request.url.absoluteString();
-    kit::log::info("HDWebVC_url__{}", address);
+    kit::log::info("HDWebVC_url__{}", request.url.forLog());
     if (address.empty()) {
         kit::log::warn("HDWebVC: a navigation without an address is refused");
         return false;

@@ -348,7 +348,7 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
         setUpGlobalButton();
     const std::string address = action.request.url.absoluteString();
     const bool tapped = std::exchange(tappedNewWindowAddress_, std::nullopt) == address;
-    kit::log::info("WKWebVC_url__{}", address);
+    kit::log::info("WKWebVC_url__{}", action.request.url.forLog());
     if (address.empty()) {
         kit::log::warn("WKWebVC: a navigation without an address is refused");
         decisionHandler(kit::WKNavigationActionPolicyCancel);

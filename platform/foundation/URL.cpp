@@ -70,4 +70,33 @@ std::optional<URL> URL::parse(std::string_view text)
     return url;
 }
 
+std::string URL::forLog() const
+{
+    std::string text = scheme_ + ":";
+    if (!host_.empty() || port_) {
+        text += "//";
+        text += host_.find(':') == std::string::npos ? host_ : "[" + host_ + "]";
+        if (port_)
+            text += ":" + std::to_string(*port_);
+    }
+    text += path_;
+    if (!query_)
+        return text;
+    text += '?';
+    std::string_view rest = *query_;
+    while (true) {
+        const auto end = rest.find('&');
+        const std::string_view field = rest.substr(0, end);
+        const auto equals = field.find('=');
+        text += field.substr(0, equals);
+        if (equals != std::string_view::npos)
+            text += "=…";
+        if (end == std::string_view::npos)
+            break;
+        text += '&';
+        rest = rest.substr(end + 1);
+    }
+    return text;
+}
+
 }  // namespace kit

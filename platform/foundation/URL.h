@@ -24,6 +24,9 @@ public:
     const std::optional<std::string>& fragment() const { return fragment_; }
 
     bool isHTTP() const { return scheme_ == "http" || scheme_ == "https"; }
+    // The address as a log line may show it: without user information and fragment, and with each
+    // query value replaced by "…", since queries and fragments carry tokens. The query's names stay.
+    std::string forLog() const;
 
     friend bool operator==(const URL& a, const URL& b) { return a.text_ == b.text_; }
 

@@ -94,15 +94,6 @@ std::string printable(std::string_view text)
     return shown;
 }
 
-// The address without its query and fragment, which can carry tokens, for log lines.
-std::string loggable(const URL& url)
-{
-    std::string text = url.scheme() + "://";
-    text += url.host().find(':') == std::string::npos ? url.host() : "[" + url.host() + "]";
-    if (url.port())
-        text += ":" + std::to_string(*url.port());
-    return text + url.path();
-}
 
 long milliseconds(double seconds)
 {
@@ -334,7 +325,7 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
         return fail(NSURLErrorUnsupportedURL);
     }
     if (request.url.host().empty()) {
-        log::warn("URLSession: {} has no host", loggable(request.url));
+        log::warn("URLSession: {} has no host", request.url.forLog());
         return fail(NSURLErrorBadURL);
     }
     const std::string method = request.method.empty() ? "GET" : request.method;
@@ -529,10 +520,10 @@ void URLSessionEngine::finish(const std::shared_ptr<URLSessionDataTask>& task, s
     const std::string_view method = request.method.empty() ? std::string_view("GET") : request.method;
     if (response)
         log::debug("URLSession: task {} {} {} finished with status {}", task->taskIdentifier(), method,
-                   loggable(request.url), response->statusCode);
+                   request.url.forLog(), response->statusCode);
     else if (error)
         log::debug("URLSession: task {} {} {} failed with error {}", task->taskIdentifier(), method,
-                   loggable(request.url), error->code);
+                   request.url.forLog(), error->code);
     if (!completion)
         return;
     delegateQueue_->async([completion = std::move(completion), data = std::move(data), response = std::move(response),

@@ -94,3 +94,23 @@ TEST(URL, AnAddressFormsAfterPercentEncodingInvalidText)
     ASSERT_TRUE(url);
     EXPECT_EQ(url->path(), "/%E6%B8%B8%E6%88%8F%20%E5%A4%A7%E5%8E%85");
 }
+
+TEST(URL, ALogLineShowsTheAddressWithoutUserFragmentOrQueryValues)
+{
+    const struct {
+        const char* address;
+        const char* shown;
+    } cases[] = {
+        {"https://game.example.com/play?token=abc123&lang=zh#seat=9", "https://game.example.com/play?token=…&lang=…"},
+        {"https://user:secret@example.com:8443/a/b", "https://example.com:8443/a/b"},
+        {"http://127.0.0.1:8080/demo?flag&x=", "http://127.0.0.1:8080/demo?flag&x=…"},
+        {"http://[::1]:9/p?", "http://[::1]:9/p?"},
+        {"mailto:someone@example.com?subject=hi", "mailto:someone@example.com?subject=…"},
+        {"https://example.com", "https://example.com"},
+    };
+    for (const auto& c : cases) {
+        const auto url = kit::URL::parse(c.address);
+        ASSERT_TRUE(url) << c.address;
+        EXPECT_EQ(url->forLog(), c.shown) << c.address;
+    }
+}
