@@ -190,8 +190,8 @@ void stopOnceReady()
 
 // The app on the session bus under its id (Info.plist CFBundleIdentifier), with its pushes and
 // notifications. A notification opened to start the app becomes its launch options; later ones go to
-// the push service. No id: the app stays off the bus.
-std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchOptions, const std::shared_ptr<bool>& launching)
+// the push service. No id: the app stays off the bus. Both references must outlive the session.
+std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchOptions, const bool& launching)
 {
     const auto& info = kit::InfoDictionary::main();
     const auto appId = info.string("CFBundleIdentifier");
@@ -204,9 +204,9 @@ std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchO
                             if (auto host = kit::gtk::installedHostWindow())
                                 host->present();
                         },
-                        [&launchOptions, launching](const std::string& target) {
+                        [&launchOptions, &launching](const std::string& target) {
                             const auto payload = kit::PushService::remotePayloadOf(target);
-                            if (!*launching && payload)
+                            if (!launching && payload)
                                 launchOptions[kit::UIApplicationLaunchOptionsRemoteNotificationKey] = *payload;
                             else
                                 kit::MainQueue::async([target] { kit::PushService::shared().opened(target); });
@@ -289,14 +289,14 @@ int runRunCommand(int argc, char** argv)
             });
         });
     }
-    static kit::Value launchOptions = kit::Value::object();
-    auto launching = std::make_shared<bool>(false);
+    kit::Value launchOptions = kit::Value::object();
+    bool launching = false;
     const auto session = joinSessionBus(launchOptions, launching);
     if (session && session->role() == kit::gtk::SessionApplication::Role::remote) {
         std::printf("talvenor run: the app is already running; it was asked to come to the front\n");
         return 0;
     }
-    *launching = true;
+    launching = true;
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate", launchOptions);
     if (options->screenshot)
         takeScreenshot(*options->screenshot);

@@ -50,17 +50,6 @@ private:
 
 KIT_SCRIPT_MODULE(PushBenchModule, "");
 
-kit::testing::Connection owning(const kit::testing::PrivateBus& bus, const char* name)
-{
-    auto connection = bus.connect();
-    GVariant* reply = g_dbus_connection_call_sync(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply)
-        g_variant_unref(reply);
-    return connection;
-}
-
 // Sends `call` over and over, each once the last has reached the bundle: the microseconds of each.
 std::vector<double> timeArrivals(PushBenchModule& module, const std::function<void()>& call)
 {
@@ -95,7 +84,7 @@ static void PushFromDistributorToTheBundle(benchmark::State& state)
         state.SkipWithError("dbus-daemon did not start");
         return;
     }
-    auto app = owning(bus, appName);
+    auto app = bus.connectAs(appName);
     auto distributor = bus.connect();
     auto bundle = std::make_shared<kit::bench::BundleFile>(R"JS(
 const bench = NativeModules.PushBenchModule;

@@ -43,7 +43,7 @@ constexpr const char* introspection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// The bus's own RequestName flag and answer (the D-Bus specification's values).
+// The message bus's RequestName flag "do not queue" and its answer "primary owner".
 constexpr guint32 doNotQueue = 4;
 constexpr guint32 primaryOwner = 1;
 

@@ -191,8 +191,7 @@ void CaptchaManager::loadPuzzle(const std::string& message, CaptchaView::Tone to
             registerCaptcha(nullptr);
         return;
     }
-    view_->showWaiting(message);
-    view_->showMessage(message, tone);
+    view_->showWaiting(message, tone);
     // Why a new puzzle came stays in view with it; a plain "loading" goes once it is there.
     messageWithPuzzle_ = tone == CaptchaView::Tone::error ? message : "";
     auto address = captcha::siblingAddress(registerEndpoint_, "get-slide");
@@ -346,8 +345,7 @@ void CaptchaManager::fail(const CaptchaError& error)
     auto keep = shared_from_this();
     log::warn("captcha: {}", error.description);
     if (view_) {
-        view_->showWaiting(CaptchaTexts::forLanguage(language_).loadFailed);
-        view_->showMessage(CaptchaTexts::forLanguage(language_).loadFailed, CaptchaView::Tone::error);
+        view_->showWaiting(CaptchaTexts::forLanguage(language_).loadFailed, CaptchaView::Tone::error);
     }
     if (auto completion = std::exchange(registerCompletion_, nullptr))
         completion(error);

@@ -184,12 +184,12 @@ void CaptchaView::dismiss(bool animated)
     View::animate(fadeSeconds, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
 }
 
-void CaptchaView::showWaiting(const std::string& message)
+void CaptchaView::showWaiting(const std::string& message, Tone tone)
 {
     acceptsMoves_ = false;
     piece_->setHidden(true);
     setPieceOffset(0);
-    showMessage(message, Tone::plain);
+    showMessage(message, tone);
 }
 
 void CaptchaView::showPuzzle(ImagePtr picture, ImagePtr piece, const Size& size, double pieceY)

@@ -49,13 +49,14 @@ public:
     // Fades out when animated, then leaves its window.
     void dismiss(bool animated);
 
+    // A line of status text: plain, an error (red) or good news (green).
+    enum class Tone { plain, error, success };
+
     // A spinner-less waiting state: no puzzle, the slider still, the text given.
-    void showWaiting(const std::string& message);
+    void showWaiting(const std::string& message, Tone tone = Tone::plain);
     // A new puzzle: the picture (`size` points), and the piece at the left edge, `pieceY` from the top.
     // The status text stays as it is.
     void showPuzzle(ImagePtr picture, ImagePtr piece, const Size& size, double pieceY);
-    // A line of status text: plain, an error (red) or good news (green).
-    enum class Tone { plain, error, success };
     void showMessage(const std::string& message, Tone tone);
     // Shakes the piece, as a wrong answer does.
     void shakePiece();

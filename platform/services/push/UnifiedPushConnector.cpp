@@ -63,29 +63,41 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
             g_dbus_connection_signal_unsubscribe(bus.get(), ownerChanges);
     }
 
+    // A call whose answer (or failure) reaches `answered` only while the connector is still there.
+    void call(const char* destination, const char* path, const char* interface, const char* method, GVariant* parameters,
+              const GVariantType* replyType, int timeoutMilliseconds, void (State::*answered)(GVariant*, const GError*))
+    {
+        struct Pending {
+            std::weak_ptr<State> state;
+            void (State::*answered)(GVariant*, const GError*);
+        };
+        g_dbus_connection_call(bus.get(), destination, path, interface, method, parameters, replyType,
+                               G_DBUS_CALL_FLAGS_NONE, timeoutMilliseconds, cancellable.get(),
+                               +[](GObject* source, GAsyncResult* result, gpointer data) {
+                                   const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+                                   GError* error = nullptr;
+                                   const Unique<GVariant, g_variant_unref> reply(
+                                       g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+                                   const Unique<GError, g_error_free> failure(error);
+                                   if (auto state = pending->state.lock())
+                                       ((*state).*(pending->answered))(reply.get(), error);
+                               },
+                               new Pending{weak_from_this(), answered});
+    }
+
     // Asks the bus which distributors there are and registers with the first by name.
     void findDistributor()
     {
-        g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "ListNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
-                               +[](GObject* source, GAsyncResult* result, gpointer data) {
-                                   GError* error = nullptr;
-                                   Unique<GVariant, g_variant_unref> reply(
-                                       g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
-                                   const Unique<GError, g_error_free> failure(error);
-                                   auto state = from(data);
-                                   release(data);
-                                   if (!state)
-                                       return;
-                                   if (!reply)
-                                       return log::warn("push: cannot list the session bus's names: {}", error->message);
-                                   state->namesListed(reply.get());
-                               },
-                               weakSelf());
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
+             G_VARIANT_TYPE("(as)"), -1, &State::namesListed);
     }
 
-    void namesListed(GVariant* reply)
+    void namesListed(GVariant* reply, const GError* error)
     {
+        if (!reply) {
+            log::warn("push: cannot list the session bus's names: {}", error->message);
+            return;
+        }
         std::vector<std::string> found;
         GVariantIter* names = nullptr;
         const char* name = nullptr;
@@ -108,23 +120,12 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
     {
         distributor = name;
         log::info("push: registering {} with the distributor {}", serviceName, name);
-        g_dbus_connection_call(bus.get(), name.c_str(), distributorPath, distributorInterface, "Register",
-                               g_variant_new("(sss)", serviceName.c_str(), token.c_str(), description.c_str()),
-                               G_VARIANT_TYPE("(ss)"), G_DBUS_CALL_FLAGS_NONE, registerTimeoutMilliseconds,
-                               cancellable.get(), +[](GObject* source, GAsyncResult* result, gpointer data) {
-                                   GError* error = nullptr;
-                                   Unique<GVariant, g_variant_unref> reply(
-                                       g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
-                                   const Unique<GError, g_error_free> failure(error);
-                                   auto state = from(data);
-                                   release(data);
-                                   if (state)
-                                       state->registerAnswered(reply.get(), error);
-                               },
-                               weakSelf());
+        call(name.c_str(), distributorPath, distributorInterface, "Register",
+             g_variant_new("(sss)", serviceName.c_str(), token.c_str(), description.c_str()), G_VARIANT_TYPE("(ss)"),
+             registerTimeoutMilliseconds, &State::registerAnswered);
     }
 
-    void registerAnswered(GVariant* reply, GError* error)
+    void registerAnswered(GVariant* reply, const GError* error)
     {
         const std::string asked = distributor.value_or("");
         if (!reply) {

@@ -87,13 +87,7 @@ public:
         static const GDBusInterfaceVTable vtable = {called, nullptr, nullptr, {}};
         object_ = g_dbus_connection_register_object(connection_.get(), "/org/unifiedpush/Connector", node->interfaces[0],
                                                     &vtable, &calls, nullptr, nullptr);
-        Variant owned(g_dbus_connection_call_sync(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", appName, 4u),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-        guint32 outcome = 0;
-        if (owned)
-            g_variant_get(owned.get(), "(u)", &outcome);
-        ownsName_ = outcome == 1;
+        ownsName_ = PrivateBus::requestName(connection_.get(), appName);
     }
     ~FakeConnector()
     {

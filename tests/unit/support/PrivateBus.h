@@ -60,6 +60,29 @@ public:
 
     const std::string& address() const { return address_; }
 
+    // Asks the bus for the name (not queueing behind another owner): whether the connection owns it.
+    static bool requestName(GDBusConnection* connection, const char* name)
+    {
+        constexpr guint32 doNotQueue = 4;
+        constexpr guint32 primaryOwner = 1;
+        const Unique<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", name, doNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+        guint32 outcome = 0;
+        if (reply)
+            g_variant_get(reply.get(), "(u)", &outcome);
+        return outcome == primaryOwner;
+    }
+
+    // A new connection that owns the name, as an app or a distributor does.
+    Connection connectAs(const char* name) const
+    {
+        auto connection = connect();
+        if (connection)
+            requestName(connection.get(), name);
+        return connection;
+    }
+
     Connection connect() const
     {
         return Connection(g_dbus_connection_new_for_address_sync(

@@ -26,22 +26,12 @@ bool waitFor(const std::function<bool()>& done)
     return kit::MainQueue::runUntil(done, 20);
 }
 
-// A connection that owns a name, as an app or a distributor does.
-Connection owning(const PrivateBus& bus, const char* name)
-{
-    auto connection = bus.connect();
-    const kit::Unique<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
-        connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-    return connection;
-}
-
 class UnifiedPushConnectorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-        app = owning(bus, appName);
+        app = bus.connectAs(appName);
         connector = kit::UnifiedPushConnector::create(
             app.get(), appName, token,
             {[this](const std::string& endpoint) { endpoints.push_back(endpoint); },
@@ -101,7 +91,7 @@ TEST_F(UnifiedPushConnectorTest, WithoutADistributorItWaitsAndARefusalIsLogged)
     ASSERT_TRUE(waitFor([&] { return log.any("no UnifiedPush distributor on the session bus"); }));
 
     // A distributor that answers with a refusal.
-    auto refusing = owning(bus, "org.unifiedpush.Distributor.refusing");
+    auto refusing = bus.connectAs("org.unifiedpush.Distributor.refusing");
     static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(R"(<node><interface name="org.unifiedpush.Distributor1">
       <method name="Register"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
         <arg type="s" direction="out"/><arg type="s" direction="out"/></method></interface></node>)", nullptr);
@@ -117,7 +107,7 @@ TEST_F(UnifiedPushConnectorTest, WithoutADistributorItWaitsAndARefusalIsLogged)
 
 TEST_F(UnifiedPushConnectorTest, CallsForAnotherTokenOversizedMessagesAndBadEndpointsAreIgnored)
 {
-    auto distributor = owning(bus, "org.unifiedpush.Distributor.test");
+    auto distributor = bus.connectAs("org.unifiedpush.Distributor.test");
     const std::string big(5000, 'x');
     const struct {
         const char* method;
