@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PlistShape.h"
 
 namespace kit {
 namespace {
@@ -19,8 +20,7 @@ namespace {
 // Property lists here are preferences and bundle metadata; anything bigger is not one of ours, and
 // libplist takes a 32-bit length anyway.
 constexpr std::size_t maximumFileSize = 64 * 1024 * 1024;
-// Deep enough for any real document, shallow enough that recursion cannot exhaust the stack.
-constexpr int maximumDepth = 256;
+constexpr int maximumDepth = PlistShape::maximumDepth;
 // libplist counts dates from 2001-01-01; Value dates count from 1970-01-01.
 constexpr double referenceDateOffset = 978307200.0;
 
@@ -151,6 +151,44 @@ Value toValueAt(plist_t node, int depth)
     return nullptr;
 }
 
+// libplist writes recursively: a tree built node by node (not parsed, not made from a Value) is
+// measured first, with a stack of our own.
+Status checkTreeShape(plist_t root)
+{
+    struct Pending {
+        plist_t node;
+        int depth;
+    };
+    std::vector<Pending> pending{{root, 1}};
+    std::size_t objects = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > maximumDepth)
+            return Status::failure(fmt::format("property list nested deeper than {} levels", maximumDepth));
+        if (++objects > PlistShape::maximumObjects)
+            return Status::failure(fmt::format("property list holds more than {} objects", PlistShape::maximumObjects));
+        if (plist_get_node_type(node) == PLIST_ARRAY) {
+            for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
+                pending.push_back({plist_array_get_item(node, i), depth + 1});
+        } else if (plist_get_node_type(node) == PLIST_DICT) {
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+            for (;;) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iterator, &key, &item);
+                std::unique_ptr<char, FreeMemory> ownedKey(key);
+                if (!key)
+                    break;
+                pending.push_back({item, depth + 1});
+            }
+        }
+    }
+    return Done{};
+}
+
 Result<PlistNode> fromValueAt(const Value& value, const std::string& where, int depth)
 {
     using Failure = Result<PlistNode>;
@@ -208,6 +246,8 @@ Result<PlistNode> Plist::parse(std::string_view bytes)
         return Failure::failure("empty property list");
     if (bytes.size() > maximumFileSize)
         return Failure::failure(fmt::format("property list too large ({} bytes)", bytes.size()));
+    if (auto shape = PlistShape::check(bytes); !shape)
+        return Failure::failure(shape.error());
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
@@ -230,6 +270,8 @@ Result<std::string> Plist::toXML(plist_t node)
 {
     if (!node)
         return Result<std::string>::failure("no property list to write");
+    if (auto shape = checkTreeShape(node); !shape)
+        return Result<std::string>::failure(shape.error());
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(node, &xml, &length);
