@@ -315,6 +315,11 @@ void UserDefaults::setObject(const std::string& key, const Value& value)
         return;
     }
     std::lock_guard lock(mutex_);
+    // Setting what is already there costs nothing: no write, no wait on the disk at the next synchronize.
+    if (plist_t existing = plist_dict_get_item(persistent_.get(), key.c_str());
+        existing && plist_get_node_type(existing) == plist_get_node_type(node.value().get())
+        && Plist::toValue(existing) == value)
+        return;
     plist_dict_set_item(persistent_.get(), key.c_str(), node.value().release());
     markDirty();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <regex>
 #include <string>
@@ -322,4 +324,31 @@ TEST(UserDefaults, KeepsEveryChangeMadeFromManyThreads)
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 50; ++i)
             ASSERT_EQ(reopened->integerForKey(std::to_string(t) + "." + std::to_string(i)), i);
+}
+
+TEST(UserDefaults, SettingWhatIsAlreadyThereWritesNothing)
+{
+    TemporaryDirectory directory;
+    const auto file = directory / "preferences.plist";
+    writeDefaults(file, {{"cacheModel", 0}, {"diskCache", false}, {"name", "彩票"}, {"ratio", 1.0}});
+    const auto inodeOf = [&] {
+        struct stat info {};
+        ::stat(file.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto written = inodeOf();
+
+    auto defaults = UserDefaults::open(file);
+    defaults->setInteger("cacheModel", 0);
+    defaults->setBool("diskCache", false);
+    defaults->setObject("name", "彩票");
+    ASSERT_TRUE(defaults->synchronize());
+    // Every write replaces the file, so an untouched file keeps its inode.
+    EXPECT_EQ(inodeOf(), written);
+
+    // The same number as another type is a change.
+    defaults->setInteger("ratio", 1);
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_NE(inodeOf(), written);
+    EXPECT_EQ(UserDefaults::open(file)->objectForKey("ratio")->type(), Value::value_t::number_integer);
 }
