@@ -65,6 +65,9 @@ protected:
                         " setTimeout(() => AppInvokeModel.resetToLogin(), 300);</script>");
         if (request.path == "/fg.html")
             return page("<script>let n = 0; setInterval(() => { new Image().src = '/ping.png?' + n++; }, 200);</script>");
+        if (request.path.starts_with("/navigating.html"))
+            return page("<script>setTimeout(() => location.href = '/landed.html?token=' + AppInvokeModel.getMemberToken()"
+                        " + '#' + location.search, 300);</script>");
         if (request.path == "/over.html")
             return page("<script>window.onload = () => AppInvokeModel.popToUp();</script>");
         if (request.path == "/bc-form.html")
@@ -187,6 +190,58 @@ NativeModules.ReactNativeModule.pushGameDetailPage('{"memberToken":")JS" + senti
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.find(sentinel), std::string::npos) << entry.path();
     }
+}
+
+TEST_F(GamePageFlowTest, NoOutputOfARunNorItsCrashReportHoldsTheTokenOrAQueryValue)
+{
+    const std::string token = "TOKEN-5b7e19d2c4";
+    const std::string queryValue = "QUERY-83e1aa";
+    const std::string fragment = "FRAGMENT-77a0fe";
+    output = home / "output.log";
+    // A token-bearing address in the parameters and in the page's own navigation, and the token read by
+    // the page. (Parameters that are not JSON have a run of their own above.)
+    kit::Value legacy =
+        game(server.url("/navigating.html?token=" + token + "&q=" + queryValue + "#" + fragment), "", "UIWebView");
+    legacy["memberToken"] = token;
+    startProgram(R"JS(
+AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));
+NativeModules.SplashScreen.hide();
+NativeModules.ReactNativeModule.pushGameDetailPage(')JS" + legacy.dump() + R"JS(');
+)JS");
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& request : server.requests())
+            if (request.path.starts_with("/landed.html?token=" + token))
+                return true;
+        return false;
+    })) << [&] {
+        std::string paths;
+        for (const auto& request : server.requests())
+            paths += request.path + "\n";
+        return paths;
+    }() << ::testing::PrintToString(linesWith("VC_"));
+
+    // A crash now writes a report of what the app knows.
+    ::kill(child, SIGSEGV);
+    EXPECT_EQ(kit::testing::waitForProgram(child, std::chrono::seconds(60)), -1);
+    child = 0;
+    const auto reports = home / "data" / "talvenor" / "crashes";
+    ASSERT_TRUE(std::filesystem::exists(reports) && !std::filesystem::is_empty(reports));
+
+    std::size_t searched = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        if (!entry.is_regular_file() || entry.path().filename() == "bundle.js")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (const auto& secret : {token, queryValue, fragment}) {
+            const auto found = bytes.find(secret);
+            EXPECT_EQ(found, std::string::npos)
+                << secret << " in " << entry.path() << ": " << bytes.substr(found < 200 ? 0 : found - 200, 300);
+        }
+        ++searched;
+    }
+    // The output, the trace and the crash report at least.
+    EXPECT_GE(searched, 3u);
 }
 
 TEST_F(GamePageFlowTest, AnFyAddressArrivesEncodedAgain)

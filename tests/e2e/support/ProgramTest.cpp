@@ -1,5 +1,6 @@
 #include "tests/e2e/support/ProgramTest.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,7 +28,8 @@ constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 }  // namespace
 
-pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments)
+pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments,
+                   const std::filesystem::path& output)
 {
     arguments.insert(arguments.begin(), TALVENOR_BINARY);
     std::vector<char*> argv;
@@ -48,8 +50,15 @@ pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> a
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    }
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, argv[0], &files, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     return spawned == 0 ? child : -1;
 }
@@ -90,7 +99,7 @@ void ProgramTest::startProgram(const std::string& bundleSource, bool windowed, s
     if (!windowed)
         arguments.push_back("--headless");
     arguments.insert(arguments.end(), options.begin(), options.end());
-    child = spawnProgram(home.path(), std::move(arguments));
+    child = spawnProgram(home.path(), std::move(arguments), output);
     ASSERT_GT(child, 0);
 }
 

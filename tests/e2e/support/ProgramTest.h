@@ -15,8 +15,9 @@
 namespace kit::testing {
 
 // Starts `talvenor ARGUMENTS...` in a process group of its own, with its data, caches and preferences
-// under `home`; -1 if it could not.
-pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments);
+// under `home`; -1 if it could not. With an `output` file, its standard output and error go there.
+pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments,
+                   const std::filesystem::path& output = {});
 // Waits up to `timeout` for it to stop, then ends what is left of its group: its exit status, or -1 when
 // a signal ended it or it had to be killed.
 int waitForProgram(pid_t child, std::chrono::seconds timeout);
@@ -51,6 +52,8 @@ protected:
     TemporaryDirectory home;
     // More Info.plist entries for the next start, as plist XML ("<key>K</key><string>V</string>").
     std::string infoEntries;
+    // Where the next start's standard output and error go; the test's own output when empty.
+    std::filesystem::path output;
     pid_t child = 0;
 };
 
