@@ -15,12 +15,12 @@ using Failure = Status;
 constexpr std::string_view binaryMagic = "bplist00";
 constexpr std::size_t trailerSize = 32;
 
-uint64_t readBigEndian(std::string_view bytes, std::size_t at,
-                       std::size_t width) {
-  uint64_t number = 0;
-  for (std::size_t i = 0; i < width; ++i)
-    number = (number << 8) | static_cast<uint8_t>(bytes[at + i]);
-  return number;
+uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t width)
+{
+    uint64_t number = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        number = (number << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return number;
 }
 
 // A binary property list: a table of objects, each found through an offset
@@ -28,258 +28,249 @@ uint64_t readBigEndian(std::string_view bytes, std::size_t at,
 // tree libplist builds by following the indexes.
 class BinaryShape {
 public:
-  explicit BinaryShape(std::string_view bytes) : bytes_(bytes) {}
+    explicit BinaryShape(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
 
-  Status check() {
-    if (bytes_.size() < binaryMagic.size() + trailerSize)
-      return Failure::failure("binary property list too short for its trailer");
-    const std::size_t trailer = bytes_.size() - trailerSize;
-    offsetSize_ = static_cast<uint8_t>(bytes_[trailer + 6]);
-    referenceSize_ = static_cast<uint8_t>(bytes_[trailer + 7]);
-    const uint64_t count = readBigEndian(bytes_, trailer + 8, 8);
-    const uint64_t top = readBigEndian(bytes_, trailer + 16, 8);
-    offsetTable_ = readBigEndian(bytes_, trailer + 24, 8);
-    if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 ||
-        referenceSize_ > 8)
-      return Failure::failure(
-          "binary property list has impossible offset or reference sizes");
-    if (count == 0 || count > bytes_.size() || top >= count)
-      return Failure::failure(
-          "binary property list has an impossible object count");
-    if (offsetTable_ < binaryMagic.size() || offsetTable_ > trailer ||
-        count * offsetSize_ > trailer - offsetTable_)
-      return Failure::failure(
-          "binary property list's offset table lies outside the file");
-    count_ = static_cast<std::size_t>(count);
-    return walk(static_cast<std::size_t>(top));
-  }
+    Status check()
+    {
+        if (bytes_.size() < binaryMagic.size() + trailerSize)
+            return Failure::failure("binary property list too short for its trailer");
+        const std::size_t trailer = bytes_.size() - trailerSize;
+        offsetSize_ = static_cast<uint8_t>(bytes_[trailer + 6]);
+        referenceSize_ = static_cast<uint8_t>(bytes_[trailer + 7]);
+        const uint64_t count = readBigEndian(bytes_, trailer + 8, 8);
+        const uint64_t top = readBigEndian(bytes_, trailer + 16, 8);
+        offsetTable_ = readBigEndian(bytes_, trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8)
+            return Failure::failure("binary property list has impossible offset or reference sizes");
+        if (count == 0 || count > bytes_.size() || top >= count)
+            return Failure::failure("binary property list has an impossible object count");
+        if (offsetTable_ < binaryMagic.size() || offsetTable_ > trailer || count * offsetSize_ > trailer - offsetTable_)
+            return Failure::failure("binary property list's offset table lies outside the file");
+        count_ = static_cast<std::size_t>(count);
+        return walk(static_cast<std::size_t>(top));
+    }
 
 private:
-  struct Container {
-    std::size_t firstReference = 0;
-    std::size_t references = 0;
-  };
-  struct Frame {
-    std::size_t object;
-    Container container;
-    std::size_t next = 0;
-    int depth = 0;
-    uint64_t objects = 1;
-  };
-  enum class State : uint8_t { open, done };
-  struct Seen {
-    State state;
-    int depth = 0;
-    uint64_t objects = 0;
-  };
-
-  static Status tooMany() {
-    return Failure::failure(
-        fmt::format("property list expands to more than {} objects",
-                    PlistShape::maximumObjects));
-  }
-
-  Result<std::size_t> offsetOf(std::size_t object) const {
-    const uint64_t offset =
-        readBigEndian(bytes_, offsetTable_ + object * offsetSize_, offsetSize_);
-    if (offset < binaryMagic.size() || offset >= offsetTable_)
-      return Result<std::size_t>::failure(fmt::format(
-          "binary property list object {} lies outside the file", object));
-    return static_cast<std::size_t>(offset);
-  }
-
-  // The object's references (none for a scalar), after checking that its bytes
-  // lie inside the file.
-  Result<Container> containerAt(std::size_t object) const {
-    using Answer = Result<Container>;
-    auto offset = offsetOf(object);
-    if (!offset)
-      return Answer::failure(offset.error());
-    std::size_t at = offset.value();
-    const auto marker = static_cast<uint8_t>(bytes_[at++]);
-    const uint8_t type = marker >> 4;
-    uint64_t length = marker & 0x0f;
-    if (type == 0x0 || type == 0x1 || type == 0x2 || type == 0x3 || type == 0x8)
-      return Container{};
-    if (length == 0x0f) {
-      if (at >= offsetTable_ || (static_cast<uint8_t>(bytes_[at]) >> 4) != 0x1)
-        return Answer::failure(fmt::format(
-            "binary property list object {} has a bad length", object));
-      const std::size_t width = std::size_t{1} << (bytes_[at] & 0x0f);
-      if (width > 8 || at + 1 + width > offsetTable_)
-        return Answer::failure(fmt::format(
-            "binary property list object {} has a bad length", object));
-      length = readBigEndian(bytes_, at + 1, width);
-      at += 1 + width;
-    }
-    uint64_t unit = 1;
-    bool holdsReferences = false;
-    switch (type) {
-    case 0x4: // data
-    case 0x5: // ASCII text
-      break;
-    case 0x6: // UTF-16 text
-      unit = 2;
-      break;
-    case 0xa: // array
-    case 0xc: // set
-      unit = referenceSize_;
-      holdsReferences = true;
-      break;
-    case 0xd: // dictionary: keys, then values
-      unit = 2ull * referenceSize_;
-      holdsReferences = true;
-      break;
-    default:
-      return Answer::failure(fmt::format(
-          "binary property list object {} has an unknown type", object));
-    }
-    if (length > (offsetTable_ - at) / unit)
-      return Answer::failure(fmt::format(
-          "binary property list object {} runs past the end of the file",
-          object));
-    if (!holdsReferences)
-      return Container{};
-    return Container{
-        at, static_cast<std::size_t>(type == 0xd ? length * 2 : length)};
-  }
-
-  // Depth-first with a stack of its own: each object's depth and expanded size
-  // are worked out once, after its children's.
-  Status walk(std::size_t top) {
-    // Only the objects reached are kept, so a huge table of unreferenced
-    // objects costs nothing.
-    std::unordered_map<std::size_t, Seen> seen;
-    std::vector<Frame> stack;
-
-    auto open = [&](std::size_t object) -> Status {
-      if (seen.size() >= PlistShape::maximumObjects)
-        return tooMany();
-      auto container = containerAt(object);
-      if (!container)
-        return Failure::failure(container.error());
-      seen[object] = Seen{State::open};
-      stack.push_back(Frame{object, container.value()});
-      return Done{};
+    struct Container {
+        std::size_t firstReference = 0;
+        std::size_t references = 0;
     };
-    if (auto opened = open(top); !opened)
-      return opened;
+    struct Frame {
+        std::size_t object;
+        Container container;
+        std::size_t next = 0;
+        int depth = 0;
+        uint64_t objects = 1;
+    };
+    enum class State : uint8_t { open, done };
+    struct Seen {
+        State state;
+        int depth = 0;
+        uint64_t objects = 0;
+    };
 
-    while (!stack.empty()) {
-      Frame &frame = stack.back();
-      if (frame.next == frame.container.references) {
-        const int depth = frame.depth + 1;
-        const uint64_t objects = frame.objects;
-        if (depth > PlistShape::maximumDepth)
-          return Failure::failure(
-              fmt::format("property list nested deeper than {} levels",
-                          PlistShape::maximumDepth));
-        seen[frame.object] = Seen{State::done, depth, objects};
-        stack.pop_back();
-        if (!stack.empty()) {
-          Frame &parent = stack.back();
-          parent.depth = std::max(parent.depth, depth);
-          parent.objects += objects;
-          if (parent.objects > PlistShape::maximumObjects)
-            return tooMany();
-        }
-        continue;
-      }
-      const auto child = static_cast<std::size_t>(readBigEndian(
-          bytes_, frame.container.firstReference + frame.next * referenceSize_,
-          referenceSize_));
-      ++frame.next;
-      if (child >= count_)
-        return Failure::failure(fmt::format(
-            "binary property list refers to object {} of {}", child, count_));
-      const auto found = seen.find(child);
-      if (found != seen.end() && found->second.state == State::open)
-        return Failure::failure("binary property list refers to itself");
-      if (found == seen.end()) {
-        if (stack.size() > static_cast<std::size_t>(PlistShape::maximumDepth))
-          return Failure::failure(
-              fmt::format("property list nested deeper than {} levels",
-                          PlistShape::maximumDepth));
-        if (auto opened = open(child); !opened)
-          return opened;
-        continue;
-      }
-      frame.depth = std::max(frame.depth, found->second.depth);
-      frame.objects += found->second.objects;
-      if (frame.objects > PlistShape::maximumObjects)
-        return tooMany();
+    static Status tooMany()
+    {
+        return Failure::failure(
+            fmt::format("property list expands to more than {} objects", PlistShape::maximumObjects));
     }
-    return Done{};
-  }
 
-  std::string_view bytes_;
-  uint8_t offsetSize_ = 0;
-  uint8_t referenceSize_ = 0;
-  uint64_t offsetTable_ = 0;
-  std::size_t count_ = 0;
+    Result<std::size_t> offsetOf(std::size_t object) const
+    {
+        const uint64_t offset = readBigEndian(bytes_, offsetTable_ + object * offsetSize_, offsetSize_);
+        if (offset < binaryMagic.size() || offset >= offsetTable_)
+            return Result<std::size_t>::failure(
+                fmt::format("binary property list object {} lies outside the file", object));
+        return static_cast<std::size_t>(offset);
+    }
+
+    // The object's references (none for a scalar), after checking that its bytes
+    // lie inside the file.
+    Result<Container> containerAt(std::size_t object) const
+    {
+        using Answer = Result<Container>;
+        auto offset = offsetOf(object);
+        if (!offset)
+            return Answer::failure(offset.error());
+        std::size_t at = offset.value();
+        const auto marker = static_cast<uint8_t>(bytes_[at++]);
+        const uint8_t type = marker >> 4;
+        uint64_t length = marker & 0x0f;
+        if (type == 0x0 || type == 0x1 || type == 0x2 || type == 0x3 || type == 0x8)
+            return Container{};
+        if (length == 0x0f) {
+            if (at >= offsetTable_ || (static_cast<uint8_t>(bytes_[at]) >> 4) != 0x1)
+                return Answer::failure(fmt::format("binary property list object {} has a bad length", object));
+            const std::size_t width = std::size_t{1} << (bytes_[at] & 0x0f);
+            if (width > 8 || at + 1 + width > offsetTable_)
+                return Answer::failure(fmt::format("binary property list object {} has a bad length", object));
+            length = readBigEndian(bytes_, at + 1, width);
+            at += 1 + width;
+        }
+        uint64_t unit = 1;
+        bool holdsReferences = false;
+        switch (type) {
+        case 0x4:  // data
+        case 0x5:  // ASCII text
+            break;
+        case 0x6:  // UTF-16 text
+            unit = 2;
+            break;
+        case 0xa:  // array
+        case 0xc:  // set
+            unit = referenceSize_;
+            holdsReferences = true;
+            break;
+        case 0xd:  // dictionary: keys, then values
+            unit = 2ull * referenceSize_;
+            holdsReferences = true;
+            break;
+        default:
+            return Answer::failure(fmt::format("binary property list object {} has an unknown type", object));
+        }
+        if (length > (offsetTable_ - at) / unit)
+            return Answer::failure(fmt::format("binary property list object {} runs past the end of the file", object));
+        if (!holdsReferences)
+            return Container{};
+        return Container{at, static_cast<std::size_t>(type == 0xd ? length * 2 : length)};
+    }
+
+    // Depth-first with a stack of its own: each object's depth and expanded size
+    // are worked out once, after its children's.
+    Status walk(std::size_t top)
+    {
+        // Only the objects reached are kept, so a huge table of unreferenced
+        // objects costs nothing.
+        std::unordered_map<std::size_t, Seen> seen;
+        std::vector<Frame> stack;
+
+        auto open = [&](std::size_t object) -> Status {
+            if (seen.size() >= PlistShape::maximumObjects)
+                return tooMany();
+            auto container = containerAt(object);
+            if (!container)
+                return Failure::failure(container.error());
+            seen[object] = Seen{State::open};
+            stack.push_back(Frame{object, container.value()});
+            return Done{};
+        };
+        if (auto opened = open(top); !opened)
+            return opened;
+
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.container.references) {
+                const int depth = frame.depth + 1;
+                const uint64_t objects = frame.objects;
+                if (depth > PlistShape::maximumDepth)
+                    return Failure::failure(
+                        fmt::format("property list nested deeper than {} levels", PlistShape::maximumDepth));
+                seen[frame.object] = Seen{State::done, depth, objects};
+                stack.pop_back();
+                if (!stack.empty()) {
+                    Frame& parent = stack.back();
+                    parent.depth = std::max(parent.depth, depth);
+                    parent.objects += objects;
+                    if (parent.objects > PlistShape::maximumObjects)
+                        return tooMany();
+                }
+                continue;
+            }
+            const auto child = static_cast<std::size_t>(
+                readBigEndian(bytes_, frame.container.firstReference + frame.next * referenceSize_, referenceSize_));
+            ++frame.next;
+            if (child >= count_)
+                return Failure::failure(fmt::format("binary property list refers to object {} of {}", child, count_));
+            const auto found = seen.find(child);
+            if (found != seen.end() && found->second.state == State::open)
+                return Failure::failure("binary property list refers to itself");
+            if (found == seen.end()) {
+                if (stack.size() > static_cast<std::size_t>(PlistShape::maximumDepth))
+                    return Failure::failure(
+                        fmt::format("property list nested deeper than {} levels", PlistShape::maximumDepth));
+                if (auto opened = open(child); !opened)
+                    return opened;
+                continue;
+            }
+            frame.depth = std::max(frame.depth, found->second.depth);
+            frame.objects += found->second.objects;
+            if (frame.objects > PlistShape::maximumObjects)
+                return tooMany();
+        }
+        return Done{};
+    }
+
+    std::string_view bytes_;
+    uint8_t offsetSize_ = 0;
+    uint8_t referenceSize_ = 0;
+    uint64_t offsetTable_ = 0;
+    std::size_t count_ = 0;
 };
 
-bool startsWith(std::string_view text, std::size_t at,
-                std::string_view prefix) {
-  return text.substr(at, prefix.size()) == prefix;
+bool startsWith(std::string_view text, std::size_t at, std::string_view prefix)
+{
+    return text.substr(at, prefix.size()) == prefix;
 }
 
 // An XML property list: only elements count. Comments, processing instructions,
 // the document type and character data are skipped whole, so markup inside them
 // is not mistaken for elements.
-Status checkXML(std::string_view text) {
-  int depth = 0;
-  std::size_t elements = 0;
-  std::size_t at = 0;
-  auto skipPast = [&](std::string_view end) {
-    const std::size_t found = text.find(end, at);
-    at = found == std::string_view::npos ? text.size() : found + end.size();
-  };
-  while ((at = text.find('<', at)) != std::string_view::npos) {
-    if (startsWith(text, at, "<!--")) {
-      skipPast("-->");
-      continue;
+Status checkXML(std::string_view text)
+{
+    int depth = 0;
+    std::size_t elements = 0;
+    std::size_t at = 0;
+    auto skipPast = [&](std::string_view end) {
+        const std::size_t found = text.find(end, at);
+        at = found == std::string_view::npos ? text.size() : found + end.size();
+    };
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        if (startsWith(text, at, "<!--")) {
+            skipPast("-->");
+            continue;
+        }
+        if (startsWith(text, at, "<![CDATA[")) {
+            skipPast("]]>");
+            continue;
+        }
+        if (startsWith(text, at, "<?")) {
+            skipPast("?>");
+            continue;
+        }
+        if (startsWith(text, at, "<!")) {
+            skipPast(">");
+            continue;
+        }
+        if (startsWith(text, at, "</")) {
+            depth = std::max(0, depth - 1);
+            skipPast(">");
+            continue;
+        }
+        const std::size_t end = text.find('>', at);
+        if (end == std::string_view::npos)
+            break;
+        const bool empty = text[end - 1] == '/';
+        at = end + 1;
+        if (++elements > PlistShape::maximumObjects)
+            return Failure::failure(
+                fmt::format("property list holds more than {} elements", PlistShape::maximumObjects));
+        if (!empty && ++depth > PlistShape::maximumDepth)
+            return Failure::failure(
+                fmt::format("property list nested deeper than {} levels", PlistShape::maximumDepth));
     }
-    if (startsWith(text, at, "<![CDATA[")) {
-      skipPast("]]>");
-      continue;
-    }
-    if (startsWith(text, at, "<?")) {
-      skipPast("?>");
-      continue;
-    }
-    if (startsWith(text, at, "<!")) {
-      skipPast(">");
-      continue;
-    }
-    if (startsWith(text, at, "</")) {
-      depth = std::max(0, depth - 1);
-      skipPast(">");
-      continue;
-    }
-    const std::size_t end = text.find('>', at);
-    if (end == std::string_view::npos)
-      break;
-    const bool empty = text[end - 1] == '/';
-    at = end + 1;
-    if (++elements > PlistShape::maximumObjects)
-      return Failure::failure(
-          fmt::format("property list holds more than {} elements",
-                      PlistShape::maximumObjects));
-    if (!empty && ++depth > PlistShape::maximumDepth)
-      return Failure::failure(
-          fmt::format("property list nested deeper than {} levels",
-                      PlistShape::maximumDepth));
-  }
-  return Done{};
+    return Done{};
 }
 
-} // namespace
+}  // namespace
 
-Status PlistShape::check(std::string_view bytes) {
-  if (bytes.substr(0, binaryMagic.size()) == binaryMagic)
-    return BinaryShape(bytes).check();
-  return checkXML(bytes);
+Status PlistShape::check(std::string_view bytes)
+{
+    if (bytes.substr(0, binaryMagic.size()) == binaryMagic)
+        return BinaryShape(bytes).check();
+    return checkXML(bytes);
 }
 
-} // namespace kit
+}  // namespace kit

@@ -15,15 +15,15 @@ namespace kit {
 // refuses what is deeper or bigger than a sane document. It does not validate
 // everything libplist will check.
 struct PlistShape {
-  // Deep enough for any real document, shallow enough for libplist's recursion
-  // on any thread's stack.
-  static constexpr int maximumDepth = 256;
-  // Objects after expanding every reference: far more than preferences or
-  // bundle metadata hold.
-  static constexpr std::size_t maximumObjects = 1'000'000;
+    // Deep enough for any real document, shallow enough for libplist's recursion
+    // on any thread's stack.
+    static constexpr int maximumDepth = 256;
+    // Objects after expanding every reference: far more than preferences or
+    // bundle metadata hold.
+    static constexpr std::size_t maximumObjects = 1'000'000;
 
-  // Binary ("bplist00") or XML; anything else passes, for the parser to refuse.
-  static Status check(std::string_view bytes);
+    // Binary ("bplist00") or XML; anything else passes, for the parser to refuse.
+    static Status check(std::string_view bytes);
 };
 
-} // namespace kit
+}  // namespace kit
