@@ -12,7 +12,8 @@ namespace kit {
 
 // The app's crash reporter. Once started it leaves one small text report per event in
 // reportsDirectory(), named <kind>-<seconds>-<nanoseconds>.txt:
-//   "crash"      a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), with a backtrace;
+//   "crash"      a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), with a backtrace; a fault
+//                that another handler in the process mends (JavaScriptCore's) is none;
 //   "terminate"  std::terminate, with the active exception's type and what() and the delegate's
 //                attachment;
 //   "exception"  reportException();

@@ -16,6 +16,7 @@
 
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/services/CrashReporter.h"
+#include "tests/unit/services/CrashReporterTesting.h"
 #include "tests/unit/services/ScopedDataHome.h"
 
 using kit::CrashReporter;
@@ -25,7 +26,7 @@ using kit::testing::TemporaryDirectory;
 
 namespace {
 
-constexpr const char* appId = "0a1b2c3d4e";
+constexpr const char* appId = kit::testing::crashReporterAppId;
 
 // As the app's delegate does: reports the exception, then describes it.
 struct AttachingDelegate final : kit::CrashReporterDelegate {
@@ -35,26 +36,6 @@ struct AttachingDelegate final : kit::CrashReporterDelegate {
         return "exceptionInfo:\nname:" + name + "\nreason:" + reason;
     }
 };
-
-CrashReporterConfiguration appConfiguration(std::shared_ptr<kit::CrashReporterDelegate> delegate = nullptr)
-{
-    CrashReporterConfiguration configuration;
-    configuration.unexpectedTerminationDetection = true;
-    configuration.reportLogLevel = 2;
-    configuration.channel = "release";
-    configuration.version = "9.9.9";
-    configuration.delegate = delegate;
-    return configuration;
-}
-
-std::vector<std::filesystem::path> reports(const ScopedDataHome& home)
-{
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(home.appData() / "crashes", error))
-        found.push_back(entry.path());
-    return found;
-}
 
 bool startsWith(const std::filesystem::path& file, const std::string& prefix)
 {
@@ -79,6 +60,7 @@ protected:
         CrashReporter::stop();
     }
 
+    kit::testing::SanitizerLeavesFaultsAlone faultsToUs;
     ScopedDataHome home;
 };
 
@@ -140,7 +122,7 @@ TEST_F(CrashReporterFixture, AFatalSignalLeavesOneCrashReportWithItsNameAndABack
         const int number = c.number;
         EXPECT_EXIT(
             {
-                CrashReporter::start(appId, appConfiguration());
+                CrashReporter::start(appId, kit::testing::crashReporterConfiguration());
                 if (number == SIGABRT) {
                     std::abort();
                 } else if (number == SIGSEGV) {
@@ -154,7 +136,7 @@ TEST_F(CrashReporterFixture, AFatalSignalLeavesOneCrashReportWithItsNameAndABack
             << c.name;
     }
 
-    const auto found = reports(home);
+    const auto found = kit::testing::crashReports(home);
     ASSERT_EQ(found.size(), std::size(cases)) << "one report per death";
     for (const auto& c : cases) {
         const std::string signalLine = std::string("signal: ") + c.name + "\n";
@@ -181,7 +163,7 @@ TEST_F(CrashReporterFixture, AnUncaughtExceptionLeavesOneTerminateReportWithWhat
     EXPECT_EXIT(
         {
             auto delegate = std::make_shared<AttachingDelegate>();
-            CrashReporter::start(appId, appConfiguration(delegate));
+            CrashReporter::start(appId, kit::testing::crashReporterConfiguration(delegate));
             try {
                 throw std::runtime_error("odds feed went away");
             } catch (...) {
@@ -190,7 +172,7 @@ TEST_F(CrashReporterFixture, AnUncaughtExceptionLeavesOneTerminateReportWithWhat
         },
         ::testing::KilledBySignal(SIGABRT), "");
 
-    const auto found = reports(home);
+    const auto found = kit::testing::crashReports(home);
     ASSERT_EQ(found.size(), 1u) << "neither the abort nor the delegate's own report adds a second";
     EXPECT_TRUE(startsWith(found[0], "terminate-")) << found[0];
     const std::string report = TemporaryDirectory::read(found[0]);
@@ -204,10 +186,10 @@ TEST_F(CrashReporterFixture, AnUncaughtExceptionLeavesOneTerminateReportWithWhat
 TEST_F(CrashReporterFixture, ReportExceptionWritesAnExceptionReportAtOnce)
 {
     EXPECT_FALSE(CrashReporter::reportException("NSRangeException", "before start"));
-    EXPECT_TRUE(reports(home).empty());
+    EXPECT_TRUE(kit::testing::crashReports(home).empty());
 
     auto delegate = std::make_shared<AttachingDelegate>();
-    auto configuration = appConfiguration(delegate);
+    auto configuration = kit::testing::crashReporterConfiguration(delegate);
     configuration.unexpectedTerminationDetection = false;
     ASSERT_TRUE(CrashReporter::start(appId, configuration));
     std::vector<std::string> observed;
@@ -216,7 +198,7 @@ TEST_F(CrashReporterFixture, ReportExceptionWritesAnExceptionReportAtOnce)
 
     auto written = CrashReporter::reportException("NSRangeException", "index 5 beyond bounds\n[0 .. 2]");
     ASSERT_TRUE(written) << written.error();
-    EXPECT_EQ(reports(home), std::vector<std::filesystem::path>{written.value()});
+    EXPECT_EQ(kit::testing::crashReports(home), std::vector<std::filesystem::path>{written.value()});
     EXPECT_TRUE(startsWith(written.value(), "exception-"));
     EXPECT_EQ(observed, std::vector<std::string>{"exception"});
     const std::string report = TemporaryDirectory::read(written.value());
@@ -259,5 +241,5 @@ TEST_F(CrashReporterFixture, AMainThreadStalledPastTheThresholdLeavesABlockRepor
     const double duration = std::stod(report.substr(report.find("duration: ") + 10));
     EXPECT_GE(duration, 0.3) << report;
     EXPECT_NE(report.find("threshold: 0.300\n"), std::string::npos) << report;
-    EXPECT_EQ(reports(home).size(), 1u);
+    EXPECT_EQ(kit::testing::crashReports(home).size(), 1u);
 }
