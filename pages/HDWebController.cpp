@@ -58,8 +58,8 @@ kit::ScriptPageObjects pageObjectsFor(const std::shared_ptr<GameModel>& model, c
 }
 constexpr char rechargeTitle[] = "快速充值";
 
-// The largest picture a data: address may hand over for saving.
-constexpr std::size_t maximumPictureBytes = 20 * 1024 * 1024;
+// The largest picture read for saving, from an address or a data: address.
+constexpr std::size_t maximumPictureBytes = kit::Image::maximumDataBytes;
 
 // Addresses that name something on this machine or inside the page are never handed to the system.
 constexpr std::array<std::string_view, 6> localSchemes = {"file", "about", "data", "javascript", "blob", "filesystem"};
@@ -468,10 +468,13 @@ void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongP
         kit::log::info("HDWebVC: the pressed picture at {} is not read; expected an http or https address", source);
         return;
     }
-    // Read off the main thread; the sheet goes up on the main queue once the bytes are here.
+    // Read and decoded off the main thread, bounded in bytes (a longer answer stops at once) and in
+    // pixels; the sheet goes up on the main queue once the picture is here.
     std::weak_ptr<HDWebController> weak = self();
+    kit::URLRequest request(*address);
+    request.maximumBodyBytes = maximumPictureBytes;
     auto task = kit::URLSession::shared()->dataTask(
-        kit::URLRequest(*address),
+        std::move(request),
         [weak, source](std::string data, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError> error) {
             if (error) {
                 kit::log::info("HDWebVC: the pressed picture at {} could not be read: {}", source, error->description);
@@ -486,10 +489,7 @@ void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongP
                 kit::log::info("HDWebVC: the pressed picture at {} is empty; nothing to save", source);
                 return;
             }
-            kit::MainQueue::async([weak, data = std::move(data)]() mutable {
-                if (auto page = weak.lock())
-                    page->offerToSavePicture(std::move(data));
-            });
+            decodePicture(weak, std::move(data));
         });
     task->resume();
 }
@@ -503,18 +503,27 @@ void HDWebController::readDataPicture(std::string source)
             kit::log::info("HDWebVC: the pressed picture's data: address is not read: {}; nothing to save", decoded.error());
             return;
         }
-        kit::MainQueue::async([weak, data = std::move(decoded.value().bytes)]() mutable {
-            if (auto page = weak.lock())
-                page->offerToSavePicture(std::move(data));
-        });
+        decodePicture(weak, std::move(decoded.value().bytes));
     });
 }
 
-void HDWebController::offerToSavePicture(std::string data)
+void HDWebController::decodePicture(std::weak_ptr<HDWebController> weak, std::string data)
 {
-    auto picture = kit::Image::withData(data);
-    if (!picture)
-        return;
+    // Why a picture is refused (too large to show, or no picture at all) is the decoder's log line.
+    kit::Image::decode(std::move(data), [weak](kit::ImagePtr picture, std::string data) {
+        auto page = weak.lock();
+        if (!page)
+            return;
+        if (!picture) {
+            kit::log::info("HDWebVC: the pressed picture cannot be shown; nothing to save");
+            return;
+        }
+        page->offerToSavePicture(std::move(data), std::move(picture));
+    });
+}
+
+void HDWebController::offerToSavePicture(std::string data, kit::ImagePtr picture)
+{
     auto sheet = kit::AlertController::create(std::nullopt, std::nullopt, kit::UIAlertControllerStyleActionSheet);
     std::weak_ptr<HDWebController> weak = self();
     sheet->addAction(kit::AlertAction::create(

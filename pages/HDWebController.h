@@ -105,7 +105,8 @@ private:
     void stopTimer();
     void stopObservingOrientation();
     void readDataPicture(std::string source);
-    void offerToSavePicture(std::string data);
+    static void decodePicture(std::weak_ptr<HDWebController> weak, std::string data);
+    void offerToSavePicture(std::string data, kit::ImagePtr picture);
     void setUpGlobalButton();
     void rebuildGlobalButtonIfWidthChanged();
     void removeGlobalButtons();

@@ -34,9 +34,9 @@ struct URLRequest {
     URLRequestCachePolicy cachePolicy = NSURLRequestUseProtocolCachePolicy;
     // Seconds allowed for connecting, and for any stretch without a byte moving either way.
     double timeoutInterval = 60;
-    // The longest answer body taken, in bytes (0: no limit); a longer one ends the task at once with
-    // NSURLErrorDataLengthExceedsMaximum.
-    std::size_t maximumBodyBytes = 0;
+    // The longest answer body taken, in decoded bytes: none means the session's limit, 0 no limit. A
+    // longer body, or a head announcing one, ends the task at once with NSURLErrorDataLengthExceedsMaximum.
+    std::optional<std::size_t> maximumBodyBytes;
 
     void setValue(std::string value, std::string_view field) { headers.setValue(std::move(value), field); }
     void addValue(std::string_view value, std::string_view field) { headers.addValue(value, field); }

@@ -17,14 +17,16 @@ class URLSessionEngine;
 // Loads http and https addresses with libcurl. Each session has a worker thread of its own for its
 // transfers and a serial delegate queue ("kit.urlsession") on which every completion runs. Any
 // HTTP status is a response; failures arrive as URLError in NSURLErrorDomain. Certificates are
-// always verified. Made by shared() or create(); any thread.
+// verified, except for the configuration's development hosts. Bodies and whole loads are bounded by
+// the configuration (20 MB, one minute) unless a session or a request asks otherwise; a load over
+// either limit stops at once. Made by shared() or create(); any thread.
 //
 // Destroying a session cancels its unfinished tasks, each completion still running once with
 // NSURLErrorCancelled, stops its thread and waits for the completions already queued. So do not
 // destroy a session on a thread its completions wait for.
 class URLSession {
 public:
-    // Lives as long as the process.
+    // Lives as long as the process; the default configuration.
     static std::shared_ptr<URLSession> shared();
     static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration = {});
 

@@ -4,11 +4,16 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
 
+#include <fmt/ranges.h>
+
+#include "platform/foundation/DevelopmentCertificateHosts.h"
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
@@ -108,6 +113,32 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+std::string lowercased(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The status code of a status line ("HTTP/1.1 200 OK"); 0 when there is none.
+long statusOf(std::string_view line)
+{
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    long status = 0;
+    const char* first = line.data() + space + 1;
+    std::from_chars(first, line.data() + line.size(), status);
+    return status;
+}
+
+bool isCertificateFailure(CURLcode result)
+{
+    return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+           result == CURLE_SSL_INVALIDCERTSTATUS || result == CURLE_SSL_ISSUER_ERROR;
+}
+
 }  // namespace
 
 // One transfer on the multi handle. Its address is handed to libcurl's callbacks, so it lives on
@@ -116,12 +147,22 @@ struct URLSessionEngine::Transfer {
     std::shared_ptr<URLSessionDataTask> task;
     Clock::duration stallLimit{};
     Clock::time_point lastActivity;
+    // When the whole load must be over (the session's timeoutIntervalForResource).
+    Clock::time_point deadline;
     curl_off_t bytesMoved = 0;
     std::string data;
     std::size_t maximumBodyBytes = 0;
+    bool expectsBody = true;
     bool bodyTooLong = false;
-    // The fields of the latest response head; a redirect or an interim response starts afresh.
+    // Set for a development host: its certificate is not checked, and the transfer may not go on to a
+    // host whose certificate would then go unchecked as well.
+    const std::set<std::string>* uncheckedHosts = nullptr;
+    bool leftUncheckedHost = false;
+    // The status of the latest response head, and its fields; a redirect or an interim response
+    // starts afresh.
+    long headStatus = 0;
     HTTPHeaderFields headers;
+    char errorText[CURL_ERROR_SIZE] = {};
     // Declared before the handle that points at it, so it is freed after the handle.
     Unique<curl_slist, curl_slist_free_all> headerList;
     Unique<CURL, curl_easy_cleanup> easy;
@@ -145,10 +186,31 @@ struct URLSessionEngine::Transfer {
         const std::string_view line(bytes, size * count);
         if (line.starts_with("HTTP/")) {
             transfer.headers = {};
+            transfer.headStatus = statusOf(line);
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
             transfer.headers.addValue(trimmed(line.substr(colon + 1)), trimmed(line.substr(0, colon)));
+        } else if (trimmed(line).empty() && transfer.announcesTooLongABody()) {
+            transfer.bodyTooLong = true;
+            return 0;  // ends the transfer before its body
         }
         return size * count;
+    }
+
+    // Whether the head just read promises a body over the limit: one that is delivered (not an interim
+    // answer, not a redirect being followed) and whose length, sent as is, is known already.
+    bool announcesTooLongABody() const
+    {
+        if (!maximumBodyBytes || !expectsBody || headStatus < 200 || (headStatus >= 300 && headStatus < 400))
+            return false;
+        const auto encoding = headers.valueForHTTPHeaderField("Content-Encoding");
+        if (encoding && !encoding->empty() && *encoding != "identity")
+            return false;  // the limit counts decoded bytes; these are counted as they arrive
+        const auto length = headers.valueForHTTPHeaderField("Content-Length");
+        if (!length)
+            return false;
+        std::uint64_t announced = 0;
+        const auto [end, problem] = std::from_chars(length->data(), length->data() + length->size(), announced);
+        return problem == std::errc() && end == length->data() + length->size() && announced > maximumBodyBytes;
     }
 
     static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
@@ -159,6 +221,25 @@ struct URLSessionEngine::Transfer {
             transfer.lastActivity = Clock::now();
         }
         return 0;
+    }
+
+    // Just before each request goes out, the first and any redirected one, on its connection.
+    static int onConnected(void* context, char*, char*, int, int)
+    {
+        auto& transfer = *static_cast<Transfer*>(context);
+        if (!transfer.uncheckedHosts)
+            return CURL_PREREQFUNC_OK;
+        char* effective = nullptr;
+        curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+        const auto address = effective ? URL::parse(effective) : std::nullopt;
+        if (address && (address->scheme() != "https" || transfer.uncheckedHosts->count(lowercased(address->host()))))
+            return CURL_PREREQFUNC_OK;
+        log::warn("URLSession: task {} was sent on from a development host to {}, whose certificate was not checked; "
+                  "stopped before the request (error {})",
+                  transfer.task->taskIdentifier(), address ? address->forLog() : std::string("an address"),
+                  NSURLErrorSecureConnectionFailed);
+        transfer.leftUncheckedHost = true;
+        return CURL_PREREQFUNC_ABORT;
     }
 };
 
@@ -179,10 +260,16 @@ URLSessionEngine::URLSessionEngine(URLSessionConfiguration configuration)
 {
     initialiseCurlOnce();
     if (!(configuration_.timeoutIntervalForResource > 0)) {
-        log::warn("URLSession: timeoutIntervalForResource {} is not a positive number of seconds; using 7 days",
-                  configuration_.timeoutIntervalForResource);
+        log::warn("URLSession: timeoutIntervalForResource {} is not a positive number of seconds; using {}",
+                  configuration_.timeoutIntervalForResource, URLSessionConfiguration().timeoutIntervalForResource);
         configuration_.timeoutIntervalForResource = URLSessionConfiguration().timeoutIntervalForResource;
     }
+    if (!configuration_.developmentCertificateHosts)
+        configuration_.developmentCertificateHosts = developmentCertificateHosts();
+    for (const auto& host : *configuration_.developmentCertificateHosts)
+        developmentHosts_.insert(lowercased(host));
+    if (!developmentHosts_.empty())
+        log::warn("URLSession: certificates are not checked for the development hosts {}", fmt::join(developmentHosts_, ", "));
     if (configuration_.keepsCookies)
         cookies_ = std::make_unique<URLCookieJar>();
     curl_ = std::make_unique<Curl>();
@@ -343,8 +430,11 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
 
     auto transfer = std::make_unique<Transfer>();
     transfer->task = task;
-    transfer->maximumBodyBytes = request.maximumBodyBytes;
+    transfer->maximumBodyBytes = request.maximumBodyBytes.value_or(configuration_.maximumBodyBytes);
+    transfer->expectsBody = method != "HEAD";
     transfer->stallLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    if (developmentHosts_.count(lowercased(request.url.host())))
+        transfer->uncheckedHosts = &developmentHosts_;
     transfer->easy.reset(curl_easy_init());
     if (!transfer->easy) {
         log::error("URLSession: libcurl could not make a transfer handle");
@@ -394,16 +484,24 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, transfer->uncheckedHosts ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, transfer->uncheckedHosts ? 0L : 2L);
+    if (transfer->uncheckedHosts) {
+        log::debug("URLSession: task {}: {} is a development host; its certificate is not checked",
+                   task->taskIdentifier(), request.url.host());
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
+    }
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
     // Several threads use libcurl; signals would reach whichever thread the kernel picks.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // A proxy from the environment is used, but never for loopback.
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // The whole load's time limit is watched by expireStalled, not libcurl, so that its end is told
+    // apart from a connection that never came.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeout));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(configuration_.timeoutIntervalForResource));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -420,6 +518,8 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
         return fail(NSURLErrorUnknown);
     }
     transfer->lastActivity = Clock::now();
+    transfer->deadline = transfer->lastActivity + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                                      std::min(configuration_.timeoutIntervalForResource, longestTimeout)));
     curl_->transfers.emplace(easy, std::move(transfer));
 }
 
@@ -444,14 +544,25 @@ void URLSessionEngine::collectFinished()
         const auto transfer = detach(easy);
         if (!transfer)
             continue;
+        const URLSessionDataTask& task = *transfer->task;
         if (transfer->bodyTooLong) {
-            log::warn("URLSession: the answer of task {} is longer than its limit of {} bytes; stopped",
-                      transfer->task->taskIdentifier(), transfer->maximumBodyBytes);
+            log::warn("URLSession: task {} {} stopped: its answer is longer than the limit of {} bytes (error {})",
+                      task.taskIdentifier(), task.originalRequest().url.forLog(), transfer->maximumBodyBytes,
+                      NSURLErrorDataLengthExceedsMaximum);
             finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorDataLengthExceedsMaximum));
             continue;
         }
+        if (transfer->leftUncheckedHost) {
+            finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorSecureConnectionFailed));
+            continue;
+        }
         if (result != CURLE_OK) {
-            log::debug("URLSession: libcurl says: {}", curl_easy_strerror(result));
+            const char* reason = *transfer->errorText ? transfer->errorText : curl_easy_strerror(result);
+            if (isCertificateFailure(result))
+                log::warn("URLSession: task {} {}: the server's certificate was not accepted: {} (error {})",
+                          task.taskIdentifier(), task.originalRequest().url.forLog(), reason, urlErrorCode(result));
+            else
+                log::debug("URLSession: libcurl says: {}", reason);
             finish(transfer->task, {}, std::nullopt, URLError::withCode(urlErrorCode(result)));
             continue;
         }
@@ -475,11 +586,21 @@ void URLSessionEngine::expireStalled()
     const auto now = Clock::now();
     std::vector<CURL*> stalled;
     for (const auto& [easy, transfer] : curl_->transfers) {
-        if (now - transfer->lastActivity >= transfer->stallLimit)
+        if (now - transfer->lastActivity >= transfer->stallLimit || now >= transfer->deadline)
             stalled.push_back(easy);
     }
     for (CURL* easy : stalled) {
         const auto transfer = detach(easy);
+        const URLSessionDataTask& task = *transfer->task;
+        if (now >= transfer->deadline)
+            log::warn("URLSession: task {} {} stopped: it took longer than the session's limit of {} s for a whole load "
+                      "(error {})",
+                      task.taskIdentifier(), task.originalRequest().url.forLog(), configuration_.timeoutIntervalForResource,
+                      NSURLErrorTimedOut);
+        else
+            log::info("URLSession: task {} {} stopped: nothing moved for {} s (error {})", task.taskIdentifier(),
+                      task.originalRequest().url.forLog(),
+                      std::chrono::duration<double>(transfer->stallLimit).count(), NSURLErrorTimedOut);
         finish(transfer->task, {}, std::nullopt, URLError::withCode(NSURLErrorTimedOut));
     }
 }
@@ -490,7 +611,7 @@ int URLSessionEngine::pollTimeoutMilliseconds() const
         return idlePollMilliseconds;
     auto soonest = Clock::time_point::max();
     for (const auto& [easy, transfer] : curl_->transfers)
-        soonest = std::min(soonest, transfer->lastActivity + transfer->stallLimit);
+        soonest = std::min({soonest, transfer->lastActivity + transfer->stallLimit, transfer->deadline});
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count();
     return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, idlePollMilliseconds));
 }

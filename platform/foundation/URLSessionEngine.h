@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,8 @@ private:
     void wake();
 
     URLSessionConfiguration configuration_;
+    // The configuration's development hosts, lowercased. Fixed at construction.
+    std::set<std::string> developmentHosts_;
     std::unique_ptr<SerialQueue> delegateQueue_;
 
     std::mutex mutex_;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GioURLOpener.h"
@@ -22,28 +21,6 @@ bool isSet(const char* name)
 {
     const char* value = std::getenv(name);
     return value && *value;
-}
-
-// Info.plist's development hosts: an array of host names; anything else counts as none.
-std::vector<std::string> developmentHostsFromInfo()
-{
-    std::vector<std::string> hosts;
-    auto listed = InfoDictionary::main().value(DevelopmentCertificateHostsKey);
-    if (!listed)
-        return hosts;
-    if (!listed.value().is_array()) {
-        log::warn("web: Info.plist's {} should be an array of host names; no development hosts are allowed",
-                  DevelopmentCertificateHostsKey);
-        return hosts;
-    }
-    for (const auto& host : listed.value()) {
-        if (host.is_string() && !host.get<std::string>().empty())
-            hosts.push_back(host.get<std::string>());
-        else
-            log::warn("web: Info.plist's {} holds {}, which is not a host name; ignored", DevelopmentCertificateHostsKey,
-                      host.dump());
-    }
-    return hosts;
 }
 
 // The build puts our web-process extension in a folder beside the executable.
@@ -87,7 +64,7 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
                                            isSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : ""));
     GtkWebEngineOptions resolved = options;
     if (!resolved.developmentCertificateHosts)
-        resolved.developmentCertificateHosts = developmentHostsFromInfo();
+        resolved.developmentCertificateHosts = developmentCertificateHosts();
     if (!resolved.webProcessExtensionsDirectory)
         resolved.webProcessExtensionsDirectory = extensionsBesideExecutable();
     if (!resolved.developmentCertificateHosts->empty())

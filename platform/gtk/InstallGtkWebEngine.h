@@ -2,15 +2,13 @@
 
 #include <memory>
 
+#include "platform/foundation/DevelopmentCertificateHosts.h"
 #include "platform/foundation/Result.h"
 #include "platform/gtk/GtkWebEngineOptions.h"
 
 namespace kit::gtk {
 
 class GtkHostWindow;
-
-// Info.plist's key for the development certificate hosts: an array of host names.
-inline constexpr const char* DevelopmentCertificateHostsKey = "TalvenorDevelopmentCertificateHosts";
 
 // Opens the display (GTK), then installs the WebKitGTK engine behind kit's web views
 // (kit::WebEngine::install) and the GIO opener of other apps on the application

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +14,17 @@ namespace kit {
 class Painter;
 
 // A picture with a size in points: one of the app's assets (drawn from SVG at whatever scale it is
-// shown), or a bitmap drawn in code. Immutable, so shared freely; main thread only.
+// shown), a bitmap drawn in code, or a picture file's bitmap. Immutable, so shared freely. Made and
+// drawn on the main thread, except withData, which runs on any thread: its bitmaps hold nothing of
+// librsvg's, so they may be handed over to the main thread.
 class Image {
 public:
+    // Bounds on pictures from outside and on assets: a longer file, a wider or taller picture or one
+    // with more pixels is refused before it is decoded. A bitmap of the largest takes 256 MB.
+    static constexpr std::size_t maximumDataBytes = 20 * 1024 * 1024;
+    static constexpr int maximumPixelsASide = 8192;
+    static constexpr std::int64_t maximumPixels = 64 * 1024 * 1024;
+
     // The asset of that name (<assets>/<name>.svg), sized in points by the drawing's own size, and
     // kept for the next call. The assets folder is $TALVENOR_ASSETS, else `assets` beside the
     // executable, else the source tree's. None, with one log line, when there is no such asset or it
@@ -23,10 +33,15 @@ public:
     // A bitmap of `size` points at `scale` pixels per point, filled by `draw` (a transparent start).
     // None, with one log line, when the size or the scale is not positive.
     static std::shared_ptr<const Image> drawn(const Size& size, double scale, const std::function<void(Painter&)>& draw);
-    // A bitmap decoded from the bytes of a picture file (PNG, JPEG, GIF, BMP, TIFF and whatever else
-    // gdk-pixbuf reads; an animation gives its first frame), one pixel per point. None, with one log
-    // line, when the bytes are no picture.
+    // A bitmap decoded from the bytes of a picture file, one pixel per point: PNG, JPEG, GIF (its
+    // first frame), BMP, TIFF, and WebP where gdk-pixbuf has a reader for it. The size in the file's
+    // header is read first, and a picture over the bounds above is refused before decoding. None, with
+    // one log line, when the bytes are refused or no picture. Any thread; decoding a large picture
+    // takes a while, so the main thread uses decode().
     static std::shared_ptr<const Image> withData(std::string_view bytes);
+    // withData on a global worker; `done` runs on the main queue with the picture (or none) and the
+    // bytes, handed back so that a caller keeping them need not copy them.
+    static void decode(std::string bytes, std::function<void(std::shared_ptr<const Image>, std::string)> done);
 
     Size size() const { return size_; }
     double scale() const { return scale_; }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -214,11 +215,22 @@ void CaptchaManager::puzzleArrived(Result<captcha::Puzzle> puzzle)
 {
     if (!puzzle)
         return fail({CaptchaErrorTypeServer, "the captcha server's puzzle cannot be shown: " + puzzle.error(), std::nullopt});
-    auto picture = Image::withData(puzzle.value().picturePNG);
-    auto piece = Image::withData(puzzle.value().piecePNG);
+    // Decoded off the main thread; a request made or cancelled meanwhile leaves these pictures unused.
+    GlobalQueue::async([weak = weak_from_this(), generation = generation_, shape = std::move(puzzle).value()]() mutable {
+        auto picture = Image::withData(shape.picturePNG);
+        auto piece = Image::withData(shape.piecePNG);
+        MainQueue::async([weak, generation, shape = std::move(shape), picture = std::move(picture), piece = std::move(piece)] {
+            auto self = weak.lock();
+            if (self && generation == self->generation_ && self->view_)
+                self->puzzleDecoded(shape, picture, piece);
+        });
+    });
+}
+
+void CaptchaManager::puzzleDecoded(const captcha::Puzzle& shape, ImagePtr picture, ImagePtr piece)
+{
     if (!picture || !piece)
         return fail({CaptchaErrorTypeServer, "the captcha server's puzzle pictures do not decode", std::nullopt});
-    const auto& shape = puzzle.value();
     view_->showPuzzle(std::move(picture), std::move(piece), {shape.width, shape.height}, shape.pieceY);
     view_->showMessage(messageWithPuzzle_, CaptchaView::Tone::error);
     log::info("captcha: a puzzle is up");

@@ -66,6 +66,7 @@ private:
     void useRegistration(Value registration);
     void loadPuzzle(const std::string& message, CaptchaView::Tone tone);
     void puzzleArrived(Result<captcha::Puzzle> puzzle);
+    void puzzleDecoded(const captcha::Puzzle& shape, ImagePtr picture, ImagePtr piece);
     void submit(double x);
     void checkAnswered(const std::string& data, const std::optional<HTTPURLResponse>& response,
                        std::optional<CaptchaError> error);

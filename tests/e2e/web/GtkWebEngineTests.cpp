@@ -7,14 +7,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 
-#include <gio/gio.h>
-
-#include "platform/foundation/Unique.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
+#include "tests/e2e/support/TlsTestServer.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/e2e/support/WebRecorders.h"
 #include "tests/e2e/support/WebTest.h"
@@ -129,79 +126,13 @@ TEST_F(GtkWebEngineTests, clearing_the_caches_reports_back)
     EXPECT_TRUE(*cleared);
 }
 
-// An HTTPS server with a certificate nobody signed, made by openssl for "localhost": GLib's TLS on a
-// loopback port the kernel picks, each connection answered on a thread of its own, so a handshake the
-// engine gives up never holds up the next one.
-class SelfSignedServer {
-public:
-    static std::unique_ptr<SelfSignedServer> start(const std::filesystem::path& folder)
-    {
-        const auto key = folder / "key.pem";
-        const auto certificate = folder / "certificate.pem";
-        const auto made = run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost -keyout '"
-                              + key.string() + "' -out '" + certificate.string() + "' 2>&1");
-        if (made.second != 0)
-            return nullptr;
-        std::unique_ptr<SelfSignedServer> server(new SelfSignedServer);
-        server->certificate_.reset(g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), nullptr));
-        if (!server->certificate_)
-            return nullptr;
-        const Unique<GInetAddress, g_object_unref> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
-        const Unique<GSocketAddress, g_object_unref> any(g_inet_socket_address_new(loopback.get(), 0));
-        GSocketAddress* bound = nullptr;
-        server->service_.reset(g_threaded_socket_service_new(4));
-        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(server->service_.get()), any.get(), G_SOCKET_TYPE_STREAM,
-                                           G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr))
-            return nullptr;
-        server->port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-        g_object_unref(bound);
-        g_signal_connect(server->service_.get(), "run", G_CALLBACK(answer), server->certificate_.get());
-        g_socket_service_start(server->service_.get());
-        return server;
-    }
-    ~SelfSignedServer()
-    {
-        g_socket_service_stop(service_.get());
-        g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
-    }
-    int port() const { return port_; }
-
-private:
-    SelfSignedServer() = default;
-
-    // On a thread of the service: the handshake, the request's head, one small page.
-    static gboolean answer(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer certificate)
-    {
-        const Unique<GIOStream, g_object_unref> tls(
-            g_tls_server_connection_new(G_IO_STREAM(connection), G_TLS_CERTIFICATE(certificate), nullptr));
-        if (!tls || !g_tls_connection_handshake(G_TLS_CONNECTION(tls.get()), nullptr, nullptr))
-            return TRUE;  // the engine refused the certificate
-        std::string head;
-        char byte = 0;
-        GInputStream* in = g_io_stream_get_input_stream(tls.get());
-        while (head.find("\r\n\r\n") == std::string::npos && g_input_stream_read(in, &byte, 1, nullptr, nullptr) == 1)
-            head.push_back(byte);
-        const std::string reply =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 20\r\nConnection: close\r\n\r\n<title>TLS</title>\r\n";
-        g_output_stream_write_all(g_io_stream_get_output_stream(tls.get()), reply.data(), reply.size(), nullptr, nullptr,
-                                  nullptr);
-        g_io_stream_close(tls.get(), nullptr, nullptr);
-        return TRUE;
-    }
-
-    Unique<GTlsCertificate, g_object_unref> certificate_;
-    Unique<GSocketService, g_object_unref> service_;
-    int port_ = 0;
-};
-
 TEST_F(GtkWebEngineTests, an_untrusted_certificate_fails_provisionally_except_for_a_development_host)
 {
-    if (run("command -v openssl").second != 0)
+    if (!TlsTestServer::canMakeCertificates())
         GTEST_SKIP() << "openssl is not installed";
-    const auto folder = DisplayEnvironment::root() / "tls";
-    std::filesystem::create_directories(folder);
-    auto tls = SelfSignedServer::start(folder);
-    ASSERT_TRUE(tls) << "no certificate, or no TLS server on a loopback port";
+    std::string error;
+    auto tls = TlsTestServer::start(DisplayEnvironment::root() / "tls", CertificateFault::selfSigned, error);
+    ASSERT_TRUE(tls) << error;
     const int port = tls->port();
 
     auto view = modernView();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -425,4 +428,117 @@ TEST_F(URLSessionTest, ASessionThatKeepsCookiesSendsThemBackAndTellsTheirValues)
     load(requestFor(server.url("/set")));
     EXPECT_EQ(load(requestFor(server.url("/echo")))->data, "(none)");
     EXPECT_FALSE(session->cookieValue("msid"));
+}
+
+TEST_F(URLSessionTest, AnEndlessAnswerStopsAtTheLimitAtOnceWhileTheMainQueueRuns)
+{
+    LogRecorder log;
+    LoopbackHttpServer server([](const HttpRequest&) { return HttpReply::streaming(std::string(64 * 1024, 'x')); });
+    const struct {
+        std::size_t sessionLimit;
+        std::optional<std::size_t> requestLimit;
+        std::size_t limit;
+    } cases[] = {
+        {kit::URLSessionConfiguration().maximumBodyBytes, std::nullopt, 20 * 1024 * 1024},  // every session's default
+        {kit::URLSessionConfiguration().maximumBodyBytes, 1024 * 1024, 1024 * 1024},
+        {0, 512 * 1024, 512 * 1024},
+    };
+    for (const auto& c : cases) {
+        kit::URLSessionConfiguration configuration;
+        configuration.maximumBodyBytes = c.sessionLimit;
+        session = URLSession::create(configuration);
+        const std::size_t sentBefore = server.streamedBytes();
+        const int endedBefore = server.streamsEndedByClient();
+        URLRequest request = requestFor(server.url("/endless"));
+        request.maximumBodyBytes = c.requestLimit;
+
+        // The main queue keeps doing other work while the answer pours in.
+        auto ticks = std::make_shared<int>(0);
+        auto tick = std::make_shared<std::function<void()>>();
+        *tick = [ticks, weakTick = std::weak_ptr(tick)] {
+            ++*ticks;
+            if (auto next = weakTick.lock())
+                MainQueue::async(*next);
+        };
+        MainQueue::async(*tick);
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = load(request);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        tick.reset();
+        EXPECT_GT(*ticks, 0) << c.limit;
+
+        ASSERT_TRUE(outcome->error) << c.limit;
+        EXPECT_EQ(outcome->error->code, kit::NSURLErrorDataLengthExceedsMaximum);
+        EXPECT_EQ(outcome->error->description, "The resource is larger than allowed.");
+        EXPECT_TRUE(outcome->data.empty());
+        EXPECT_LT(elapsed.count(), 5) << c.limit;
+        // The connection is dropped at the limit: what was sent is the limit and what the sockets
+        // between the two ends could hold.
+        EXPECT_TRUE(server.waitForStreamsEndedByClient(endedBefore + 1, 5)) << "the server kept sending";
+        EXPECT_LT(server.streamedBytes() - sentBefore, c.limit + 16 * 1024 * 1024) << c.limit;
+        std::printf("[ measured ] limit %zu: error after %.0f ms, %zu bytes sent\n", c.limit, elapsed.count() * 1000,
+                    server.streamedBytes() - sentBefore);
+        const std::string expected = "longer than the limit of " + std::to_string(c.limit) + " bytes (error -1103)";
+        const auto lines = log.lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(expected) != std::string::npos && line.find(server.url("/endless")) != std::string::npos;
+        })) << expected;
+    }
+}
+
+TEST_F(URLSessionTest, ARequestsOwnLimitTakesThePlaceOfTheSessionsAndAnAnnouncedLengthIsRefusedUnread)
+{
+    LoopbackHttpServer server([](const HttpRequest& request) {
+        return HttpReply{200, {}, std::string(request.path == "/long" ? 5000 : 1000, 'x')};
+    });
+    kit::URLSessionConfiguration configuration;
+    configuration.maximumBodyBytes = 1000;
+    session = URLSession::create(configuration);
+    const struct {
+        const char* path;
+        std::optional<std::size_t> requestLimit;
+        bool fits;
+    } cases[] = {
+        {"/short", std::nullopt, true}, {"/long", std::nullopt, false}, {"/long", 0, true},
+        {"/long", 5000, true},          {"/short", 999, false},
+    };
+    for (const auto& c : cases) {
+        URLRequest request = requestFor(server.url(c.path));
+        request.maximumBodyBytes = c.requestLimit;
+        const auto outcome = load(request);
+        EXPECT_EQ(!outcome->error, c.fits) << c.path << " " << c.requestLimit.value_or(-1);
+        if (outcome->error) {
+            EXPECT_EQ(outcome->error->code, kit::NSURLErrorDataLengthExceedsMaximum);
+        }
+    }
+
+    // A HEAD answer announces a length but carries no body.
+    URLRequest head = requestFor(server.url("/long"));
+    head.method = "HEAD";
+    const auto outcome = load(head);
+    EXPECT_FALSE(outcome->error);
+}
+
+TEST_F(URLSessionTest, AnAnswerThatTricklesIsStoppedAtTheSessionsWholeLoadLimit)
+{
+    EXPECT_EQ(kit::URLSessionConfiguration().timeoutIntervalForResource, 60) << "every session's default";
+    LogRecorder log;
+    // A byte every 50 ms never lets the request's own 60 s of silence run out.
+    LoopbackHttpServer server([](const HttpRequest&) { return HttpReply::streaming("x", 0.05); });
+    kit::URLSessionConfiguration configuration;
+    configuration.timeoutIntervalForResource = 0.5;
+    session = URLSession::create(configuration);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = load(requestFor(server.url("/trickle")));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code, kit::NSURLErrorTimedOut);
+    EXPECT_GE(elapsed.count(), 0.45);
+    EXPECT_LT(elapsed.count(), 5);
+    EXPECT_TRUE(server.waitForStreamsEndedByClient(1, 5)) << "the connection stayed open";
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("longer than the session's limit of 0.5 s for a whole load (error -1001)") != std::string::npos;
+    }));
 }

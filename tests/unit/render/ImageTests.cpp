@@ -128,6 +128,20 @@ TEST(Image, TheAssetsFolderComesFromTheEnvironmentWhenSet)
     EXPECT_EQ(image->size(), (Size{12, 34}));
 }
 
+TEST(Image, AnAssetDrawnLargerThanAPictureMayBeIsRefused)
+{
+    const kit::testing::TemporaryDirectory folder;
+    kit::testing::TemporaryDirectory::write(
+        folder / "vast_drawing.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="10"><rect width="5" height="5"/></svg>)");
+    const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
+    LogCapture capture;
+    EXPECT_EQ(Image::named("vast_drawing"), nullptr);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].text.find("is 100000x10 points; expected at most 8192 a side"), std::string::npos)
+        << capture.lines[0].text;
+}
+
 TEST(Image, ADrawnImageIsABitmapOfItsSizeTimesItsScale)
 {
     const auto image = Image::drawn({1, 1}, 2, [](Painter& painter) { painter.fillRect({0, 0, 1, 1}, {1, 0, 0, 1}); });

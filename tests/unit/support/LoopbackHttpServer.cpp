@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <strings.h>
@@ -123,6 +125,74 @@ int LoopbackHttpServer::closedPort()
     return port;
 }
 
+std::size_t LoopbackHttpServer::streamedBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return streamedBytes_;
+}
+
+int LoopbackHttpServer::streamsEndedByClient() const
+{
+    std::lock_guard lock(mutex_);
+    return streamsEndedByClient_;
+}
+
+bool LoopbackHttpServer::waitForStreamsEndedByClient(int count, double seconds) const
+{
+    std::unique_lock lock(mutex_);
+    return streamEnded_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                 [&] { return streamsEndedByClient_ >= count; });
+}
+
+bool LoopbackHttpServer::waitWritable(int fd, int milliseconds) const
+{
+    pollfd watched[] = {{fd, POLLOUT, 0}, {stop_.get(), POLLIN, 0}};
+    if (::poll(watched, 2, milliseconds) <= 0)
+        return false;
+    return watched[1].revents == 0 && watched[0].revents != 0;
+}
+
+bool LoopbackHttpServer::waitStopped(int milliseconds) const
+{
+    pollfd watched[] = {{stop_.get(), POLLIN, 0}};
+    return ::poll(watched, 1, milliseconds) > 0;
+}
+
+void LoopbackHttpServer::stream(int fd, const HttpReply& reply)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (!sendAll(fd, head))
+        return;
+    const int pause = static_cast<int>(reply.pause * 1000);
+    for (;;) {
+        if (pause > 0 && waitStopped(pause))
+            return;
+        // A client that stops reading without closing would otherwise hold this thread when the server stops.
+        std::string_view left = reply.body;
+        while (!left.empty()) {
+            if (!waitWritable(fd, -1))
+                return;
+            const ssize_t sent = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (sent <= 0) {
+                {
+                    std::lock_guard lock(mutex_);
+                    ++streamsEndedByClient_;
+                }
+                streamEnded_.notify_all();
+                return;
+            }
+            left.remove_prefix(static_cast<size_t>(sent));
+            std::lock_guard lock(mutex_);
+            streamedBytes_ += static_cast<size_t>(sent);
+        }
+    }
+}
+
 bool LoopbackHttpServer::waitReadable(int fd, int milliseconds) const
 {
     pollfd watched[] = {{fd, POLLIN, 0}, {stop_.get(), POLLIN, 0}};
@@ -208,6 +278,8 @@ void LoopbackHttpServer::answer(Descriptor client)
         hanging_.push_back(std::move(client));
         return;
     }
+    if (reply.endless)
+        return stream(client.get(), reply);
     std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         response += name + ": " + value + "\r\n";

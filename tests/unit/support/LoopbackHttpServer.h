@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,11 +31,23 @@ struct HttpReply {
     std::string body;
     // Accept the request and never answer; the connection stays open until the server stops.
     bool hang = false;
+    // Send `body` again and again after a head without a length, waiting `pause` seconds before each
+    // copy, until the client goes away or the server stops.
+    bool endless = false;
+    double pause = 0;
 
     static HttpReply hanging()
     {
         HttpReply reply;
         reply.hang = true;
+        return reply;
+    }
+    static HttpReply streaming(std::string piece, double pause = 0)
+    {
+        HttpReply reply;
+        reply.body = std::move(piece);
+        reply.endless = true;
+        reply.pause = pause;
         return reply;
     }
 };
@@ -52,6 +66,11 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int port() const { return port_; }
+    // Body bytes sent by endless replies so far, and how many of those the client ended by going away.
+    std::size_t streamedBytes() const;
+    int streamsEndedByClient() const;
+    // Blocks until `count` endless replies have been ended by their clients; false after `seconds`.
+    bool waitForStreamsEndedByClient(int count, double seconds) const;
     // "http://127.0.0.1:<port>" followed by the path.
     std::string url(std::string_view path) const;
     std::vector<HttpRequest> requests() const;
@@ -75,6 +94,10 @@ private:
     void serve();
     void answer(Descriptor client);
     bool waitReadable(int fd, int milliseconds) const;
+    // False when the server stops first, or after `milliseconds` (-1: no limit).
+    bool waitWritable(int fd, int milliseconds) const;
+    bool waitStopped(int milliseconds) const;
+    void stream(int fd, const HttpReply& reply);
 
     Handler handler_;
     // Set while listener_ is made, so declared before it.
@@ -82,7 +105,10 @@ private:
     Descriptor listener_;
     Descriptor stop_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable streamEnded_;
     std::vector<HttpRequest> requests_;
+    std::size_t streamedBytes_ = 0;
+    int streamsEndedByClient_ = 0;
     // Serialises the handler's calls.
     std::mutex handlerMutex_;
     // Under mutex_: connections left open, and the threads reading connections.

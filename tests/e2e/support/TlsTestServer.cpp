@@ -1,0 +1,167 @@
+#include "tests/e2e/support/TlsTestServer.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+namespace kit::testing {
+namespace {
+
+// Runs `command` through the shell and gives its exit status and what it printed.
+int run(const std::string& command, std::string& output)
+{
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::array<char, 256> buffer;
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// Writes key.pem and certificate.pem into `folder`.
+bool makeCertificate(const std::filesystem::path& folder, CertificateFault fault, std::string& error)
+{
+    std::filesystem::create_directories(folder);
+    const auto key = folder / "key.pem";
+    const auto certificate = folder / "certificate.pem";
+    const std::string subject = fault == CertificateFault::wrongHost ? "/CN=wrong.example" : "/CN=localhost";
+    const std::string names = fault == CertificateFault::wrongHost ? "subjectAltName=DNS:wrong.example"
+                                                                    : "subjectAltName=IP:127.0.0.1,DNS:localhost";
+    const std::string newKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + quoted(key);
+    if (fault != CertificateFault::expired) {
+        return run("openssl req -x509" + newKey + " -days 2 -subj " + subject + " -addext " + names + " -out " +
+                       quoted(certificate),
+                   error) == 0;
+    }
+    // `req -x509` only makes certificates valid from now on; `ca` takes any dates.
+    const auto request = folder / "request.pem";
+    if (run("openssl req -new" + newKey + " -subj " + subject + " -addext " + names + " -out " + quoted(request), error) != 0)
+        return false;
+    std::ofstream(folder / "ca.cnf") << "[ca]\ndefault_ca = here\n[here]\ndatabase = " << (folder / "index.txt").string()
+                                     << "\nnew_certs_dir = " << folder.string() << "\nserial = " << (folder / "serial").string()
+                                     << "\ndefault_md = sha256\npolicy = any\ncopy_extensions = copy\n[any]\ncommonName = supplied\n";
+    std::ofstream(folder / "index.txt");
+    std::ofstream(folder / "serial") << "01\n";
+    return run("openssl ca -batch -notext -config " + quoted(folder / "ca.cnf") + " -selfsign -keyfile " + quoted(key) +
+                   " -in " + quoted(request) + " -startdate 20200101000000Z -enddate 20200102000000Z -out " +
+                   quoted(certificate),
+               error) == 0;
+}
+
+}  // namespace
+
+const char* describe(CertificateFault fault)
+{
+    switch (fault) {
+    case CertificateFault::selfSigned: return "self-signed";
+    case CertificateFault::expired: return "expired";
+    case CertificateFault::wrongHost: return "wrong host";
+    }
+    return "?";
+}
+
+bool TlsTestServer::canMakeCertificates()
+{
+    std::string ignored;
+    return run("command -v openssl", ignored) == 0;
+}
+
+std::unique_ptr<TlsTestServer> TlsTestServer::start(const std::filesystem::path& folder, CertificateFault fault,
+                                                    std::string& error, Handler handler)
+{
+    if (!makeCertificate(folder, fault, error))
+        return nullptr;
+    std::unique_ptr<TlsTestServer> server(new TlsTestServer);
+    server->handler_ = handler ? std::move(handler) : [](const std::string&) { return page("TLS"); };
+    GError* failure = nullptr;
+    server->certificate_.reset(g_tls_certificate_new_from_files((folder / "certificate.pem").c_str(),
+                                                                (folder / "key.pem").c_str(), &failure));
+    if (!server->certificate_) {
+        error = failure ? failure->message : "the certificate cannot be read";
+        g_clear_error(&failure);
+        return nullptr;
+    }
+    const Unique<GInetAddress, g_object_unref> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+    const Unique<GSocketAddress, g_object_unref> any(g_inet_socket_address_new(loopback.get(), 0));
+    GSocketAddress* bound = nullptr;
+    server->service_.reset(g_threaded_socket_service_new(8));
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(server->service_.get()), any.get(), G_SOCKET_TYPE_STREAM,
+                                       G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &failure)) {
+        error = failure ? failure->message : "no loopback port";
+        g_clear_error(&failure);
+        return nullptr;
+    }
+    server->port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+    g_object_unref(bound);
+    g_signal_connect(server->service_.get(), "run", G_CALLBACK(answer), server.get());
+    g_socket_service_start(server->service_.get());
+    return server;
+}
+
+TlsTestServer::~TlsTestServer()
+{
+    if (!service_)
+        return;
+    g_socket_service_stop(service_.get());
+    g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+}
+
+std::string TlsTestServer::url(const std::string& host, const std::string& path) const
+{
+    return "https://" + host + ":" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> TlsTestServer::paths() const
+{
+    std::lock_guard lock(mutex_);
+    return paths_;
+}
+
+std::string TlsTestServer::page(const std::string& title)
+{
+    const std::string body = "<title>" + title + "</title>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// On a thread of the service: the handshake, the request's head, the handler's reply.
+gboolean TlsTestServer::answer(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data)
+{
+    auto& self = *static_cast<TlsTestServer*>(data);
+    // A client's idle spare connection must not hold a thread, nor the server's end, for long.
+    g_socket_set_timeout(g_socket_connection_get_socket(connection), 10);
+    const Unique<GIOStream, g_object_unref> tls(
+        g_tls_server_connection_new(G_IO_STREAM(connection), G_TLS_CERTIFICATE(self.certificate_.get()), nullptr));
+    if (!tls || !g_tls_connection_handshake(G_TLS_CONNECTION(tls.get()), nullptr, nullptr))
+        return TRUE;  // the client refused the certificate
+    std::string head;
+    char byte = 0;
+    GInputStream* in = g_io_stream_get_input_stream(tls.get());
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384 &&
+           g_input_stream_read(in, &byte, 1, nullptr, nullptr) == 1)
+        head.push_back(byte);
+    if (head.find("\r\n\r\n") == std::string::npos)
+        return TRUE;  // the client went away before asking
+    const auto pathStart = head.find(' ') + 1;
+    const std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
+    {
+        std::lock_guard lock(self.mutex_);
+        self.paths_.push_back(path);
+    }
+    const std::string reply = self.handler_(path);
+    g_output_stream_write_all(g_io_stream_get_output_stream(tls.get()), reply.data(), reply.size(), nullptr, nullptr,
+                              nullptr);
+    g_io_stream_close(tls.get(), nullptr, nullptr);
+    return TRUE;
+}
+
+}  // namespace kit::testing
