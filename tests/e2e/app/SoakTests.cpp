@@ -172,7 +172,8 @@ NativeModules.SplashScreen.hide();
   }
   console.log('soak done');
 })();
-)JS");
+)JS",
+                 false, {"--exit-after", "7200"});
     ASSERT_TRUE(eventually([&] { return consoleLinesWith("soak done") > 0; }, envOr("SOAK_SECONDS", 3600))) << [&] {
         std::string last;
         const auto lines = traced();
