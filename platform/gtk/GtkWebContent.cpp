@@ -17,6 +17,7 @@
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkHostWindow.h"
+#include "platform/gtk/PageMessages.h"
 #include "platform/gtk/WebKitConversions.h"
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
@@ -566,49 +567,30 @@ void GtkWebContent::State::titleNotified(WebKitWebView*, GParamSpec*, gpointer d
 // the batch, never by what the page's loop did.
 gboolean GtkWebContent::State::pageLogReceived(GVariant* parameters)
 {
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(PageLogFormat))) {
-        log::warn("web: {} arrived with the wrong parameters; expected {}", PageLogMessage, PageLogFormat);
+    const auto batch = pageLogFrom(parameters);
+    if (!batch)
         return TRUE;
-    }
-    GVariantIter* lines = nullptr;
-    guint64 dropped = 0;
-    g_variant_get(parameters, PageLogFormat, &lines, &dropped);
-    const char* line = nullptr;
-    guint32 times = 0;
-    while (g_variant_iter_loop(lines, "(&su)", &line, &times)) {
+    for (const auto& [line, times] : batch->lines) {
         if (times > 1)
             log::info("[page] {} (repeated {} times)", line, times);
         else
             log::info("[page] {}", line);
     }
-    g_variant_iter_free(lines);
-    if (dropped)
-        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", dropped);
+    if (batch->dropped)
+        log::warn("[page] {} more lines were dropped: the page logged more than it may in a second", batch->dropped);
     return TRUE;
 }
 
 // A bound method that works on the main queue was called by a page script.
 gboolean GtkWebContent::State::pageObjectCalled(State& self, GVariant* parameters)
 {
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(PageObjectCalledFormat))) {
-        log::warn("web: {} arrived with the wrong parameters; expected {}", PageObjectCalledMessage, PageObjectCalledFormat);
+    const auto call = pageObjectCallFrom(parameters);
+    if (!call)
         return TRUE;
-    }
-    guint64 serial = 0;
-    const char* object = nullptr;
-    const char* method = nullptr;
-    const char* arguments = nullptr;
-    gboolean userGesture = FALSE;
-    g_variant_get(parameters, "(t&s&s&sb)", &serial, &object, &method, &arguments, &userGesture);
-    auto parsed = Value::parse(arguments ? arguments : "", nullptr, false);
-    if (!parsed.is_array()) {
-        log::warn("web: the arguments of {}.{} are not a JSON array; the call is dropped", object, method);
-        return TRUE;
-    }
     auto client = self.closed ? nullptr : self.client.lock();
-    const UserGestureScope gesture(userGesture);
+    const UserGestureScope gesture(call->userGesture);
     if (client)
-        client->pageObjectCalled(serial, object, method, parsed);
+        client->pageObjectCalled(call->contextSerial, call->object, call->method, call->arguments);
     return TRUE;
 }
 
@@ -728,19 +710,12 @@ gboolean GtkWebContent::State::userMessageReceived(WebKitWebView*, WebKitUserMes
                   name ? name : "");
         return FALSE;
     }
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(ScriptContextCreatedFormat))) {
-        log::warn("web: {} arrived with parameters of type {}, expected {} (serial, address); ignored",
-                  ScriptContextCreatedMessage, parameters ? g_variant_get_type_string(parameters) : "none",
-                  ScriptContextCreatedFormat);
+    const auto created = scriptContextCreatedFrom(webkit_user_message_get_parameters(message));
+    if (!created)
         return TRUE;
-    }
-    guint64 serial = 0;
-    const char* address = nullptr;
-    g_variant_get(parameters, "(t&s)", &serial, &address);
     auto client = self->closed ? nullptr : self->client.lock();
     if (client)
-        client->scriptContextCreated(std::make_shared<ScriptContext>(serial, address ? address : ""));
+        client->scriptContextCreated(std::make_shared<ScriptContext>(created->serial, created->address));
     return TRUE;
 }
 

@@ -59,21 +59,6 @@ void runCommand(ScriptModule& module, size_t index, const ScriptCall& call, cons
     }
 }
 
-std::vector<Value> argumentsFrom(const std::string& json, size_t expected, const std::string& label)
-{
-    std::vector<Value> arguments;
-    auto parsed = parseJSON(json);
-    if (!parsed || !parsed.value().is_array())
-        log::error("{}: the script's arguments are not a JSON array: {}", label, json.substr(0, 200));
-    else
-        arguments = std::move(parsed.value()).get<std::vector<Value>>();
-    if (arguments.size() > expected)
-        log::warn("{}: called with {} arguments, takes {}; the extra ones are dropped", label, arguments.size(),
-                  expected);
-    arguments.resize(expected);
-    return arguments;
-}
-
 }  // namespace
 
 std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDelegate> delegate, Value launchOptions)
@@ -137,7 +122,7 @@ void ScriptBridge::setUpModules()
 
     for (auto& [name, module] : made) {
         ModuleEntry entry{name, module, module->exportedMethods()};
-        auto same = std::find_if(modules_.begin(), modules_.end(), [&](const ModuleEntry& e) { return e.name == name; });
+        auto same = std::find_if(modules_.begin(), modules_.end(), [&](const ModuleEntry& e) { return e.name == entry.name; });
         if (same != modules_.end()) {
             log::debug("Script module {} is registered twice; the later registration is used", name);
             *same = std::move(entry);
@@ -248,7 +233,7 @@ std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex
             std::optional<Value> value;
         };
         auto answer = std::make_shared<Answer>();
-        ScriptCall call{argumentsFrom(argumentsJSON, method.argumentCount(), label),
+        ScriptCall call{ScriptCall::argumentsFromJSON(argumentsJSON, method.argumentCount(), label),
                         [answer](Value result) {
                             std::lock_guard lock(answer->mutex);
                             answer->value = std::move(result);
@@ -266,7 +251,7 @@ std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex
         promise = ScriptPromise::create(weak_from_this(), callbackId, label);
     moduleQueue_->async([module = entry.module, methodIndex, count = method.argumentCount(),
                          json = std::move(argumentsJSON), label = std::move(label), promise]() mutable {
-        ScriptCall call{argumentsFrom(json, count, label), {}, {}};
+        ScriptCall call{ScriptCall::argumentsFromJSON(json, count, label), {}, {}};
         if (promise) {
             call.resolve = ScriptPromise::resolver(promise);
             call.reject = ScriptPromise::rejecter(promise);

@@ -24,6 +24,11 @@ struct ScriptCall {
     ScriptResolve resolve;
     ScriptReject reject;
 
+    // The arguments as the bundle sends them, the JSON text of an array, fitted to the `expected` count
+    // a method's signature names: extra ones are dropped and missing ones are null, and text that is no
+    // JSON array gives nulls only. `label` names the command in the log lines that say so.
+    static std::vector<Value> argumentsFromJSON(const std::string& json, size_t expected, const std::string& label);
+
     // Null past the end.
     const Value& argument(size_t index) const
     {

@@ -8,6 +8,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptError.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Painter.h"
 #include "platform/ui/View.h"
 
 namespace kit {
@@ -33,6 +34,8 @@ public:
     // The runtime calls these. draw() takes {generation, elements: [...]} as the bundle's runtime
     // describes its element tree; showError() replaces whatever is drawn with a red panel.
     void draw(const Value& description);
+    // The view's own drawing stays as View has it; the bundle's draw() above is another thing.
+    using View::draw;
     void showError(const ScriptError& error);
     // The red panel's text; nothing while no error is shown.
     std::optional<std::string> errorText() const;

@@ -35,6 +35,18 @@ std::optional<WKNavigationActionPolicy> RecordingWebContent::decide(const WebNav
     return answers.size() == 1 ? std::optional(answers[0]) : std::nullopt;
 }
 
+void RecordingWebEngine::answerPendingEvaluations()
+{
+    // An answer may start another evaluation; that one is answered too.
+    bool answered = true;
+    while (answered) {
+        answered = false;
+        for (const auto& content : std::vector(contents))
+            while (content->answerEvaluation("", Result<Value>::failure("the page is gone")))
+                answered = true;
+    }
+}
+
 std::shared_ptr<RecordingWebEngine> RecordingWebEngine::install()
 {
     auto engine = std::make_shared<RecordingWebEngine>();

@@ -93,6 +93,9 @@ public:
     std::shared_ptr<WebContent> makeContent(std::weak_ptr<WebContentClient> client,
                                             const WebContentSettings& settings) override;
     void removeAllCachedResponses() override { ++cacheClears; }
+    // Answers every script still waiting in any content with an error, as the real engine answers each
+    // one at last; a page that keeps itself alive until its answer comes can then go.
+    void answerPendingEvaluations();
 
     // Every content made so far, oldest first; the last one is the newest web view's.
     std::vector<std::shared_ptr<RecordingWebContent>> contents;

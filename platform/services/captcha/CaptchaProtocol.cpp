@@ -55,13 +55,15 @@ std::optional<double> number(const Value& answer, const char* key)
 std::optional<URL> siblingAddress(std::string_view registerEndpoint, std::string_view name)
 {
     const auto address = URL::parse(registerEndpoint);
-    if (!address || !address->isHTTP())
+    if (!address || !address->isHTTP() || address->host().empty())
         return std::nullopt;
     std::string text(registerEndpoint);
-    const std::size_t pathStart = text.find('/', text.find("://") + 3);
-    if (pathStart == std::string::npos)
+    // The authority ends at the path, the query or the fragment, whichever comes first; a "/" in a query
+    // or a fragment is none of the path's.
+    const std::size_t authorityEnd = std::min(text.find_first_of("/?#", text.find("://") + 3), text.size());
+    text.erase(std::min(text.find_first_of("?#", authorityEnd), text.size()));
+    if (text.size() == authorityEnd)
         return URL::parse(text + "/" + std::string(name));
-    text.erase(std::min(text.find_first_of("?#", pathStart), text.size()));
     text.erase(text.rfind('/') + 1);
     return URL::parse(text + std::string(name));
 }

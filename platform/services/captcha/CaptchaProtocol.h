@@ -19,7 +19,7 @@ namespace kit::captcha {
 inline constexpr std::size_t maximumAnswerBytes = 4 * 1024 * 1024;
 
 // The address beside the registration address with the last path segment `name`; none when the
-// registration address is no http or https address.
+// registration address is no http or https address with a host.
 std::optional<URL> siblingAddress(std::string_view registerEndpoint, std::string_view name);
 
 // A puzzle as the server sends it: both pictures checked to be PNG and of a size the widget can show,

@@ -102,7 +102,7 @@ void PushService::registerForRemoteNotificationConfig(long types, std::weak_ptr<
     if (!connector_) {
         connector_ = UnifiedPushConnector::create(
             bus_, appId_, connectorToken(),
-            {[this](const std::string& endpoint) {
+            {[](const std::string& endpoint) {
                  log::info("push: the endpoint is {}", endpoint);
                  if (auto delegate = Application::shared().delegate())
                      delegate->didRegisterForRemoteNotificationsWithDeviceToken(Application::shared(), endpoint);

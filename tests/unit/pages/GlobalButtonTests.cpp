@@ -169,9 +169,9 @@ TEST_F(GlobalButtonTest, ADragMovesTheButtonThenSnapsItToAnEdgeAndKeepsItAboveTh
     const kit::Point middle = button->frame().center();
     window->sendTouch(kit::TouchPhase::began, middle);
     window->sendTouch(kit::TouchPhase::moved, {middle.x - 15, middle.y - 20});
-    EXPECT_EQ(button->frame().origin, kit::Point(300, 280));
+    EXPECT_EQ(button->frame().origin, (kit::Point{300, 280}));
     window->sendTouch(kit::TouchPhase::moved, {middle.x - 30, middle.y - 20});
-    EXPECT_EQ(button->frame().origin, kit::Point(285, 280));
+    EXPECT_EQ(button->frame().origin, (kit::Point{285, 280}));
     EXPECT_TRUE(button->transform().isIdentity());
     window->sendTouch(kit::TouchPhase::ended, {middle.x - 30, middle.y - 20});
     EXPECT_EQ(button->frame(), kit::Rect(315, 280, 50, 50));
@@ -246,7 +246,7 @@ TEST_F(GlobalButtonTest, ThePanelShowsTheGameLook)
     open(*button);
     const auto& panel = button->subButtonsView();
     EXPECT_EQ(panel->layer().cornerRadius, 25);
-    EXPECT_EQ(panel->backgroundColor(), kit::Color(69 / 255.0, 95 / 255.0, 152 / 255.0, 0.58));
+    EXPECT_EQ(panel->backgroundColor(), (kit::Color{69 / 255.0, 95 / 255.0, 152 / 255.0, 0.58}));
     EXPECT_TRUE(std::dynamic_pointer_cast<kit::Button>(panel));
 
     const auto& home = button->homeButton();
@@ -363,7 +363,7 @@ TEST_F(GlobalButtonTest, TheLotteryVariantLooksRedAndItsPanelIgnoresTapsOutsideT
     const auto& panel = button->subButtonsView();
     EXPECT_EQ(panel->frame(), kit::Rect(315, 280, 50, 170));
     EXPECT_EQ(panel->layer().cornerRadius, 25);
-    EXPECT_EQ(panel->backgroundColor(), kit::Color(241 / 255.0, 79 / 255.0, 81 / 255.0, 0.33));
+    EXPECT_EQ(panel->backgroundColor(), (kit::Color{241 / 255.0, 79 / 255.0, 81 / 255.0, 0.33}));
     EXPECT_FALSE(std::dynamic_pointer_cast<kit::Button>(panel));
     EXPECT_EQ(button->homeButton()->titleLabel()->font()->name(), "PingFangSC-Light");
     EXPECT_EQ(nameOf(button->selfButton()->currentBackgroundImage()), "red_btn");

@@ -24,6 +24,7 @@ protected:
     }
     void TearDown() override
     {
+        engine->answerPendingEvaluations();
         kit::Application::shared().setDelegate({});
         kit::WebEngine::install(nullptr);
         kit::testing::ManualMainLoop::uninstall();

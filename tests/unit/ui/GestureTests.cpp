@@ -83,9 +83,9 @@ TEST_F(GestureFixture, PanTranslationFollowsTheFingerAndCanBeReset)
     });
     drag({{320, 320}, {340, 320}, {345, 310}});
     ASSERT_EQ(translations.size(), 3u);
-    EXPECT_EQ(translations[0], Point(20, 0));
-    EXPECT_EQ(translations[1], Point(5, -10));
-    EXPECT_EQ(translations[2], Point(0, 0));
+    EXPECT_EQ(translations[0], (Point{20, 0}));
+    EXPECT_EQ(translations[1], (Point{5, -10}));
+    EXPECT_EQ(translations[2], (Point{0, 0}));
 }
 
 TEST_F(GestureFixture, TouchesOutsideTheViewReachNeitherRecogniser)

@@ -116,8 +116,8 @@ TEST(ViewTree, SubviewsOrderHitTestingAndConversions)
     inner->setUserInteractionEnabled(false);
     EXPECT_EQ(root->hitTest({60, 60}), front);
 
-    EXPECT_EQ(inner->convertPointTo({0, 0}, root.get()), kit::Point(60, 60));
-    EXPECT_EQ(back->convertPointFrom({0, 0}, inner.get()), kit::Point(60, 60));
+    EXPECT_EQ(inner->convertPointTo({0, 0}, root.get()), (kit::Point{60, 60}));
+    EXPECT_EQ(back->convertPointFrom({0, 0}, inner.get()), (kit::Point{60, 60}));
 
     root->addSubview(inner);  // moves it
     EXPECT_TRUE(front->subviews().empty());

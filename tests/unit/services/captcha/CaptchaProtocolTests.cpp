@@ -95,6 +95,11 @@ TEST(CaptchaProtocolTest, TheWidgetsAddressesSitBesideTheRegistrationAddress)
         {"https://captcha.example.com/demo/gt/register-slide?t=1#x", "https://captcha.example.com/demo/gt/get-slide"},
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080/get-slide"},
         {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/get-slide"},
+        // Neither a query nor a fragment is part of the path, even with a "/" in it.
+        {"http://127.0.0.1:8080?t=1", "http://127.0.0.1:8080/get-slide"},
+        {"http://127.0.0.1:8080#top", "http://127.0.0.1:8080/get-slide"},
+        {"http://127.0.0.1:8080?next=/a/b", "http://127.0.0.1:8080/get-slide"},
+        {"https://captcha.example.com/demo/register-slide?next=/a/b#c/d", "https://captcha.example.com/demo/get-slide"},
     };
     for (const auto& c : cases) {
         const auto address = captcha::siblingAddress(c.registration, "get-slide");
@@ -103,4 +108,5 @@ TEST(CaptchaProtocolTest, TheWidgetsAddressesSitBesideTheRegistrationAddress)
     }
     EXPECT_FALSE(captcha::siblingAddress("file:///demo/gt/register-slide", "get-slide"));
     EXPECT_FALSE(captcha::siblingAddress("", "get-slide"));
+    EXPECT_FALSE(captcha::siblingAddress("http:./demo/register-slide", "get-slide"));
 }
