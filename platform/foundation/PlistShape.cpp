@@ -87,32 +87,36 @@ private:
         return static_cast<std::size_t>(offset);
     }
 
-    // The object's references (none for a scalar), after checking that its bytes
-    // lie inside the file.
-    Result<Container> containerAt(std::size_t object) const
+    // Where an object's contents lie: its type, the first byte after its marker and length, and how many
+    // units (bytes, UTF-16 characters, references) it holds, all inside the file.
+    struct Extent {
+        uint8_t type = 0;
+        std::size_t at = 0;
+        uint64_t length = 0;
+    };
+
+    Result<Extent> extentOf(std::size_t object) const
     {
-        using Answer = Result<Container>;
+        using Answer = Result<Extent>;
         auto offset = offsetOf(object);
         if (!offset)
             return Answer::failure(offset.error());
         std::size_t at = offset.value();
         const auto marker = static_cast<uint8_t>(bytes_[at++]);
-        const uint8_t type = marker >> 4;
-        uint64_t length = marker & 0x0f;
-        if (type == 0x0 || type == 0x1 || type == 0x2 || type == 0x3 || type == 0x8)
-            return Container{};
-        if (length == 0x0f) {
+        Extent extent{static_cast<uint8_t>(marker >> 4), at, static_cast<uint64_t>(marker & 0x0f)};
+        if (extent.type == 0x0 || extent.type == 0x1 || extent.type == 0x2 || extent.type == 0x3 || extent.type == 0x8)
+            return Extent{extent.type, at, 0};
+        if (extent.length == 0x0f) {
             if (at >= offsetTable_ || (static_cast<uint8_t>(bytes_[at]) >> 4) != 0x1)
                 return Answer::failure(fmt::format("binary property list object {} has a bad length", object));
             const std::size_t width = std::size_t{1} << (bytes_[at] & 0x0f);
             if (width > 8 || at + 1 + width > offsetTable_)
                 return Answer::failure(fmt::format("binary property list object {} has a bad length", object));
-            length = readBigEndian(bytes_, at + 1, width);
-            at += 1 + width;
+            extent.length = readBigEndian(bytes_, at + 1, width);
+            extent.at = at + 1 + width;
         }
         uint64_t unit = 1;
-        bool holdsReferences = false;
-        switch (type) {
+        switch (extent.type) {
         case 0x4:  // data
         case 0x5:  // ASCII text
             break;
@@ -122,19 +126,58 @@ private:
         case 0xa:  // array
         case 0xc:  // set
             unit = referenceSize_;
-            holdsReferences = true;
             break;
         case 0xd:  // dictionary: keys, then values
             unit = 2ull * referenceSize_;
-            holdsReferences = true;
             break;
         default:
             return Answer::failure(fmt::format("binary property list object {} has an unknown type", object));
         }
-        if (length > (offsetTable_ - at) / unit)
+        if (extent.length > (offsetTable_ - extent.at) / unit)
             return Answer::failure(fmt::format("binary property list object {} runs past the end of the file", object));
-        if (!holdsReferences)
+        return extent;
+    }
+
+    // libplist asserts, and so ends the process, on a dictionary key that is not text or holds a NUL.
+    Status checkKey(std::size_t object) const
+    {
+        auto extent = extentOf(object);
+        if (!extent)
+            return Failure::failure(extent.error());
+        const auto [type, at, length] = extent.value();
+        const auto text = bytes_.substr(at, static_cast<std::size_t>(type == 0x6 ? length * 2 : length));
+        bool holdsNul = false;
+        if (type == 0x5)
+            holdsNul = text.find('\0') != std::string_view::npos;
+        for (std::size_t i = 0; type == 0x6 && i + 1 < text.size(); i += 2)
+            holdsNul = holdsNul || (text[i] == '\0' && text[i + 1] == '\0');
+        if ((type != 0x5 && type != 0x6) || holdsNul)
+            return Failure::failure(
+                fmt::format("binary property list has a dictionary key (object {}) that is no text", object));
+        return Done{};
+    }
+
+    // The object's references (none for anything but a container), after checking that its bytes and its
+    // dictionary keys are sound.
+    Result<Container> containerAt(std::size_t object) const
+    {
+        using Answer = Result<Container>;
+        auto extent = extentOf(object);
+        if (!extent)
+            return Answer::failure(extent.error());
+        const auto [type, at, length] = extent.value();
+        if (type != 0xa && type != 0xc && type != 0xd)
             return Container{};
+        if (type == 0xd) {
+            for (uint64_t i = 0; i < length; ++i) {
+                const auto key
+                    = static_cast<std::size_t>(readBigEndian(bytes_, at + i * referenceSize_, referenceSize_));
+                if (key >= count_)
+                    return Answer::failure(fmt::format("binary property list refers to object {} of {}", key, count_));
+                if (auto checked = checkKey(key); !checked)
+                    return Answer::failure(checked.error());
+            }
+        }
         return Container{at, static_cast<std::size_t>(type == 0xd ? length * 2 : length)};
     }
 
