@@ -15,6 +15,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 
 namespace kit {
@@ -36,25 +37,11 @@ std::shared_ptr<PhotoLibrary>& installed()
     return library;
 }
 
-// The file extension of a picture format, told by its first bytes.
+// The file extension for a picture file's bytes.
 std::optional<std::string_view> pictureExtension(std::string_view bytes)
 {
-    const auto startsWith = [bytes](std::string_view magic, size_t at = 0) {
-        return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
-    };
-    if (startsWith("\x89PNG\r\n\x1a\n"))
-        return "png";
-    if (startsWith("\xFF\xD8\xFF"))
-        return "jpg";
-    if (startsWith("GIF87a") || startsWith("GIF89a"))
-        return "gif";
-    if (startsWith("RIFF") && startsWith("WEBP", 8))
-        return "webp";
-    if (startsWith("BM"))
-        return "bmp";
-    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4)))
-        return "tiff";
-    return std::nullopt;
+    const auto format = Image::formatOf(bytes);
+    return format == "jpeg" ? "jpg" : format;
 }
 
 std::string timeStamp()

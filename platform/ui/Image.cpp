@@ -51,27 +51,6 @@ bool fitsTheBounds(double width, double height)
            width * height <= static_cast<double>(Image::maximumPixels);
 }
 
-// The picture formats read from outside, told by their first bytes; each one's reader learns the
-// size from the header and stops there when told to. Null for anything else (SVG included: our own
-// assets are the only drawings we read).
-const char* pictureFormat(std::string_view bytes)
-{
-    const auto startsWith = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
-    if (startsWith("\x89PNG\r\n\x1a\n"))
-        return "png";
-    if (startsWith("\xff\xd8\xff"))
-        return "jpeg";
-    if (startsWith("GIF87a") || startsWith("GIF89a"))
-        return "gif";
-    if (startsWith("RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP")
-        return "webp";
-    if (startsWith("BM"))
-        return "bmp";
-    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4)))
-        return "tiff";
-    return nullptr;
-}
-
 // What the loader's header said, and whether that was too large.
 struct HeaderSize {
     int width = 0;
@@ -223,13 +202,34 @@ std::shared_ptr<const Image> Image::drawn(const Size& size, double scale, const 
     return std::make_shared<const Image>("", size, scale, std::move(content));
 }
 
+std::optional<std::string_view> Image::formatOf(std::string_view bytes)
+{
+    // Each of these formats' readers learns the size from the header and stops there when told to.
+    const auto startsWith = [bytes](std::string_view magic, std::size_t at = 0) {
+        return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
+    };
+    if (startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (startsWith("GIF87a") || startsWith("GIF89a"))
+        return "gif";
+    if (startsWith("RIFF") && startsWith("WEBP", 8))
+        return "webp";
+    if (startsWith("BM"))
+        return "bmp";
+    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4)))
+        return "tiff";
+    return std::nullopt;
+}
+
 std::shared_ptr<const Image> Image::withData(std::string_view bytes)
 {
     if (bytes.size() > maximumDataBytes) {
         log::warn("image: a picture of {} bytes is refused; expected at most {}", bytes.size(), maximumDataBytes);
         return nullptr;
     }
-    const char* format = pictureFormat(bytes);
+    const auto format = formatOf(bytes);
     if (!format) {
         log::warn("image: {} bytes are no picture (expected PNG, JPEG, GIF, WebP, BMP or TIFF)", bytes.size());
         return nullptr;
@@ -237,10 +237,10 @@ std::shared_ptr<const Image> Image::withData(std::string_view bytes)
     // Declared before the loader that points at it, so it outlives the loader.
     HeaderSize header;
     GError* error = nullptr;
-    Unique<GdkPixbufLoader, g_object_unref> loader(gdk_pixbuf_loader_new_with_type(format, &error));
+    Unique<GdkPixbufLoader, g_object_unref> loader(gdk_pixbuf_loader_new_with_type(format->data(), &error));
     if (!loader) {
         const Unique<GError, g_error_free> owned(error);
-        log::warn("image: no reader for {} pictures is installed ({})", format, owned ? owned->message : "unknown error");
+        log::warn("image: no reader for {} pictures is installed ({})", *format, owned ? owned->message : "unknown error");
         return nullptr;
     }
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(&HeaderSize::prepared), &header);
@@ -262,13 +262,13 @@ std::shared_ptr<const Image> Image::withData(std::string_view bytes)
     if (header.refused) {
         log::warn("image: a {}x{} pixel {} picture is refused before decoding; expected at most {} pixels a side and {} "
                   "in all",
-                  header.width, header.height, format, maximumPixelsASide, maximumPixels);
+                  header.width, header.height, *format, maximumPixelsASide, maximumPixels);
         return nullptr;
     }
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf) {
         const GError* reason = writeError ? writeError.get() : closeError.get();
-        log::warn("image: {} bytes are no {} picture ({})", bytes.size(), format, reason ? reason->message : "nothing decoded");
+        log::warn("image: {} bytes are no {} picture ({})", bytes.size(), *format, reason ? reason->message : "nothing decoded");
         return nullptr;
     }
     auto surface = bitmapOf(pixbuf);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ public:
     // one log line, when the bytes are refused or no picture. Any thread; decoding a large picture
     // takes a while, so the main thread uses decode().
     static std::shared_ptr<const Image> withData(std::string_view bytes);
+    // The format of a picture file, told by its first bytes, by gdk-pixbuf's name for it: "png", "jpeg",
+    // "gif", "webp", "bmp" or "tiff"; nothing for anything else (drawings included: our own assets are
+    // the only ones read). The result names a string literal.
+    static std::optional<std::string_view> formatOf(std::string_view bytes);
     // withData on a global worker; `done` runs on the main queue with the picture (or none) and the
     // bytes, handed back so that a caller keeping them need not copy them.
     static void decode(std::string bytes, std::function<void(std::shared_ptr<const Image>, std::string)> done);
