@@ -65,6 +65,24 @@ Result<std::string> readFile(const std::filesystem::path& file)
     return bytes;
 }
 
+// Calls `visit` with each key and item of a dictionary, in libplist's order.
+template <typename Visit>
+void forEachItem(plist_t dictionary, Visit visit)
+{
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dictionary, &iterator);
+    std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+    for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(dictionary, iterator, &key, &item);
+        std::unique_ptr<char, FreeMemory> ownedKey(key);
+        if (!key)
+            return;
+        visit(key, item);
+    }
+}
+
 Value toValueAt(plist_t node, int depth)
 {
     if (!node)
@@ -131,18 +149,7 @@ Value toValueAt(plist_t node, int depth)
     }
     case PLIST_DICT: {
         Value dictionary = Value::object();
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &key, &item);
-            std::unique_ptr<char, FreeMemory> ownedKey(key);
-            if (!key)
-                break;
-            dictionary[key] = toValueAt(item, depth + 1);
-        }
+        forEachItem(node, [&](const char* key, plist_t item) { dictionary[key] = toValueAt(item, depth + 1); });
         return dictionary;
     }
     case PLIST_NONE:
@@ -172,18 +179,7 @@ Status checkTreeShape(plist_t root)
             for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
                 pending.push_back({plist_array_get_item(node, i), depth + 1});
         } else if (plist_get_node_type(node) == PLIST_DICT) {
-            plist_dict_iter iterator = nullptr;
-            plist_dict_new_iter(node, &iterator);
-            std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
-            for (;;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iterator, &key, &item);
-                std::unique_ptr<char, FreeMemory> ownedKey(key);
-                if (!key)
-                    break;
-                pending.push_back({item, depth + 1});
-            }
+            forEachItem(node, [&](const char*, plist_t item) { pending.push_back({item, depth + 1}); });
         }
     }
     return Done{};
