@@ -215,13 +215,12 @@ TEST(SoakPreferences, DISABLED_KilledDuringTenThousandWritesTheFileIsAlwaysReada
             }
         }
         ::close(progress[1]);
-        // Let it write a few times, then kill it somewhere inside a write.
+        // Let it write a few times, then kill it: it is already on its way through the next write.
         const int before = 1 + static_cast<int>(random() % 40);
         char mark;
         int seen = 0;
         while (seen < before && ::read(progress[0], &mark, 1) == 1)
             ++seen;
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
         while (::read(progress[0], &mark, 1) == 1)
