@@ -169,7 +169,8 @@ Status checkTreeShape(plist_t root)
     std::vector<Pending> pending{{root, 1}};
     std::size_t objects = 0;
     while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
+        const plist_t node = pending.back().node;
+        const int depth = pending.back().depth;
         pending.pop_back();
         if (depth > maximumDepth)
             return Status::failure(fmt::format("property list nested deeper than {} levels", maximumDepth));
