@@ -83,6 +83,23 @@ void forEachItem(plist_t dictionary, Visit visit)
     }
 }
 
+// libplist writes text up to its first NUL, so that is what a string holds once saved.
+std::string textBeforeNul(std::string_view text)
+{
+    const auto nul = text.find('\0');
+    if (nul == std::string_view::npos)
+        return std::string(text);
+    log::warn("Plist: a string holding a NUL character is read up to it");
+    return std::string(text.substr(0, nul));
+}
+
+Status refuseNul(std::string_view text, const std::string& where)
+{
+    if (text.find('\0') != std::string_view::npos)
+        return Status::failure(fmt::format("{} holds a NUL character, which a property list cannot hold", where));
+    return Done{};
+}
+
 Value toValueAt(plist_t node, int depth)
 {
     if (!node)
@@ -103,9 +120,10 @@ Value toValueAt(plist_t node, int depth)
         return static_cast<int64_t>(bits);
     }
     case PLIST_UID: {
+        // As the XML form writes it, and reads it back.
         uint64_t bits = 0;
         plist_get_uid_val(node, &bits);
-        return static_cast<int64_t>(bits);
+        return Value{{"CF$UID", static_cast<int64_t>(bits)}};
     }
     case PLIST_REAL: {
         double number = 0;
@@ -123,7 +141,7 @@ Value toValueAt(plist_t node, int depth)
             std::unique_ptr<char, FreeMemory> owned(copied);
             return copied ? std::string(copied) : std::string();
         }
-        return std::string(text, static_cast<std::size_t>(length));
+        return textBeforeNul(std::string_view(text, static_cast<std::size_t>(length)));
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -138,7 +156,8 @@ Value toValueAt(plist_t node, int depth)
         int32_t seconds = 0;
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        return referenceDateOffset + seconds + microseconds / 1e6;
+        // Whole seconds, as the XML form holds them.
+        return referenceDateOffset + seconds;
     }
     case PLIST_ARRAY: {
         Value array = Value::array();
@@ -202,8 +221,12 @@ Result<PlistNode> fromValueAt(const Value& value, const std::string& where, int 
         return PlistNode(plist_new_uint(value.get<uint64_t>()));
     case Value::value_t::number_float:
         return PlistNode(plist_new_real(value.get<double>()));
-    case Value::value_t::string:
-        return PlistNode(plist_new_string(value.get_ref<const std::string&>().c_str()));
+    case Value::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        if (auto refused = refuseNul(text, where); !refused)
+            return Failure::failure(refused.error());
+        return PlistNode(plist_new_string(text.c_str()));
+    }
     case Value::value_t::binary: {
         const auto& bytes = value.get_binary();
         return PlistNode(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -221,6 +244,8 @@ Result<PlistNode> fromValueAt(const Value& value, const std::string& where, int 
     case Value::value_t::object: {
         PlistNode dictionary(plist_new_dict());
         for (const auto& [key, member] : value.items()) {
+            if (auto refused = refuseNul(key, fmt::format("a key of {}", where)); !refused)
+                return Failure::failure(refused.error());
             auto item = fromValueAt(member, fmt::format("{}.{}", where, key), depth + 1);
             if (!item)
                 return item;

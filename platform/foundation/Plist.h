@@ -21,8 +21,11 @@ using PlistNode = Unique<void, plist_free>;
 // Integers: libplist 2.2 only has an unsigned 64-bit integer, so a signed integer is stored as its
 // two's-complement bit pattern and read back as a signed one (the XML says -5, as other readers
 // expect). Unsigned values above INT64_MAX therefore read back negative.
-// Types JSON lacks are read as: data → a Value binary; date → seconds since 1970-01-01 UTC as a real.
-// A Value binary is written back as data; dates cannot be made from a Value.
+// Types JSON lacks are read as: data → a Value binary; date → whole seconds since 1970-01-01 UTC as a
+// real (the XML form has no fractions); UID → {"CF$UID": n}, as the XML form writes it. A Value binary
+// is written back as data; dates cannot be made from a Value.
+// Text: libplist's strings end at a NUL, so text is read up to its first NUL, and a Value string or key
+// holding one has no plist form.
 class Plist {
 public:
     // Bytes in either format. Garbage, an empty buffer or a truncated document is an error.
@@ -33,8 +36,7 @@ public:
 
     // Null has no plist form: a null anywhere in the value is an error naming where it sits.
     static Result<PlistNode> fromValue(const Value& value);
-    // Never fails: a UID reads as its integer; a node nested deeper than any sane document, or one
-    // of no type, becomes null.
+    // Never fails: a node nested deeper than any sane document, or one of no type, becomes null.
     static Value toValue(plist_t node);
 
     static PlistNode newDictionary();

@@ -1,7 +1,9 @@
 #include "platform/foundation/PlistShape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -157,6 +159,22 @@ private:
         return Done{};
     }
 
+    // libplist turns a date's seconds into an integer without a range check, and hands out 32 bits of
+    // it: a date it cannot hold would read as another one, or as anything at all.
+    Status checkDate(std::size_t object, std::size_t at) const
+    {
+        const auto marker = static_cast<uint8_t>(bytes_[at - 1]);
+        if (marker != 0x33 || at + 8 > offsetTable_)
+            return Failure::failure(fmt::format("binary property list date (object {}) is malformed", object));
+        const double seconds = std::bit_cast<double>(readBigEndian(bytes_, at, 8));
+        constexpr double earliest = std::numeric_limits<int32_t>::min() - 1.0;
+        constexpr double latest = std::numeric_limits<int32_t>::max() + 1.0;
+        if (!(seconds > earliest && seconds < latest))
+            return Failure::failure(
+                fmt::format("binary property list date (object {}) lies outside 1933 to 2069", object));
+        return Done{};
+    }
+
     // The object's references (none for anything but a container), after checking that its bytes and its
     // dictionary keys are sound.
     Result<Container> containerAt(std::size_t object) const
@@ -166,6 +184,10 @@ private:
         if (!extent)
             return Answer::failure(extent.error());
         const auto [type, at, length] = extent.value();
+        if (type == 0x3) {
+            if (auto checked = checkDate(object, at); !checked)
+                return Answer::failure(checked.error());
+        }
         if (type != 0xa && type != 0xc && type != 0xd)
             return Container{};
         if (type == 0xd) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ TEST(PlistShape, RefusesWhatWouldExhaustTheStackOrMemoryBeforeParsing)
          "key (object 1) that is no text"},
         {"binary dictionary key that is a number",
          binaryPlist({std::string("\xd1") + bigEndian(1, 4) + bigEndian(1, 4), "\x10\x01"}), "that is no text"},
+        {"binary date after 2069", binaryPlist({"\x33" + bigEndian(std::bit_cast<uint64_t>(4e9), 8)}), "outside 1933"},
+        {"binary date that is no number", binaryPlist({"\x33" + bigEndian(0x7ff8000000000000ull, 8)}), "outside 1933"},
+        {"binary date of four bytes", binaryPlist({"\x32" + bigEndian(0, 4)}), "date (object 0) is malformed"},
         {"binary referring to itself", binaryPlist({arrayOf({1}), arrayOf({0})}), "refers to itself"},
         {"binary referring past its objects", binaryPlist({arrayOf({7})}), "refers to object 7"},
         {"binary text longer than the file", binaryPlist({"\x5f\x13" + bigEndian(1ull << 40, 8)}), "runs past the end"},

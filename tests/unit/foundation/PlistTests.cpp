@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
 
 #include "platform/foundation/Plist.h"
+#include "tests/unit/support/BadPlists.h"
 
 namespace {
 
@@ -68,8 +70,8 @@ TEST(Plist, ReadsBinaryWithDataAndDates)
     ASSERT_TRUE(parsed) << parsed.error();
     const auto value = kit::Plist::toValue(parsed.value().get());
     EXPECT_EQ(value["blob"], kit::Value::binary({1, 0, 2}));
-    // 2001-01-01T00:00:10.5Z in seconds since 1970.
-    EXPECT_DOUBLE_EQ(value["when"].get<double>(), 978307210.5);
+    // 2001-01-01T00:00:10Z in seconds since 1970: whole seconds, as the XML form keeps them.
+    EXPECT_DOUBLE_EQ(value["when"].get<double>(), 978307210.0);
     EXPECT_EQ(value["count"], -7);
 }
 
@@ -100,4 +102,36 @@ TEST(Plist, RefusesNullAndSaysWhereItIs)
     auto nested = kit::Plist::fromValue({{"a", {1, nullptr}}});
     ASSERT_FALSE(nested);
     EXPECT_NE(nested.error().find("value.a[1]"), std::string::npos) << nested.error();
+}
+
+// What libplist cannot hold as it is reads the same before and after an XML round trip: a UID as the
+// XML form spells it, text up to a NUL, a date to the second.
+TEST(Plist, TypesBeyondJSONReadTheSameBeforeAndAfterAnXMLRoundTrip)
+{
+    using kit::testing::bigEndian;
+    std::string dictionary = "\xd3";
+    for (uint32_t reference : {1, 2, 3, 4, 5, 6})
+        dictionary += bigEndian(reference, 4);
+    const auto binary = kit::testing::binaryPlist({dictionary, "\x53" "uid", "\x54" "date", "\x54" "text", "\x80\x65",
+                                                   "\x33" + bigEndian(std::bit_cast<uint64_t>(10.5), 8),
+                                                   std::string("\x53\x61\x00\x62", 4)});
+    auto parsed = kit::Plist::parse(binary);
+    ASSERT_TRUE(parsed) << parsed.error();
+
+    const kit::Value expected = {{"uid", {{"CF$UID", 101}}}, {"date", 978307210.0}, {"text", "a"}};
+    EXPECT_EQ(kit::Plist::toValue(parsed.value().get()), expected);
+    auto xml = kit::Plist::toXML(parsed.value().get());
+    ASSERT_TRUE(xml);
+    auto again = kit::Plist::parse(xml.value());
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(kit::Plist::toValue(again.value().get()), expected) << xml.value();
+}
+
+TEST(Plist, TextHoldingANulHasNoPlistForm)
+{
+    for (const kit::Value& value : {kit::Value{{"s", std::string("a\0b", 3)}}, kit::Value{{std::string("k\0", 2), 1}}}) {
+        auto made = kit::Plist::fromValue(value);
+        ASSERT_FALSE(made) << kit::toJSON(value);
+        EXPECT_NE(made.error().find("holds a NUL character"), std::string::npos) << made.error();
+    }
 }
