@@ -309,6 +309,11 @@ void UserDefaults::setObject(const std::string& key, const Value& value)
         removeObjectForKey(key);
         return;
     }
+    // libplist's keys end at a NUL: "a\0b" would be stored as "a".
+    if (key.find('\0') != std::string::npos) {
+        log::error("UserDefaults: not storing a key holding a NUL character");
+        return;
+    }
     auto node = Plist::fromValue(value);
     if (!node) {
         log::error("UserDefaults: not storing \"{}\": {}", key, node.error());

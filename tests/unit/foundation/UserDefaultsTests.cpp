@@ -169,6 +169,13 @@ TEST(UserDefaults, NullRemovesAKeyAndANestedNullIsRefused)
 
     defaults->setObject("kept", nullptr);
     EXPECT_FALSE(defaults->objectForKey("kept"));
+
+    // A NUL would cut a key or a string short, into another key or another value.
+    defaults->setObject("a", "first");
+    defaults->setObject(std::string("a\0b", 3), "second");
+    defaults->setObject("a", std::string("fir\0st", 6));
+    EXPECT_EQ(defaults->objectForKey("a"), Value("first"));
+    EXPECT_EQ(log.count(kit::log::Level::error, {"NUL"}), 2);
 }
 
 TEST(UserDefaults, ReadsIntegersAndBooleansFromAnyStoredValue)
