@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -178,8 +180,9 @@ Value toValueAt(plist_t node, int depth)
 }
 
 // libplist writes recursively: a tree built node by node (not parsed, not made from a Value) is
-// measured first, with a stack of our own.
-Status checkTreeShape(plist_t root)
+// measured first, with a stack of our own. A dictionary may not hold a key twice: libplist's lookup and
+// its walk over the items would disagree on its value. (Parsers take duplicates as they come.)
+Status checkTree(plist_t root)
 {
     struct Pending {
         plist_t node;
@@ -187,6 +190,7 @@ Status checkTreeShape(plist_t root)
     };
     std::vector<Pending> pending{{root, 1}};
     std::size_t objects = 0;
+    std::unordered_set<std::string> keys;
     while (!pending.empty()) {
         const plist_t node = pending.back().node;
         const int depth = pending.back().depth;
@@ -199,7 +203,16 @@ Status checkTreeShape(plist_t root)
             for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
                 pending.push_back({plist_array_get_item(node, i), depth + 1});
         } else if (plist_get_node_type(node) == PLIST_DICT) {
-            forEachItem(node, [&](const char*, plist_t item) { pending.push_back({item, depth + 1}); });
+            keys.clear();
+            std::optional<std::string> repeated;
+            forEachItem(node, [&](const char* key, plist_t item) {
+                if (!keys.insert(key).second && !repeated)
+                    repeated = key;
+                pending.push_back({item, depth + 1});
+            });
+            if (repeated)
+                return Status::failure(fmt::format("property list dictionary holds the key \"{}\" twice",
+                                                   repeated->substr(0, 64)));
         }
     }
     return Done{};
@@ -274,7 +287,10 @@ Result<PlistNode> Plist::parse(std::string_view bytes)
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return Failure::failure(fmt::format("not a property list ({} bytes, neither XML nor binary)", bytes.size()));
-    return PlistNode(root);
+    PlistNode owned(root);
+    if (auto checked = checkTree(root); !checked)
+        return Failure::failure(checked.error());
+    return owned;
 }
 
 Result<PlistNode> Plist::read(const std::filesystem::path& file)
@@ -292,7 +308,7 @@ Result<std::string> Plist::toXML(plist_t node)
 {
     if (!node)
         return Result<std::string>::failure("no property list to write");
-    if (auto shape = checkTreeShape(node); !shape)
+    if (auto shape = checkTree(node); !shape)
         return Result<std::string>::failure(shape.error());
     char* xml = nullptr;
     uint32_t length = 0;
