@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 
 namespace {
 
@@ -164,8 +166,28 @@ void stopTheApp()
     kit::Application::shared().terminate();
 }
 
-// Stops the app once the launch screen is gone and the window, when one is shown, has drawn what
-// came after it.
+// Calls `ready` once the launch screen is gone and the window, when one is shown, has drawn what came
+// after it.
+void whenFirstScreenIsDrawn(std::function<void()> ready)
+{
+    auto host = kit::gtk::installedHostWindow();
+    const bool shown = host && host->isPresented();
+    auto framesBefore = std::make_shared<std::optional<std::uint64_t>>();
+    auto timer = std::make_shared<kit::Timer>();
+    *timer = kit::MainQueue::every(readyPollSeconds, [host, shown, framesBefore, timer, ready = std::move(ready)] {
+        if (!*framesBefore) {
+            if (kit::SplashScreen::isShowing())
+                return;
+            *framesBefore = shown ? host->framesDrawn() : 0;
+        }
+        if (!shown || host->framesDrawn() > **framesBefore) {
+            timer->cancel();
+            ready();
+        }
+    });
+}
+
+// Stops the app once its first screen is drawn; without a window, as soon as launching is over.
 void stopOnceReady()
 {
     auto host = kit::gtk::installedHostWindow();
@@ -173,19 +195,7 @@ void stopOnceReady()
         kit::Application::shared().terminate();
         return;
     }
-    auto framesBefore = std::make_shared<std::optional<std::uint64_t>>();
-    auto timer = std::make_shared<kit::Timer>();
-    *timer = kit::MainQueue::every(readyPollSeconds, [host, framesBefore, timer] {
-        if (!*framesBefore) {
-            if (!kit::SplashScreen::isShowing())
-                *framesBefore = host->framesDrawn();
-            return;
-        }
-        if (host->framesDrawn() > **framesBefore) {
-            timer->cancel();
-            kit::Application::shared().terminate();
-        }
-    });
+    whenFirstScreenIsDrawn([] { kit::Application::shared().terminate(); });
 }
 
 // The app on the session bus under its id (Info.plist CFBundleIdentifier), with its pushes and
@@ -275,6 +285,8 @@ int runRunCommand(int argc, char** argv)
     engine.presentWindow = !options->headless;
     if (const auto installed = kit::gtk::installGtkWebEngine(engine); !installed)
         std::fprintf(stderr, "talvenor run: %s; game pages will not load\n", installed.error().c_str());
+    // Work the first screen does not need waits until it is drawn.
+    kit::MainQueue::async([] { whenFirstScreenIsDrawn([] { kit::WebEngine::shared().keepSparePage(); }); });
     auto tourFailures = std::make_shared<int>(0);
     if (options->tour) {
         auto host = kit::gtk::installedHostWindow();

@@ -184,6 +184,8 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     // WebKit must not see a dialog closed while it is still emitting script-dialog.
     int dialogSignalDepth = 0;
     bool closed = false;
+    // The web process ended while no load was under way (a spare page's, typically).
+    bool webProcessEnded = false;
 
     // Every live page, for new web processes. Main thread.
     static std::set<State*>& livePages()
@@ -541,6 +543,7 @@ GtkWidget* GtkWebContent::State::create(WebKitWebView*, WebKitNavigationAction* 
 void GtkWebContent::State::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto self = static_cast<State*>(data)->shared_from_this();
+    self->webProcessEnded = true;
     self->committed = false;
     self->failed = false;
     self->timeout.cancel();
@@ -748,6 +751,20 @@ std::shared_ptr<GtkWebContent> GtkWebContent::create(std::weak_ptr<WebContentCli
     if (auto owner = client.lock(); owner && state->host)
         state->host->place(GTK_WIDGET(state->view.get()), owner->hostView());
     return content;
+}
+
+void GtkWebContent::handTo(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings)
+{
+    state_->client = client;
+    applySettings(settings);
+    if (auto owner = client.lock(); owner && state_->host)
+        state_->host->place(GTK_WIDGET(state_->view.get()), owner->hostView());
+}
+
+bool GtkWebContent::isFreshAndAlive() const
+{
+    return !state_->closed && !state_->webProcessEnded && !state_->lastRequest
+        && !webkit_web_view_get_uri(state_->view.get());
 }
 
 GtkWebContent::~GtkWebContent()

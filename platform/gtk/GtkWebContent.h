@@ -61,6 +61,12 @@ public:
     bool canGoBack() const override;
     bool canGoForward() const override;
 
+    // A page made ahead with no client (the engine's spare) goes to its client: it takes the client's
+    // settings and its place in the host window.
+    void handTo(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings);
+    // Nothing loaded yet, and its web process still running.
+    bool isFreshAndAlive() const;
+
     // For the engine's own tests and tools.
     // Ends the page's web process, as the system does under memory pressure; every page sharing the
     // process hears of it.

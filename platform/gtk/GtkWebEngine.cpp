@@ -16,6 +16,9 @@ namespace {
 
 using ErrorRef = Unique<GError, g_error_free>;
 
+// How long after a page opens its successor's view is made.
+constexpr double spareDelaySeconds = 1;
+
 }  // namespace
 
 struct GtkWebEngine::State : std::enable_shared_from_this<State> {
@@ -29,11 +32,63 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     std::shared_ptr<GtkHostWindow> host;
     bool warmed = false;
     bool relatesPages = true;
+    // A game page's view made ahead, in the warm process, waiting for the next page to open.
+    bool keepsSpare = false;
+    std::shared_ptr<GtkWebContent> spare;
+    Timer spareTimer;
+    guint spareIdle = 0;
 
     ~State()
     {
         if (warm)
             g_signal_handlers_disconnect_by_data(warm.get(), this);
+        spareTimer.cancel();
+        if (spareIdle)
+            g_source_remove(spareIdle);
+    }
+
+    GtkWebContent::Parts partsFor(WebProcessGroup group)
+    {
+        GtkWebContent::Parts parts;
+        if (relatesPages)
+            parts.related = group == WebProcessGroup::appPages ? appPagesAnchor() : warm.get();
+        parts.context = context.get();
+        parts.session = session.get();
+        parts.host = host;
+        if (options.developmentCertificateHosts)
+            parts.developmentCertificateHosts.insert(options.developmentCertificateHosts->begin(),
+                                                     options.developmentCertificateHosts->end());
+        return parts;
+    }
+
+    // The next spare is made when the main loop has nothing else to do, `afterSeconds` from now: a
+    // page that just opened loads first, in the same web process.
+    void makeSpareLater(double afterSeconds)
+    {
+        if (!keepsSpare || spare || spareIdle || spareTimer.isValid())
+            return;
+        spareTimer = MainQueue::after(afterSeconds, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || self->spareIdle)
+                return;
+            self->spareIdle = g_idle_add_full(G_PRIORITY_LOW, +[](gpointer data) -> gboolean {
+                auto* state = static_cast<State*>(data);
+                state->spareIdle = 0;
+                if (state->keepsSpare && !state->spare && state->relatesPages)
+                    state->spare = GtkWebContent::create({}, WebContentSettings{}, state->partsFor(WebProcessGroup::gamePages));
+                return G_SOURCE_REMOVE;
+            }, self.get(), nullptr);
+        });
+    }
+
+    std::shared_ptr<GtkWebContent> takeSpare()
+    {
+        auto taken = std::move(spare);
+        if (taken && !taken->isFreshAndAlive()) {
+            log::info("web: the spare game page's web process had ended; a new page is made");
+            taken.reset();
+        }
+        return taken;
     }
 
     WebKitWebView* appPagesAnchor()
@@ -95,6 +150,9 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
     g_signal_connect(state.warm.get(), "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
         auto* terminated = static_cast<State*>(data);
         terminated->warmed = false;
+        // The spare shared the process, and went with it.
+        terminated->spare.reset();
+        terminated->makeSpareLater(spareDelaySeconds);
         if (!terminated->options.warmWebProcess)
             return;
         log::info("web: the shared web process ended; starting another");
@@ -116,16 +174,32 @@ std::shared_ptr<WebContent> GtkWebEngine::makeContent(std::weak_ptr<WebContentCl
 {
     if (!MainQueue::isMainThread())
         log::error("web: a web view's content is being made off the main thread; WebKit allows the main thread only");
-    GtkWebContent::Parts parts;
-    if (state_->relatesPages)
-        parts.related = settings.processGroup == WebProcessGroup::appPages ? state_->appPagesAnchor() : state_->warm.get();
-    parts.context = state_->context.get();
-    parts.session = state_->session.get();
-    parts.host = state_->host;
-    if (state_->options.developmentCertificateHosts)
-        parts.developmentCertificateHosts.insert(state_->options.developmentCertificateHosts->begin(),
-                                                 state_->options.developmentCertificateHosts->end());
-    return GtkWebContent::create(std::move(client), settings, std::move(parts));
+    if (settings.processGroup != WebProcessGroup::gamePages)
+        return GtkWebContent::create(std::move(client), settings, state_->partsFor(settings.processGroup));
+    auto content = state_->relatesPages ? state_->takeSpare() : nullptr;
+    if (content)
+        content->handTo(std::move(client), settings);
+    else
+        content = GtkWebContent::create(std::move(client), settings, state_->partsFor(settings.processGroup));
+    state_->makeSpareLater(spareDelaySeconds);
+    return content;
+}
+
+void GtkWebEngine::keepSparePage()
+{
+    state_->keepsSpare = true;
+    state_->makeSpareLater(0);
+}
+
+bool GtkWebEngine::hasSparePage() const
+{
+    return state_->spare != nullptr;
+}
+
+void GtkWebEngine::stopKeepingSparePage()
+{
+    state_->keepsSpare = false;
+    state_->spare.reset();
 }
 
 void GtkWebEngine::removeAllCachedResponses()

@@ -30,6 +30,12 @@ public:
     std::shared_ptr<GtkHostWindow> hostWindow() const;
     // Whether the warm page has its web process running (it has loaded about:blank).
     bool isWarm() const;
+    // The spare: the first is made at once, the next a moment after each page opens, and again after
+    // the shared web process ends. App pages are made when asked for.
+    void keepSparePage() override;
+    bool hasSparePage() const;
+    // Tests and benchmarks only: no spare from now on; the one made is let go.
+    void stopKeepingSparePage();
     // Tests and benchmarks only: pages made from now on start a web process of their own (false) or
     // share the warm one (true, the default).
     void setRelatesPages(bool relates);

@@ -20,6 +20,9 @@ public:
                                                     const WebContentSettings& settings) = 0;
     // Forgets every response the engine keeps for reuse (memory and disk caches).
     virtual void removeAllCachedResponses() = 0;
+    // From now on the engine may make a game page's view ahead, in idle time, so that opening the next
+    // page only loads it. Engines without the means ignore it.
+    virtual void keepSparePage() {}
 };
 
 }  // namespace kit

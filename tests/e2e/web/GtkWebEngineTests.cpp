@@ -98,6 +98,67 @@ TEST_F(GtkWebEngineTests, a_killed_web_process_reaches_the_delegate_as_a_crash_a
     ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 2; }));
 }
 
+// The spare page: made ahead, handed to the next page with that page's settings and place, and replaced.
+class SparePageTests : public WebTest {
+protected:
+    void TearDown() override
+    {
+        engine().stopKeepingSparePage();
+        WebTest::TearDown();
+    }
+
+    // A legacy page (its objects set after the view is made) and a modern one (other settings) both load
+    // in whatever view the engine gives them, and are shown at their view's place.
+    void expectPagesLoad(const std::string& path)
+    {
+        auto modern = modernView(nullptr, {0, 0, 200, 300});
+        EXPECT_FALSE(engine().hasSparePage()) << "a spare there was is taken by the page";
+        auto navigation = std::make_shared<NavigationRecorder>();
+        modern->setNavigationDelegate(navigation);
+        modern->loadRequest(request(address(path)));
+        ASSERT_TRUE(waitUntil([&] { return navigation->count("finish") == 1; })) << path;
+        EXPECT_EQ(valueOf(*modern, "document.title"), Value("Spare"));
+        EXPECT_TRUE(waitUntil([&] { return content(*modern).shownFrame() == Rect(0, 0, 200, 300); }));
+        EXPECT_FALSE(modern->canGoBack()) << "the page made ahead has no history of its own";
+
+        auto legacy = legacyView();
+        ScriptPageObjects objects;
+        objects.objects = {{"AppInvokeModel", {{"getDeviceType", Value("ios"), std::nullopt}}}};
+        legacy->setPageObjects(objects);
+        legacy->loadRequest(request(address(path + "-legacy")));
+        ASSERT_TRUE(waitUntil([&] { return legacy->stringByEvaluatingJavaScriptFromString("AppInvokeModel.getDeviceType()") == "ios"; }));
+    }
+};
+
+TEST_F(SparePageTests, the_next_page_loads_in_the_view_made_ahead_and_another_is_made)
+{
+    serve([](const HttpRequest&) { return page("Spare"); });
+    engine().keepSparePage();
+    // Asked for before the first spare is made: a page of its own.
+    expectPagesLoad("/early");
+    ASSERT_TRUE(waitUntil([] { return engine().hasSparePage(); }));
+
+    // Taken the moment it is made, while its web process is still setting it up.
+    expectPagesLoad("/taken");
+    EXPECT_TRUE(waitUntil([] { return engine().hasSparePage(); })) << "a new spare follows the page that took one";
+    expectPagesLoad("/next");
+}
+
+TEST_F(SparePageTests, a_web_process_death_takes_the_spare_and_a_new_one_follows)
+{
+    serve([](const HttpRequest&) { return page("Spare"); });
+    engine().keepSparePage();
+    ASSERT_TRUE(waitUntil([] { return engine().hasSparePage(); }));
+    for (const pid_t process : webContentProcesses())
+        ASSERT_EQ(::kill(process, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([] { return !engine().isWarm() || !engine().hasSparePage(); }));
+
+    // Opened before the engine has made a new one: a page of its own, in the new web process.
+    expectPagesLoad("/after-death");
+    EXPECT_TRUE(waitUntil([] { return engine().isWarm() && engine().hasSparePage(); }));
+    expectPagesLoad("/with-new-spare");
+}
+
 TEST_F(GtkWebEngineTests, the_host_window_keeps_a_page_at_its_views_place_while_it_is_visible)
 {
     auto container = View::create({5, 40, 300, 400});
