@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,7 +145,85 @@ void measureTalvenor(benchmark::State& state, const std::string& lobby)
     std::filesystem::remove_all(home);
 }
 
+// Talvenor's tree Pss with one game page open, before and after a hundred game pages have opened and
+// closed. The pages are the legacy container's, which a page closes itself (resetToLogin); each of the
+// two measured pages asks the server for the sample once it has settled, and the first then closes.
+struct CycledPages {
+    static constexpr int cycles = 100;
+    std::mutex mutex;
+    pid_t child = 0;
+    std::vector<double> samples;
+    LoopbackHttpServer server{[this](const HttpRequest& request) {
+        HttpReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        if (request.path.starts_with("/sample")) {
+            std::lock_guard lock(mutex);
+            samples.push_back(static_cast<double>(treePss(child)) / 1024);
+            reply.body = "ok";
+        } else if (request.path.starts_with("/measured")) {
+            const bool last = request.path.ends_with("last");
+            reply.body = std::string("<!doctype html><title>measured</title><script>window.onload = () => setTimeout(() =>"
+                                     " fetch('/sample').then(() => { ")
+                + (last ? "" : "AppInvokeModel.resetToLogin();") + " }), 2000);</script>";
+        } else {
+            reply.body = "<!doctype html><title>cycle</title><script>window.onload = () =>"
+                         " setTimeout(() => AppInvokeModel.resetToLogin(), 0);</script>";
+        }
+        return reply;
+    }};
+};
+
 }  // namespace
+
+static void PssBeforeAndAfterAHundredGamePages(benchmark::State& state)
+{
+    if (!hasDisplay()) {
+        state.SkipWithError("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
+        return;
+    }
+    const auto home = std::filesystem::temp_directory_path() / ("talvenor-cycles-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "Info.plist") << infoPlist;
+    for (auto _ : state) {
+        CycledPages pages;
+        const auto game = [&](const std::string& path) {
+            return "JSON.stringify({blockRotation: 2, gameUrl: '" + pages.server.url(path) + "', webViewType: 'UIWebView'})";
+        };
+        std::ofstream(home / "bundle.js")
+            << "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
+               "NativeModules.SplashScreen.hide();\n"
+               "const open = (game) => NativeModules.ReactNativeModule.pushGameDetailPage(game);\n"
+               "(async () => {\n"
+               "  await open(" << game("/measured-first") << ");\n"
+               "  for (let i = 0; i < " << CycledPages::cycles << "; ++i) await open(" << game("/cycle") << ");\n"
+               "  open(" << game("/measured-last") << ");\n"
+               "})();\n";
+        {
+            std::lock_guard lock(pages.mutex);
+            pages.child = spawn({TALVENOR_BINARY, "run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
+                                 (home / "Info.plist").string(), "--exit-after", "600"},
+                                {"XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                 "XDG_CONFIG_HOME=" + (home / "config").string()});
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        const auto sampled = [&] {
+            std::lock_guard lock(pages.mutex);
+            return pages.samples.size();
+        };
+        while (sampled() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pages.child, SIGTERM);
+        ::waitpid(pages.child, nullptr, 0);
+        if (sampled() < 2) {
+            state.SkipWithError("the hundred pages did not all open and close");
+            break;
+        }
+        state.counters["pss_first_mb"] = pages.samples[0];
+        state.counters["pss_after_100_mb"] = pages.samples[1];
+    }
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(PssBeforeAndAfterAHundredGamePages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void PssTalvenorWithOneGamePage(benchmark::State& state)
 {

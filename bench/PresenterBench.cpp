@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -43,7 +45,20 @@ constexpr double childTimeoutSeconds = 120;
 // Runs a program with GSK_RENDERER=cairo and its stderr thrown away, turning the main loop meanwhile
 // when it loads from the demo site (served there); the wall time in milliseconds (negative when it
 // failed) and what it printed.
-double runToEnd(std::vector<std::string> arguments, bool servesDemoSite = false, std::string* output = nullptr)
+// The process's peak resident set so far (VmHWM), in kilobytes; 0 once it is gone.
+long residentPeak(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// With `peakKilobytes`, the program's own peak resident set (its web processes apart) is read until it
+// ends, every couple of milliseconds.
+double runToEnd(std::vector<std::string> arguments, bool servesDemoSite = false, std::string* output = nullptr,
+                long* peakKilobytes = nullptr)
 {
     std::vector<char*> argv;
     for (auto& argument : arguments)
@@ -68,10 +83,17 @@ double runToEnd(std::vector<std::string> arguments, bool servesDemoSite = false,
     if (spawned != 0)
         return -1;
     int status = 0;
-    if (servesDemoSite)
+    if (servesDemoSite) {
         kit::MainQueue::runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, childTimeoutSeconds);
-    else
+    } else if (peakKilobytes) {
+        *peakKilobytes = 0;
+        while (::waitpid(child, &status, WNOHANG) != child) {
+            *peakKilobytes = std::max(*peakKilobytes, residentPeak(child));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    } else {
         ::waitpid(child, &status, 0);
+    }
     const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (output) {
         std::ifstream printed(printedFile);
@@ -260,3 +282,31 @@ static void BareWindowWithOneWebView(benchmark::State& state)
     }
 }
 BENCHMARK(BareWindowWithOneWebView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The UI process's peak resident set by the time its first screen is drawn (the run stops there),
+// against the bare window's: MiB, median of the runs. Web processes are not counted on either side.
+void peakAtTheFirstScreen(benchmark::State& state, const std::vector<std::string>& arguments)
+{
+    std::vector<double> peaks;
+    for (auto _ : state) {
+        long kilobytes = 0;
+        if (runToEnd(arguments, false, nullptr, &kilobytes) < 0 || kilobytes == 0) {
+            state.SkipWithError("the program did not finish cleanly (is there a display?)");
+            return;
+        }
+        peaks.push_back(static_cast<double>(kilobytes) / 1024);
+    }
+    state.counters["peak_mib"] = kit::bench::median(peaks);
+}
+
+static void PeakMemoryAtTheFirstScreen(benchmark::State& state)
+{
+    peakAtTheFirstScreen(state, {TALVENOR_BINARY, "run", "--exit-when-ready"});
+}
+BENCHMARK(PeakMemoryAtTheFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BareWindowPeakMemory(benchmark::State& state)
+{
+    peakAtTheFirstScreen(state, {TALVENOR_BARE_WINDOW_START});
+}
+BENCHMARK(BareWindowPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
