@@ -187,11 +187,12 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     // The web process ended while no load was under way (a spare page's, typically).
     bool webProcessEnded = false;
 
-    // Every live page, for new web processes. Main thread.
+    // Every live page, for new web processes. Main thread. Never destroyed: a page the engine keeps (its
+    // spare) goes only when the engine does, at exit, after other statics.
     static std::set<State*>& livePages()
     {
-        static std::set<State*> pages;
-        return pages;
+        static auto* pages = new std::set<State*>();
+        return *pages;
     }
     State() { livePages().insert(this); }
     ~State()
