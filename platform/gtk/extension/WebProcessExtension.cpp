@@ -59,6 +59,8 @@ struct RateLimit {
 struct PageContext {
     GRef<JSCContext> context;
     GRef<WebKitFrame> frame;
+    // The document's check of the user's activation, in the extension's own world; made when first needed.
+    GRef<JSCValue> userActivation;
     std::uint64_t serial = 0;
     std::string address;
     // What the view asked to bind (PageObjectsFormat), kept for every later document, and whether the
@@ -79,6 +81,8 @@ struct PageContext {
 // What a bound function needs when a page script calls it.
 struct BoundMethod {
     WebKitWebPage* page;
+    // The page's own, found once: a lookup by name on every call costs more than the call.
+    PageContext* context;
     std::uint64_t serial;
     std::string object;
     std::string method;
@@ -141,9 +145,8 @@ std::string bounded(const std::string& line)
 
 // Log lines go to the view in batches, once the page's script has had its turn. A line repeating the
 // one before is counted; new lines beyond the page's share of a second are counted as dropped.
-void log(WebKitWebPage* page, const std::string& line)
+void log(WebKitWebPage* page, PageContext& kept, const std::string& line)
 {
-    auto& kept = pageContext(page);
     if (!kept.pendingLog.empty()) {
         auto& [last, times] = kept.pendingLog.back();
         if (line.size() <= longestLine ? last == line : last == bounded(line)) {
@@ -158,6 +161,11 @@ void log(WebKitWebPage* page, const std::string& line)
     }
     kept.pendingLog.emplace_back(bounded(line), 1);
     scheduleFlush(page, kept);
+}
+
+void log(WebKitWebPage* page, const std::string& line)
+{
+    log(page, pageContext(page), line);
 }
 
 void flushLog(WebKitWebPage* page)
@@ -197,22 +205,28 @@ JSCValue* answerBound(gpointer data)
     auto* bound = static_cast<BoundMethod*>(data);
     if (!bound->logLine.empty() && !(bound->logOnce && bound->logged)) {
         bound->logged = true;
-        log(bound->page, bound->logLine);
+        log(bound->page, *bound->context, bound->logLine);
     }
     return static_cast<JSCValue*>(g_object_ref(bound->answer.get()));
 }
 
 // Whether the page is handling the user's own input now (a tap or key press, for a few seconds).
-bool userIsActing(WebKitWebPage* page)
+bool userIsActing(PageContext& kept)
 {
-    auto& kept = pageContext(page);
     if (!kept.frame)
         return false;
-    auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(kept.frame.get(), gestureWorld));
-    if (!context)
-        return false;
-    auto active = GRef<JSCValue>::adopt(
-        jsc_context_evaluate(context.get(), "!!(navigator.userActivation && navigator.userActivation.isActive)", -1));
+    if (!kept.userActivation) {
+        auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(kept.frame.get(), gestureWorld));
+        if (!context)
+            return false;
+        kept.userActivation = GRef<JSCValue>::adopt(
+            jsc_context_evaluate(context.get(), "() => !!(navigator.userActivation && navigator.userActivation.isActive)", -1));
+        if (!kept.userActivation || !jsc_value_is_function(kept.userActivation.get())) {
+            kept.userActivation = {};
+            return false;
+        }
+    }
+    auto active = GRef<JSCValue>::adopt(jsc_value_function_call(kept.userActivation.get(), G_TYPE_NONE));
     return active && jsc_value_to_boolean(active.get());
 }
 
@@ -221,7 +235,7 @@ JSCValue* callBound(GPtrArray* arguments, gpointer data)
     const auto* bound = static_cast<BoundMethod*>(data);
     JSCContext* context = jsc_context_get_current();
     if (!bound->logLine.empty())
-        log(bound->page, bound->logLine);
+        log(bound->page, *bound->context, bound->logLine);
     std::string json = "[";
     for (guint i = 0; i < arguments->len; ++i) {
         char* argument = jsc_value_to_json(static_cast<JSCValue*>(g_ptr_array_index(arguments, i)), 0);
@@ -231,7 +245,7 @@ JSCValue* callBound(GPtrArray* arguments, gpointer data)
     json += "]";
     GVariant* parameters = g_variant_new(kit::gtk::PageObjectCalledFormat, static_cast<guint64>(bound->serial),
                                          bound->object.c_str(), bound->method.c_str(), json.c_str(),
-                                         static_cast<gboolean>(userIsActing(bound->page)));
+                                         static_cast<gboolean>(userIsActing(*bound->context)));
     webkit_web_page_send_message_to_view(bound->page, webkit_user_message_new(kit::gtk::PageObjectCalledMessage, parameters),
                                          nullptr, nullptr, nullptr);
     return jsc_value_new_undefined(context);
@@ -268,7 +282,7 @@ void bindPageObjects(WebKitWebPage* page, PageContext& kept)
         const char* onlySite = nullptr;
         GVariantIter* each = g_variant_iter_copy(methods);
         while (g_variant_iter_loop(each, "(&sb&s&s&s)", &name, &answers, &answer, &logLine, &onlySite)) {
-            auto* bound = new BoundMethod{page, kept.serial, globalName, name, logLine, {}};
+            auto* bound = new BoundMethod{page, &kept, kept.serial, globalName, name, logLine, {}};
             const auto forget = +[](gpointer data) { delete static_cast<BoundMethod*>(data); };
             GRef<JSCValue> function;
             // An answer kept for one site: any other document gets an empty text, and the log says so once.
@@ -442,6 +456,7 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     auto& kept = pageContext(page);
     kept.context = std::move(context);
     kept.frame = GRef<WebKitFrame>::retain(frame);
+    kept.userActivation = {};
     kept.serial = ++lastSerial;
     const char* documentAddress = webkit_frame_get_uri(frame);
     kept.address = documentAddress ? documentAddress : "";
