@@ -91,15 +91,20 @@ double pssWithPageOpen(const std::function<pid_t(const std::string& address)>& s
     const pid_t child = start(server.url("/game.html"));
     if (child <= 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (server.requests().empty() && std::chrono::steady_clock::now() < deadline)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto asked = [&] {
+        for (const auto& request : server.requests())
+            if (request.path == "/game.html")
+                return true;
+        return false;
+    };
+    while (!asked() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool asked = !server.requests().empty();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const long kilobytes = treePss(child);
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
-    return asked ? static_cast<double>(kilobytes) / 1024 : -1;
+    return asked() ? static_cast<double>(kilobytes) / 1024 : -1;
 }
 
 bool hasDisplay()
@@ -243,3 +248,13 @@ static void PssBareWebViewWithThePage(benchmark::State& state)
     measure(state, [](const std::string& address) { return spawn({TALVENOR_BARE_WEB_PAGE, address}, {}); });
 }
 BENCHMARK(PssBareWebViewWithThePage)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The floor after a hundred pages: the bare window opens and closes as many pages in views sharing its
+// web process before the page.
+static void PssBareWebViewAfterAHundredPages(benchmark::State& state)
+{
+    measure(state, [](const std::string& address) {
+        return spawn({TALVENOR_BARE_WEB_PAGE, address, std::to_string(CycledPages::cycles)}, {});
+    });
+}
+BENCHMARK(PssBareWebViewAfterAHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,8 @@ static void GamePageOpenThroughTheCommand(benchmark::State& state)
     // round starts once it is there.
     engine().keepSparePage();
     std::vector<double> times;
+    // From the command to the page's load under way: the app's own part.
+    std::vector<double> untilIssued;
     int round = 0;
     for (auto _ : state) {
         if (!kit::MainQueue::runUntil([] { return engine().hasSparePage(); }, loadTimeoutSeconds)) {
@@ -184,14 +187,21 @@ static void GamePageOpenThroughTheCommand(benchmark::State& state)
                                  {"gameUrl", setUp.server->url("/game?" + std::to_string(round++))},
                                  {"webViewType", "WKWebView"}};
         const auto start = Clock::now();
+        std::optional<Clock::time_point> issued;
         commands->pushGameDetailPage(game.dump(), [](kit::Value) {}, [](std::string, std::string) {});
         const bool loaded = kit::MainQueue::runUntil(
             [&] {
                 auto page = std::dynamic_pointer_cast<WKWebViewController>(navigation->topViewController());
-                return page && page->webView()->estimatedProgress() >= 1.0;
+                if (!page || !page->isViewLoaded())
+                    return false;
+                if (!issued && page->webView()->isLoading())
+                    issued = Clock::now();
+                return page->webView()->estimatedProgress() >= 1.0;
             },
             loadTimeoutSeconds);
         const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (issued)
+            untilIssued.push_back(std::chrono::duration<double, std::milli>(*issued - start).count());
         if (!loaded) {
             state.SkipWithError("the game page did not load");
             break;
@@ -202,6 +212,7 @@ static void GamePageOpenThroughTheCommand(benchmark::State& state)
         kit::MainQueue::runUntil([] { return false; }, 0.05);
     }
     state.counters["median_ms"] = median(times);
+    state.counters["until_load_issued_ms"] = median(untilIssued);
     engine().stopKeepingSparePage();
     kit::Application::shared().setDelegate({});
 }
