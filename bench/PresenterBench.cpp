@@ -137,9 +137,7 @@ struct DraggedPage {
             skipped = "the game page did not load";
             return;
         }
-        static const auto delegate = AppDelegate::create();
-        delegate->setWindow(window);
-        kit::Application::shared().setDelegate(delegate);
+        kit::bench::appDelegate()->setWindow(window);
         button = LKGameGlobalButton::create({300, 400, 50, 50}, window->bounds());
         kit::MainQueue::runUntil([] { return false; }, 1);  // the page paints and settles
     }

@@ -161,8 +161,7 @@ static void GamePageOpenThroughTheCommand(benchmark::State& state)
         state.SkipWithError(setUp.skipped.c_str());
         return;
     }
-    static const auto app = AppDelegate::create();
-    kit::Application::shared().setDelegate(app);
+    const auto app = kit::bench::appDelegate();
     auto window = kit::Window::create({0, 0, 375, 812});
     auto navigation = kit::NavigationController::create(kit::ViewController::create());
     window->setRootViewController(navigation);

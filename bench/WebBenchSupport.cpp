@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "app/AppDelegate.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/InstallGtkWebEngine.h"
+#include "platform/ui/Application.h"
 
 namespace kit::bench {
 
@@ -48,6 +50,13 @@ WebBenchSetUp::~WebBenchSetUp()
     WebEngine::install(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+std::shared_ptr<AppDelegate> appDelegate()
+{
+    static const auto delegate = AppDelegate::create();
+    Application::shared().setDelegate(delegate);
+    return delegate;
 }
 
 gtk::GtkWebEngine& engine()

@@ -8,6 +8,8 @@
 #include "platform/gtk/GtkWebEngine.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 
+class AppDelegate;
+
 namespace kit::bench {
 
 constexpr double loadTimeoutSeconds = 20;
@@ -27,6 +29,9 @@ private:
 };
 
 gtk::GtkWebEngine& engine();
+// The application's delegate, one for every benchmark: the app's code finds the first delegate it sees
+// and keeps it, as it may in a run of its own. Each benchmark gives it a window of its own.
+std::shared_ptr<AppDelegate> appDelegate();
 double median(std::vector<double> values);
 
 }  // namespace kit::bench

@@ -1,6 +1,7 @@
-"""Reads Google Benchmark JSON files, one per run of the suite, and prints the table of paths against
+"""Reads Google Benchmark JSON files, a folder of them per run of the suite, and prints the table of paths against
 their floors as Markdown. A benchmark that failed in any run is listed, and the exit status is 1."""
 import json
+import pathlib
 import statistics
 import sys
 
@@ -30,12 +31,14 @@ PATHS = [
 ]
 
 
-def load(path):
-    with open(path, encoding="utf-8") as file:
-        results = {}
-        for entry in json.load(file)["benchmarks"]:
-            results[entry["run_name"].split("/")[0]] = entry
-        return results
+def load(folder):
+    """One run of the suite: every benchmark's JSON file in the folder, by benchmark name."""
+    results = {}
+    for path in sorted(pathlib.Path(folder).glob("*.json")):
+        with open(path, encoding="utf-8") as file:
+            for entry in json.load(file).get("benchmarks", []):
+                results[entry["run_name"].split("/")[0]] = entry
+    return results
 
 
 def value(run, measure):
