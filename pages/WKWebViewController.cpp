@@ -344,8 +344,16 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
                                                           const kit::WebNavigationAction& action,
                                                           std::function<void(kit::WKNavigationActionPolicy)> decisionHandler)
 {
+    decideNavigation(action, std::move(decisionHandler));
+    // The floating button comes with the page's first navigation, once the page is on its way: the
+    // load waits for nothing it does not need.
     if (!lotteryButton_ && !gameButton_)
         setUpGlobalButton();
+}
+
+void WKWebViewController::decideNavigation(const kit::WebNavigationAction& action,
+                                           std::function<void(kit::WKNavigationActionPolicy)> decisionHandler)
+{
     const std::string address = action.request.url.absoluteString();
     const bool tapped = std::exchange(tappedNewWindowAddress_, std::nullopt) == address;
     kit::log::info("WKWebVC_url__{}", action.request.url.forLog());

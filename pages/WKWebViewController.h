@@ -104,6 +104,9 @@ private:
     void applyMarkedUserAgent(const std::string& userAgent);
     void restoreUserAgent();
     void setUpGlobalButton();
+    // Allows a web address, hands anything else to another app that takes it.
+    void decideNavigation(const kit::WebNavigationAction& action,
+                          std::function<void(kit::WKNavigationActionPolicy)> decisionHandler);
     void rebuildGlobalButtonIfWidthChanged();
     void removeGlobalButtons();
     void setSwipeBackEnabled(bool enabled);

@@ -17,7 +17,7 @@ PATHS = [
     ("memory with one game page (Pss, all processes)", ("PssTalvenorWithOneGamePage", "pss_mb"),
      ("PssBareWebViewWithThePage", "pss_mb"), "bare web view with the page", "MB", 1.10),
     ("… the same after 100 game pages opened and closed", ("PssBeforeAndAfterAHundredGamePages", "pss_after_100_mb"),
-     ("PssBareWebViewWithThePage", "pss_mb"), "bare web view with the page", "MB", 1.10),
+     ("PssBareWebViewAfterAHundredPages", "pss_mb"), "bare web view after as many pages", "MB", 1.10),
     ("cold start to the lobby drawn", ("ColdStartToLobbyDrawnInTheWindow", "real_time"),
      ("BareWindowWithOneWebView", "real_time"), "bare GTK4 window with one web view", "ms", 0.75),
     ("frame while dragging the floating button", ("FrameTimeWhileDraggingTheFloatingButton", "real_time"),
