@@ -17,7 +17,7 @@ namespace {
 using ErrorRef = Unique<GError, g_error_free>;
 
 // How long after a page opens its successor's view is made.
-constexpr double spareDelaySeconds = 1;
+constexpr guint spareDelayMilliseconds = 1000;
 
 }  // namespace
 
@@ -35,16 +35,14 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     // A game page's view made ahead, in the warm process, waiting for the next page to open.
     bool keepsSpare = false;
     std::shared_ptr<GtkWebContent> spare;
-    Timer spareTimer;
-    guint spareIdle = 0;
+    guint spareSource = 0;
 
     ~State()
     {
         if (warm)
             g_signal_handlers_disconnect_by_data(warm.get(), this);
-        spareTimer.cancel();
-        if (spareIdle)
-            g_source_remove(spareIdle);
+        if (spareSource)
+            g_source_remove(spareSource);
     }
 
     GtkWebContent::Parts partsFor(WebProcessGroup group)
@@ -61,24 +59,20 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
         return parts;
     }
 
-    // The next spare is made when the main loop has nothing else to do, `afterSeconds` from now: a
-    // page that just opened loads first, in the same web process.
-    void makeSpareLater(double afterSeconds)
+    // The next spare is made `afterMilliseconds` from now, once the main loop has nothing else to do
+    // (a low-priority source): a page that just opened loads first, in the same web process.
+    void makeSpareLater(guint afterMilliseconds)
     {
-        if (!keepsSpare || spare || spareIdle || spareTimer.isValid())
+        if (!keepsSpare || spare || spareSource)
             return;
-        spareTimer = MainQueue::after(afterSeconds, [weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (!self || self->spareIdle)
-                return;
-            self->spareIdle = g_idle_add_full(G_PRIORITY_LOW, +[](gpointer data) -> gboolean {
-                auto* state = static_cast<State*>(data);
-                state->spareIdle = 0;
-                if (state->keepsSpare && !state->spare && state->relatesPages)
-                    state->spare = GtkWebContent::create({}, WebContentSettings{}, state->partsFor(WebProcessGroup::gamePages));
-                return G_SOURCE_REMOVE;
-            }, self.get(), nullptr);
-        });
+        const auto make = +[](gpointer data) -> gboolean {
+            auto* state = static_cast<State*>(data);
+            state->spareSource = 0;
+            if (state->keepsSpare && !state->spare && state->relatesPages)
+                state->spare = GtkWebContent::create({}, {}, state->partsFor(WebProcessGroup::gamePages));
+            return G_SOURCE_REMOVE;
+        };
+        spareSource = g_timeout_add_full(G_PRIORITY_LOW, afterMilliseconds, make, this, nullptr);
     }
 
     std::shared_ptr<GtkWebContent> takeSpare()
@@ -152,7 +146,7 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
         terminated->warmed = false;
         // The spare shared the process, and went with it.
         terminated->spare.reset();
-        terminated->makeSpareLater(spareDelaySeconds);
+        terminated->makeSpareLater(spareDelayMilliseconds);
         if (!terminated->options.warmWebProcess)
             return;
         log::info("web: the shared web process ended; starting another");
@@ -181,7 +175,7 @@ std::shared_ptr<WebContent> GtkWebEngine::makeContent(std::weak_ptr<WebContentCl
         content->handTo(std::move(client), settings);
     else
         content = GtkWebContent::create(std::move(client), settings, state_->partsFor(settings.processGroup));
-    state_->makeSpareLater(spareDelaySeconds);
+    state_->makeSpareLater(spareDelayMilliseconds);
     return content;
 }
 
