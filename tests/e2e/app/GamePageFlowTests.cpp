@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ProgramTest.h"
@@ -278,7 +280,11 @@ TEST_F(GamePageFlowTest, AKilledWebProcessPutsUpThePlaceholder)
 {
     start(game(server.url("/game.html")));
     ASSERT_TRUE(eventually([&] { return requestFor("/game.html").has_value(); }));
-    const auto processes = kit::testing::webContentProcesses();
+    std::vector<pid_t> processes;
+    ASSERT_TRUE(eventually([&] {
+        processes = kit::testing::webContentProcesses();
+        return std::all_of(processes.begin(), processes.end(), kit::testing::hasLoadedOurExtension);
+    }));
     ASSERT_FALSE(processes.empty());
     for (pid_t process : processes)
         ::kill(process, SIGKILL);

@@ -129,8 +129,9 @@ protected:
             if (cycle > 0) {
                 // The next page must not start in the dying process: wait until the app has seen it go.
                 const auto ended = linesWith("the shared web process ended").size();
+                // One still starting is left alone: killing it aborts the app inside WebKit.
                 for (const pid_t pid : kit::testing::processTree(child))
-                    if (nameOf(pid).starts_with("WebKitWebProces"))
+                    if (nameOf(pid).starts_with("WebKitWebProces") && kit::testing::hasLoadedOurExtension(pid))
                         kills += ::kill(pid, SIGKILL) == 0;
                 // This is the server's thread, not the test's: it looks again without running the test's context.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -87,4 +87,15 @@ std::vector<pid_t> webContentProcesses()
     return found;
 }
 
+bool hasLoadedOurExtension(pid_t webProcess)
+{
+    std::ifstream maps("/proc/" + std::to_string(webProcess) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libtalvenor-web-process-extension.so") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace kit::testing

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -149,7 +150,12 @@ TEST_F(SparePageTests, a_web_process_death_takes_the_spare_and_a_new_one_follows
     serve([](const HttpRequest&) { return page("Spare"); });
     engine().keepSparePage();
     ASSERT_TRUE(waitUntil([] { return engine().hasSparePage(); }));
-    for (const pid_t process : webContentProcesses())
+    std::vector<pid_t> processes;
+    ASSERT_TRUE(waitUntil([&] {
+        processes = webContentProcesses();
+        return std::all_of(processes.begin(), processes.end(), hasLoadedOurExtension);
+    })) << "every web process finishes starting";
+    for (const pid_t process : processes)
         ASSERT_EQ(::kill(process, SIGKILL), 0);
     ASSERT_TRUE(waitUntil([] { return !engine().isWarm() || !engine().hasSparePage(); }));
 
