@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,30 @@ long treePss(pid_t root)
     return kilobytes;
 }
 
+// Kilobytes of Pss of the tree once it has stopped moving: the last of three samples in a row, 200 ms
+// apart, within 1 % of each other (or the last sample taken by the deadline). A page that has loaded still
+// grows for a while as its processes fill their caches and free what loading took.
+long settledPss(pid_t root, std::chrono::steady_clock::time_point deadline)
+{
+    std::vector<long> samples{treePss(root)};
+    const auto steady = [&] {
+        if (samples.size() < 3)
+            return false;
+        const auto last = samples.end() - 3;
+        const auto [low, high] = std::minmax_element(last, samples.end());
+        return *high - *low <= *high / 100;
+    };
+    while (!steady() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        samples.push_back(treePss(root));
+    }
+    return samples.back();
+}
+
+// The page's script that tells the server it has loaded. Neither program shows its window (headless), so
+// no frame is ever drawn to wait for.
+constexpr char reportLoaded[] = "window.addEventListener('load', () => fetch('/loaded' + location.search));";
+
 pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment)
 {
     std::vector<char*> argv;
@@ -75,36 +100,35 @@ pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string>& 
     return spawned == 0 ? child : -1;
 }
 
-// Starts the program, waits until the page has been asked for and has had a moment to settle, and
-// answers the tree's Pss in megabytes (negative when the page was never asked for).
+// Starts the program, waits until the page has loaded and the tree's memory has settled, and answers the
+// tree's Pss in megabytes (negative when the page never loaded).
 double pssWithPageOpen(const std::function<pid_t(const std::string& address)>& start)
 {
     LoopbackHttpServer server([](const HttpRequest&) {
         HttpReply reply;
         reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        reply.body = "<!doctype html><title>game</title><canvas id=c width=375 height=600></canvas><script>"
-                     "const g = document.getElementById('c').getContext('2d');"
-                     "for (let i = 0; i < 200; ++i) { g.fillStyle = `hsl(${i} 80% 50%)`; g.fillRect(i, i, 60, 60); }"
-                     "</script>";
+        reply.body = std::string("<!doctype html><title>game</title><canvas id=c width=375 height=600></canvas><script>"
+                                 "const g = document.getElementById('c').getContext('2d');"
+                                 "for (let i = 0; i < 200; ++i) { g.fillStyle = `hsl(${i} 80% 50%)`; g.fillRect(i, i, 60, 60); }")
+            + reportLoaded + "</script>";
         return reply;
     });
     const pid_t child = start(server.url("/game.html"));
     if (child <= 0)
         return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const auto asked = [&] {
+    const auto loaded = [&] {
         for (const auto& request : server.requests())
-            if (request.path == "/game.html")
+            if (request.path == "/loaded")
                 return true;
         return false;
     };
-    while (!asked() && std::chrono::steady_clock::now() < deadline)
+    while (!loaded() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    const long kilobytes = treePss(child);
+    const long kilobytes = loaded() ? settledPss(child, deadline) : -1;
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
-    return asked() ? static_cast<double>(kilobytes) / 1024 : -1;
+    return kilobytes < 0 ? -1 : static_cast<double>(kilobytes) / 1024;
 }
 
 bool hasDisplay()
@@ -122,7 +146,7 @@ void measure(benchmark::State& state, const std::function<pid_t(const std::strin
     for (auto _ : state) {
         const double megabytes = pssWithPageOpen(start);
         if (megabytes < 0) {
-            state.SkipWithError("the page was never asked for");
+            state.SkipWithError("the page never loaded");
             return;
         }
         total += megabytes;
@@ -152,7 +176,8 @@ void measureTalvenor(benchmark::State& state, const std::string& lobby)
 
 // Talvenor's tree Pss with one game page open, before and after a hundred game pages have opened and
 // closed. The pages are the legacy container's, which a page closes itself (resetToLogin); each of the
-// two measured pages asks the server for the sample once it has settled, and the first then closes.
+// two measured pages tells the server once it has loaded, the server samples once memory has settled,
+// and the first page then closes.
 struct CycledPages {
     static constexpr int cycles = 100;
     std::mutex mutex;
@@ -161,15 +186,17 @@ struct CycledPages {
     LoopbackHttpServer server{[this](const HttpRequest& request) {
         HttpReply reply;
         reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        if (request.path.starts_with("/sample")) {
+        if (request.path.starts_with("/loaded")) {
+            // The server's thread, not the benchmark's: the page waits for its answer while memory settles.
             std::lock_guard lock(mutex);
-            samples.push_back(static_cast<double>(treePss(child)) / 1024);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            samples.push_back(static_cast<double>(settledPss(child, deadline)) / 1024);
             reply.body = "ok";
         } else if (request.path.starts_with("/measured")) {
             const bool last = request.path.ends_with("last");
-            reply.body = std::string("<!doctype html><title>measured</title><script>window.onload = () => setTimeout(() =>"
-                                     " fetch('/sample').then(() => { ")
-                + (last ? "" : "AppInvokeModel.resetToLogin();") + " }), 2000);</script>";
+            reply.body = std::string("<!doctype html><title>measured</title><script>")
+                + "window.addEventListener('load', () => fetch('/loaded').then(() => { "
+                + (last ? "" : "AppInvokeModel.resetToLogin();") + " }));</script>";
         } else {
             reply.body = "<!doctype html><title>cycle</title><script>window.onload = () =>"
                          " setTimeout(() => AppInvokeModel.resetToLogin(), 0);</script>";
