@@ -46,6 +46,11 @@ public:
         std::lock_guard lock(mutex_);
         ++count_;
         last_ = Clock::now();
+        // The main thread's wait looks again only after something ran on the main queue. Without this it
+        // would notice the arrival it waits for at its next unrelated wakeup, tens of milliseconds on, and
+        // every round would start with every process gone idle.
+        if (count_ == awaited_)
+            kit::MainQueue::async([] {});
     }
     int count() const
     {
@@ -57,14 +62,19 @@ public:
         std::lock_guard lock(mutex_);
         return last_;
     }
-    bool waitFor(int count) const
+    bool waitFor(int count)
     {
+        {
+            std::lock_guard lock(mutex_);
+            awaited_ = count;
+        }
         return kit::MainQueue::runUntil([&] { return this->count() >= count; }, arrivalTimeoutSeconds);
     }
 
 private:
     mutable std::mutex mutex_;
     int count_ = 0;
+    int awaited_ = 0;
     Clock::time_point last_;
 };
 
