@@ -22,6 +22,7 @@
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/gtk/SessionApplication.h"
@@ -52,19 +53,12 @@ struct RunOptions {
     bool headless = false;
 };
 
-std::filesystem::path executableDirectory()
-{
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : executable.parent_path();
-}
-
-// The shipped bundle: beside the executable (the build copies it there), else the source tree's.
+// The shipped bundle: with the program's shipped files (the build copies it beside the executable),
+// else the source tree's.
 std::filesystem::path defaultBundle()
 {
-    const auto beside = executableDirectory() / "bundle" / "main.jsbundle";
-    if (std::filesystem::exists(beside))
-        return beside;
+    if (const auto resources = kit::Paths::resourcesDirectory(); resources && std::filesystem::exists(*resources / "bundle" / "main.jsbundle"))
+        return *resources / "bundle" / "main.jsbundle";
     return std::filesystem::path(TALVENOR_SOURCE_DIR) / "bundle" / "main.jsbundle";
 }
 

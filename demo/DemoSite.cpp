@@ -15,6 +15,7 @@
 
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
@@ -327,12 +328,8 @@ std::shared_ptr<DemoSite> DemoSite::create(fs::path root)
 fs::path DemoSite::defaultRoot()
 {
     std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path beside = executable.parent_path() / "demo" / "site";
-        if (fs::is_directory(beside, error))
-            return beside;
-    }
+    if (const auto resources = kit::Paths::resourcesDirectory(); resources && fs::is_directory(*resources / "demo" / "site", error))
+        return *resources / "demo" / "site";
     return fs::path(TALVENOR_SOURCE_DIR) / "demo" / "site";
 }
 

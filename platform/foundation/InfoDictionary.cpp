@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Plist.h"
 
 namespace kit {
@@ -30,6 +31,9 @@ std::filesystem::path InfoDictionary::mainPath()
 {
     if (const char* configured = std::getenv("TALVENOR_INFO_PLIST"); configured && *configured)
         return configured;
+    if (const auto resources = Paths::resourcesDirectory())
+        return *resources / "Info.plist";
+    // Named in the error that follows: where a build folder has it.
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return (error ? std::filesystem::current_path(error) : executable.parent_path()) / "Info.plist";

@@ -25,7 +25,48 @@ std::filesystem::path baseDirectory(const char* variable, const char* fallbackUn
     return Paths::homeDirectory() / fallbackUnderHome;
 }
 
+std::optional<std::filesystem::path> executableDirectory()
+{
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return executable.parent_path();
+}
+
+// The first of the build folder's place and the installed place that exists.
+std::optional<std::filesystem::path> besideOrInstalled(const std::filesystem::path& beside,
+                                                       const std::filesystem::path& installed)
+{
+    std::error_code error;
+    for (const auto& candidate : {beside, installed})
+        if (std::filesystem::exists(candidate, error))
+            return candidate;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> Paths::resourcesDirectory()
+{
+    const auto directory = executableDirectory();
+    if (!directory)
+        return std::nullopt;
+    const auto installed = directory->parent_path() / "share" / "talvenor";
+    const auto found = besideOrInstalled(*directory / "Info.plist", installed / "Info.plist");
+    if (!found)
+        return std::nullopt;
+    return found->parent_path();
+}
+
+std::optional<std::filesystem::path> Paths::webProcessExtensionsDirectory()
+{
+    const auto directory = executableDirectory();
+    if (!directory)
+        return std::nullopt;
+    return besideOrInstalled(*directory / "web-process-extensions",
+                             directory->parent_path() / TALVENOR_INSTALL_LIBDIR / "talvenor" / "web-process-extensions");
+}
 
 std::filesystem::path Paths::homeDirectory()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/foundation/Result.h"
 
@@ -25,6 +26,14 @@ public:
     static std::filesystem::path downloadsDirectory();
     // $HOME, or the password database's entry when HOME is unset or relative.
     static std::filesystem::path homeDirectory();
+
+    // The folder holding the program's shipped files (Info.plist, the bundle, assets, the demo site).
+    // In a build folder they sit beside the executable; an installed program (<prefix>/bin/talvenor)
+    // keeps them in <prefix>/share/talvenor. None when neither holds an Info.plist.
+    static std::optional<std::filesystem::path> resourcesDirectory();
+    // The folder WebKit loads our web-process extension from: beside the executable in a build folder,
+    // <prefix>/<libdir>/talvenor/web-process-extensions when installed. None when neither exists.
+    static std::optional<std::filesystem::path> webProcessExtensionsDirectory();
 
     // Creates the directory and its parents when missing; fine if it already exists.
     static Status createDirectory(const std::filesystem::path& directory);

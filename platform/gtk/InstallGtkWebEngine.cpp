@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
 #include "platform/gtk/GioURLOpener.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/GtkWebEngine.h"
@@ -23,16 +24,14 @@ bool isSet(const char* name)
     return value && *value;
 }
 
-// The build puts our web-process extension in a folder beside the executable.
-std::optional<std::filesystem::path> extensionsBesideExecutable()
+// The build puts our web-process extension in a folder beside the executable; an installed program
+// has it under its prefix's library folder.
+std::optional<std::filesystem::path> shippedExtensions()
 {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto folder = (error ? std::filesystem::current_path(error) : executable.parent_path()) / "web-process-extensions";
-    if (std::filesystem::is_directory(folder, error))
-        return folder;
-    log::info("web: no web-process extensions at {}; legacy pages' script contexts will not be reported", folder.string());
-    return std::nullopt;
+    auto folder = Paths::webProcessExtensionsDirectory();
+    if (!folder)
+        log::info("web: no web-process extensions shipped with the program; legacy pages' script contexts will not be reported");
+    return folder;
 }
 
 // kit's layers are drawn by cairo on the processor whichever renderer GTK uses, and the pages arrive
@@ -66,7 +65,7 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
     if (!resolved.developmentCertificateHosts)
         resolved.developmentCertificateHosts = developmentCertificateHosts();
     if (!resolved.webProcessExtensionsDirectory)
-        resolved.webProcessExtensionsDirectory = extensionsBesideExecutable();
+        resolved.webProcessExtensionsDirectory = shippedExtensions();
     if (!resolved.developmentCertificateHosts->empty())
         log::warn("web: certificate failures are accepted for the development hosts {}",
                   fmt::join(*resolved.developmentCertificateHosts, ", "));

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/render/CairoPainter.h"
 #include "platform/ui/ImageContent.h"
@@ -22,19 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// $TALVENOR_ASSETS, else the assets folder shipped beside the executable, else the source tree's
-// (a build that has not been installed anywhere).
+// $TALVENOR_ASSETS, else the assets folder shipped with the program, else the source tree's (a test
+// program, which has no shipped files of its own).
 fs::path assetsDirectory()
 {
     if (const char* configured = std::getenv("TALVENOR_ASSETS"); configured && *configured)
         return configured;
     std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path beside = executable.parent_path() / "assets";
-        if (fs::is_directory(beside, error))
-            return beside;
-    }
+    if (const auto resources = Paths::resourcesDirectory(); resources && fs::is_directory(*resources / "assets", error))
+        return *resources / "assets";
     return fs::path(TALVENOR_SOURCE_DIR) / "assets";
 }
 
