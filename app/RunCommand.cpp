@@ -49,8 +49,10 @@ struct RunOptions {
     std::optional<double> exitAfter;
     std::optional<std::filesystem::path> trace;
     std::optional<std::filesystem::path> tour;
+    std::optional<int> inspectorPort;
     bool exitWhenReady = false;
     bool headless = false;
+    bool development = false;
 };
 
 // The shipped bundle: with the program's shipped files (the build copies it beside the executable),
@@ -77,7 +79,10 @@ void printRunHelp()
               "                        what follows, when it is shown)\n"
               "  --trace FILE          write what the app does to FILE, one JSON object per line\n"
               "  --tour DIR            walk through the app's main screens by touch, save a PNG of each in DIR,\n"
-              "                        then stop (needs a display; exit status 1 when a step went wrong)");
+              "                        then stop (needs a display; exit status 1 when a step went wrong)\n"
+              "  --development         a development run (as TalvenorDevelopment in Info.plist): pages have\n"
+              "                        the web inspector\n"
+              "  --inspector PORT      with --development: WebKit's remote inspector on 127.0.0.1:PORT");
 }
 
 std::optional<RunOptions> parse(int argc, char** argv)
@@ -101,6 +106,10 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.exitWhenReady = true;
             continue;
         }
+        if (option == "--development") {
+            options.development = true;
+            continue;
+        }
         if (option == "--help") {
             printRunHelp();
             std::exit(0);
@@ -120,6 +129,14 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.trace = *value;
         } else if (option == "--tour") {
             options.tour = *value;
+        } else if (option == "--inspector") {
+            char* end = nullptr;
+            const long port = std::strtol(value->c_str(), &end, 10);
+            if (end == value->c_str() || *end != '\0' || port < 1 || port > 65535) {
+                std::fprintf(stderr, "talvenor run: --inspector takes a port from 1 to 65535, not \"%s\"\n", value->c_str());
+                return std::nullopt;
+            }
+            options.inspectorPort = static_cast<int>(port);
         } else if (option == "--exit-after") {
             char* end = nullptr;
             const double seconds = std::strtod(value->c_str(), &end);
@@ -135,6 +152,16 @@ std::optional<RunOptions> parse(int argc, char** argv)
         }
     }
     return options;
+}
+
+// A development run: asked for on the command line, or switched on in the station's Info.plist
+// (TalvenorDevelopment, false in the shipped one).
+bool isDevelopmentRun(const RunOptions& options)
+{
+    if (options.development)
+        return true;
+    const auto switched = kit::InfoDictionary::main().value("TalvenorDevelopment");
+    return switched && switched.value().is_boolean() && switched.value().get<bool>();
 }
 
 void takeScreenshot(const std::filesystem::path& file)
@@ -236,6 +263,10 @@ int runRunCommand(int argc, char** argv)
         return 2;
     if (options->info)
         setenv("TALVENOR_INFO_PLIST", options->info->c_str(), 1);
+    if (options->inspectorPort && !isDevelopmentRun(*options)) {
+        std::fprintf(stderr, "talvenor run: --inspector is for development runs only: add --development\n");
+        return 2;
+    }
     if (options->device && !kit::Device::useProfile(*options->device)) {
         std::fprintf(stderr, "talvenor run: no device profile named \"%s\"\n", options->device->c_str());
         return 2;
@@ -277,6 +308,13 @@ int runRunCommand(int argc, char** argv)
     // page that is opened shows its placeholder.
     kit::gtk::GtkWebEngineOptions engine;
     engine.presentWindow = !options->headless;
+    engine.developerExtras = isDevelopmentRun(*options);
+    engine.inspectorPort = options->inspectorPort;
+    if (engine.developerExtras) {
+        kit::log::warn("A development run: pages have the web inspector");
+        if (engine.inspectorPort)
+            std::printf("inspector: inspector://127.0.0.1:%d (open it in a WebKitGTK browser)\n", *engine.inspectorPort);
+    }
     if (const auto installed = kit::gtk::installGtkWebEngine(engine); !installed)
         std::fprintf(stderr, "talvenor run: %s; game pages will not load\n", installed.error().c_str());
     // Work the first screen does not need waits until it is drawn.

@@ -736,6 +736,7 @@ std::shared_ptr<GtkWebContent> GtkWebContent::create(std::weak_ptr<WebContentCli
         state->developmentHosts.insert(lowercased(host));
     state->userContent = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     state->settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+    webkit_settings_set_enable_developer_extras(state->settings.get(), parts.developerExtras);
     content->applySettings(settings);
 
     // A page related to the warm one shares its web process (and its network session), so it never

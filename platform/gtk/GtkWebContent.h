@@ -31,6 +31,8 @@ public:
         WebKitNetworkSession* session = nullptr;
         std::shared_ptr<GtkHostWindow> host;
         std::set<std::string> developmentCertificateHosts;
+        // The web inspector on the page (development runs only).
+        bool developerExtras = false;
     };
 
     static std::shared_ptr<GtkWebContent> create(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings,

@@ -53,6 +53,7 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
         parts.context = context.get();
         parts.session = session.get();
         parts.host = host;
+        parts.developerExtras = options.developerExtras;
         if (options.developmentCertificateHosts)
             parts.developmentCertificateHosts.insert(options.developmentCertificateHosts->begin(),
                                                      options.developmentCertificateHosts->end());

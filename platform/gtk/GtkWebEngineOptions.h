@@ -28,6 +28,11 @@ struct GtkWebEngineOptions {
     // the list in Info.plist under "TalvenorDevelopmentCertificateHosts", empty by default.
     std::optional<std::vector<std::string>> developmentCertificateHosts;
 
+    // Development runs only: every page has the web inspector (its context menu's "Inspect Element"),
+    // and with a port, WebKit's remote inspector listens on 127.0.0.1 at that port.
+    bool developerExtras = false;
+    std::optional<int> inspectorPort;
+
     // Starts a web process at once (a hidden page loading about:blank) that every page shares, so
     // opening a page never waits for a process to start.
     bool warmWebProcess = true;

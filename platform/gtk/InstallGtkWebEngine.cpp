@@ -43,6 +43,18 @@ void chooseGskRenderer()
         setenv("GSK_RENDERER", "cairo", 1);
 }
 
+// WebKit starts its remote inspector from the environment when its first context is made. Only a
+// development run with a port gets one; one named by the environment in any other run is dropped.
+void chooseInspector(const GtkWebEngineOptions& options)
+{
+    unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    if (!options.developerExtras || !options.inspectorPort) {
+        unsetenv("WEBKIT_INSPECTOR_SERVER");
+        return;
+    }
+    setenv("WEBKIT_INSPECTOR_SERVER", fmt::format("127.0.0.1:{}", *options.inspectorPort).c_str(), 1);
+}
+
 }  // namespace
 
 Status installGtkWebEngine(const GtkWebEngineOptions& options)
@@ -56,6 +68,7 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
         return Status::failure("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
     chooseGskRenderer();
+    chooseInspector(options);
     if (!gtk_init_check())
         return Status::failure(fmt::format("cannot open the display (DISPLAY={}, WAYLAND_DISPLAY={}): set DISPLAY or "
                                            "WAYLAND_DISPLAY to a running display, or run under xvfb-run",
