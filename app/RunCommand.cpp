@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/Control.h"
 #include "app/Tour.h"
 #include "app/Trace.h"
 #include "demo/DemoSite.h"
@@ -254,6 +255,22 @@ std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchO
     return session;
 }
 
+// The control interface of a development run, on the app's bus name; its events are the trace's, so a
+// run without --trace gets a trace that writes no file.
+std::unique_ptr<Control> exportControl(kit::gtk::SessionApplication* session, std::shared_ptr<Trace> trace)
+{
+    const auto appId = kit::InfoDictionary::main().string("CFBundleIdentifier");
+    if (!session || session->role() != kit::gtk::SessionApplication::Role::primary || !appId) {
+        kit::log::warn("control: the app is not on the session bus, so it cannot be driven from outside");
+        return nullptr;
+    }
+    if (!trace) {
+        trace = Trace::withoutFile();
+        trace->attach();
+    }
+    return Control::exportOn(session->bus(), appId.value(), kit::gtk::installedHostWindow(), std::move(trace));
+}
+
 }  // namespace
 
 int runRunCommand(int argc, char** argv)
@@ -272,13 +289,15 @@ int runRunCommand(int argc, char** argv)
         return 2;
     }
 
+    std::shared_ptr<Trace> trace;
     if (options->trace) {
-        auto trace = Trace::open(*options->trace);
-        if (!trace) {
-            std::fprintf(stderr, "talvenor run: %s\n", trace.error().c_str());
+        auto opened = Trace::open(*options->trace);
+        if (!opened) {
+            std::fprintf(stderr, "talvenor run: %s\n", opened.error().c_str());
             return 2;
         }
-        trace.value()->attach();
+        trace = std::move(opened).value();
+        trace->attach();
     }
 
     const std::filesystem::path bundle = options->bundle;
@@ -340,6 +359,9 @@ int runRunCommand(int argc, char** argv)
         std::printf("talvenor run: the app is already running; it was asked to come to the front\n");
         return 0;
     }
+    std::unique_ptr<Control> control;
+    if (isDevelopmentRun(*options))
+        control = exportControl(session.get(), trace);
     launching = true;
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate", launchOptions);
     if (options->screenshot)

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/Gestures.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "pages/EmptyVIew.h"
@@ -29,10 +30,6 @@ constexpr double stepTimeoutSeconds = 60;
 constexpr double pollSeconds = 0.01;
 // How long the floating panel may take to open after its button was touched.
 constexpr double panelOpeningTimeoutSeconds = 20;
-constexpr double tapSeconds = 0.05;
-// A drag moves the finger this many times, one frame apart.
-constexpr int dragMoves = 12;
-constexpr double dragMoveSeconds = 0.016;
 
 // On screen for a finger: in the window, neither it nor what holds it hidden, its centre inside the window.
 bool isShown(const kit::View& view)
@@ -277,21 +274,10 @@ bool Tour::solveCaptcha()
 
 void Tour::drag(const kit::Point& from, const kit::Point& to)
 {
-    host_->touch(kit::TouchPhase::began, from);
-    for (int move = 1; move <= dragMoves; ++move) {
-        const double along = static_cast<double>(move) / dragMoves;
-        const kit::Point point{from.x + (to.x - from.x) * along, from.y + (to.y - from.y) * along};
-        const bool last = move == dragMoves;
-        kit::MainQueue::after(dragMoveSeconds * move, [host = host_, point, last] {
-            host->touch(kit::TouchPhase::moved, point);
-            if (last)
-                host->touch(kit::TouchPhase::ended, point);
-        });
-    }
+    gestures::drag(host_, from, to);
 }
 
 void Tour::tap(const kit::Point& point)
 {
-    host_->touch(kit::TouchPhase::began, point);
-    kit::MainQueue::after(tapSeconds, [host = host_, point] { host->touch(kit::TouchPhase::ended, point); });
+    gestures::tap(host_, point);
 }

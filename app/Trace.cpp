@@ -67,15 +67,30 @@ kit::Result<std::shared_ptr<Trace>> Trace::open(const std::filesystem::path& fil
     return std::shared_ptr<Trace>(new Trace(handle));
 }
 
+std::shared_ptr<Trace> Trace::withoutFile()
+{
+    return std::shared_ptr<Trace>(new Trace(nullptr));
+}
+
 void Trace::record(const std::string& type, kit::Value fields)
 {
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     fields["t"] = t;
     fields["type"] = type;
-    const std::string line = kit::toJSON(fields) + "\n";
+    const std::string line = kit::toJSON(fields);
     std::lock_guard lock(mutex_);
-    std::fputs(line.c_str(), file_.get());
-    std::fflush(file_.get());
+    if (file_) {
+        std::fputs((line + "\n").c_str(), file_.get());
+        std::fflush(file_.get());
+    }
+    if (observer_)
+        observer_(line);
+}
+
+void Trace::setObserver(Observer observer)
+{
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void Trace::attach()

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ControlCommand.h"
 #include "app/DemoSiteCommand.h"
 #include "app/PushServiceCommand.h"
 #include "app/RenderCommand.h"
@@ -25,7 +26,9 @@ void printHelp()
               "  push-service  run a development push distributor on the session bus until interrupted\n"
               "                (talvenor push-service --help for its options)\n"
               "  push FILE     push the bytes of FILE to the app through that distributor\n"
-              "                (talvenor push --help for its options)");
+              "                (talvenor push --help for its options)\n"
+              "  ctl COMMAND   drive a development run of the app from outside: tap, drag, key, rotate,\n"
+              "                screenshot, tree, stack, events (talvenor ctl --help)");
 }
 
 }  // namespace
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
         return runDemoSiteCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "push-service") == 0)
         return runPushServiceCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "ctl") == 0)
+        return runControlCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "push") == 0)
         return runPushCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0 && argc <= 3)
