@@ -16,6 +16,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/Control.h"
+#include "bridge/GameModel.h"
+#include "pages/HDWebController.h"
+#include "pages/WKWebViewController.h"
 #include "app/Tour.h"
 #include "app/Trace.h"
 #include "demo/DemoSite.h"
@@ -33,6 +36,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
@@ -51,6 +55,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> trace;
     std::optional<std::filesystem::path> tour;
     std::optional<int> inspectorPort;
+    // WebDriver sessions allowed, their new pages in this container ("modern" or "legacy").
+    std::optional<std::string> automation;
     bool exitWhenReady = false;
     bool headless = false;
     bool development = false;
@@ -83,7 +89,11 @@ void printRunHelp()
               "                        then stop (needs a display; exit status 1 when a step went wrong)\n"
               "  --development         a development run (as TalvenorDevelopment in Info.plist): pages have\n"
               "                        the web inspector\n"
-              "  --inspector PORT      with --development: WebKit's remote inspector on 127.0.0.1:PORT");
+              "  --inspector PORT      with --development: WebKit's remote inspector on 127.0.0.1:PORT\n"
+              "  --automation          let a WebDriver (WebKitWebDriver) drive game pages: each session gets\n"
+              "                        the game page on top, else a new blank one in the modern container\n"
+              "  --automation-container modern|legacy\n"
+              "                        the container of a WebDriver session's new page (implies --automation)");
 }
 
 std::optional<RunOptions> parse(int argc, char** argv)
@@ -111,6 +121,10 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.development = true;
             continue;
         }
+        if (option == "--automation") {
+            options.automation = options.automation.value_or("modern");
+            continue;
+        }
         if (option == "--help") {
             printRunHelp();
             std::exit(0);
@@ -130,6 +144,9 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.trace = *value;
         } else if (option == "--tour") {
             options.tour = *value;
+        } else if (option == "--automation-container") {
+            // Checked when a session asks for its page, so a WebDriver client gets a session error.
+            options.automation = *value;
         } else if (option == "--inspector") {
             char* end = nullptr;
             const long port = std::strtol(value->c_str(), &end, 10);
@@ -255,6 +272,44 @@ std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchO
     return session;
 }
 
+// The page a WebDriver session drives: the game page on top, else a new blank one in `container`, pushed
+// as the bundle's pushGameDetailPage pushes one.
+std::shared_ptr<kit::WebContent> automationPage(const std::string& container)
+{
+    auto window = kit::Window::keyWindow();
+    auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(window ? window->rootViewController() : nullptr);
+    if (!navigation)
+        return nullptr;
+    const auto contentOf = [](const std::shared_ptr<kit::ViewController>& page) -> std::shared_ptr<kit::WebContent> {
+        if (auto modern = std::dynamic_pointer_cast<WKWebViewController>(page))
+            return modern->webView()->content();
+        if (auto legacy = std::dynamic_pointer_cast<HDWebController>(page))
+            return legacy->webView()->content();
+        return nullptr;
+    };
+    if (auto top = contentOf(navigation->topViewController()))
+        return top;
+    if (container != "modern" && container != "legacy") {
+        kit::log::warn("automation: a WebDriver session asked for a page in the \"{}\" container; there are \"modern\" "
+                       "and \"legacy\"; the session gets no page",
+                       container);
+        return nullptr;
+    }
+    const auto model = GameModel::modelWithDictionary({{"gameUrl", "about:blank"},
+                                                       {"gameName", "WebDriver"},
+                                                       {"blockRotation", 2},
+                                                       {"webViewType", container == "legacy" ? "UIWebView" : "WKWebView"}});
+    std::shared_ptr<kit::ViewController> page;
+    if (container == "legacy")
+        page = HDWebController::initWithGameModel(model);
+    else
+        page = WKWebViewController::initWithGameModel(model);
+    page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
+    navigation->pushViewController(page, false);
+    kit::log::info("automation: a WebDriver session drives a new {} game page", container);
+    return contentOf(page);
+}
+
 // The control interface of a development run, on the app's bus name; its events are the trace's, so a
 // run without --trace gets a trace that writes no file.
 std::unique_ptr<Control> exportControl(kit::gtk::SessionApplication* session, std::shared_ptr<Trace> trace)
@@ -329,6 +384,9 @@ int runRunCommand(int argc, char** argv)
     engine.presentWindow = !options->headless;
     engine.developerExtras = isDevelopmentRun(*options);
     engine.inspectorPort = options->inspectorPort;
+    engine.automation = options->automation.has_value();
+    if (engine.automation)
+        kit::log::warn("automation: a WebDriver may drive the game pages");
     if (engine.developerExtras) {
         kit::log::warn("A development run: pages have the web inspector");
         if (engine.inspectorPort)
@@ -336,6 +394,8 @@ int runRunCommand(int argc, char** argv)
     }
     if (const auto installed = kit::gtk::installGtkWebEngine(engine); !installed)
         std::fprintf(stderr, "talvenor run: %s; game pages will not load\n", installed.error().c_str());
+    if (options->automation)
+        kit::WebEngine::shared().setAutomationPageSource([container = *options->automation] { return automationPage(container); });
     // Work the first screen does not need waits until it is drawn.
     kit::MainQueue::async([] { whenFirstScreenIsDrawn([] { kit::WebEngine::shared().keepSparePage(); }); });
     auto tourFailures = std::make_shared<int>(0);

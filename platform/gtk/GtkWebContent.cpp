@@ -741,18 +741,25 @@ std::shared_ptr<GtkWebContent> GtkWebContent::create(std::weak_ptr<WebContentCli
 
     // A page related to the warm one shares its web process (and its network session), so it never
     // waits for a process to start.
+    const gboolean automated = parts.controlledByAutomation;
     GObject* made = parts.related
         ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parts.related, "user-content-manager",
-                                state->userContent.get(), "settings", state->settings.get(), nullptr))
+                                state->userContent.get(), "settings", state->settings.get(), "is-controlled-by-automation",
+                                automated, nullptr))
         : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", parts.context, "network-session", parts.session,
                                 "user-content-manager", state->userContent.get(), "settings", state->settings.get(),
-                                nullptr));
+                                "is-controlled-by-automation", automated, nullptr));
     state->view = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(made));
     state->connectSignals();
 
     if (auto owner = client.lock(); owner && state->host)
         state->host->place(GTK_WIDGET(state->view.get()), owner->hostView());
     return content;
+}
+
+WebKitWebView* GtkWebContent::webView() const
+{
+    return state_->view.get();
 }
 
 void GtkWebContent::handTo(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings)

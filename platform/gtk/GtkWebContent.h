@@ -33,6 +33,8 @@ public:
         std::set<std::string> developmentCertificateHosts;
         // The web inspector on the page (development runs only).
         bool developerExtras = false;
+        // A WebDriver session may drive the page (runs with automation only).
+        bool controlledByAutomation = false;
     };
 
     static std::shared_ptr<GtkWebContent> create(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings,
@@ -68,6 +70,8 @@ public:
     void handTo(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings);
     // Nothing loaded yet, and its web process still running.
     bool isFreshAndAlive() const;
+    // The WebKit view itself, for the engine's WebDriver sessions.
+    WebKitWebView* webView() const;
 
     // For the engine's own tests and tools.
     // Ends the page's web process, as the system does under memory pressure; every page sharing the

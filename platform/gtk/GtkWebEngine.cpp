@@ -36,6 +36,7 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     bool keepsSpare = false;
     std::shared_ptr<GtkWebContent> spare;
     guint spareSource = 0;
+    std::function<std::shared_ptr<WebContent>()> automationPages;
 
     ~State()
     {
@@ -48,12 +49,15 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     GtkWebContent::Parts partsFor(WebProcessGroup group)
     {
         GtkWebContent::Parts parts;
-        if (relatesPages)
+        // WebKit lets automation drive only a view that is not related to another: in a run with
+        // automation, each page has a web process of its own, and there is no spare.
+        if (relatesPages && !options.automation)
             parts.related = group == WebProcessGroup::appPages ? appPagesAnchor() : warm.get();
         parts.context = context.get();
         parts.session = session.get();
         parts.host = host;
         parts.developerExtras = options.developerExtras;
+        parts.controlledByAutomation = options.automation;
         if (options.developmentCertificateHosts)
             parts.developmentCertificateHosts.insert(options.developmentCertificateHosts->begin(),
                                                      options.developmentCertificateHosts->end());
@@ -64,7 +68,7 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     // (a low-priority source): a page that just opened loads first, in the same web process.
     void makeSpareLater(guint afterMilliseconds)
     {
-        if (!keepsSpare || spare || spareSource)
+        if (!keepsSpare || spare || spareSource || options.automation)
             return;
         const auto make = +[](gpointer data) -> gboolean {
             auto* state = static_cast<State*>(data);
@@ -103,6 +107,31 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
         webkit_web_view_load_uri(warm.get(), "about:blank");
     }
 };
+
+// WebDriver sessions (through WebKitWebDriver) drive the page the app gives them. A session whose page
+// the app cannot give gets none, which WebKit answers the driver with as a failed session.
+void GtkWebEngine::allowAutomation(State& state)
+{
+    webkit_web_context_set_automation_allowed(state.context.get(), TRUE);
+    g_signal_connect(state.context.get(), "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        log::info("web: a WebDriver session started");
+        auto* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "Talvenor");
+        webkit_application_info_set_version(info, 1, 0, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+            auto* state = static_cast<State*>(data);
+            auto content = state->automationPages ? state->automationPages() : nullptr;
+            auto* page = dynamic_cast<GtkWebContent*>(content.get());
+            if (!page) {
+                log::warn("web: a WebDriver session asked for a page, and the app has none to give");
+                return nullptr;
+            }
+            return page->webView();
+        }), data);
+    }), &state);
+}
 
 std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& options)
 {
@@ -156,6 +185,8 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
                 alive->warmUp();
         });
     }), &state);
+    if (options.automation)
+        allowAutomation(state);
     state.host = GtkHostWindow::create(options.presentWindow, options.windowTitle);
     if (options.warmWebProcess)
         state.warmUp();
@@ -178,6 +209,11 @@ std::shared_ptr<WebContent> GtkWebEngine::makeContent(std::weak_ptr<WebContentCl
         content = GtkWebContent::create(std::move(client), settings, state_->partsFor(settings.processGroup));
     state_->makeSpareLater(spareDelayMilliseconds);
     return content;
+}
+
+void GtkWebEngine::setAutomationPageSource(std::function<std::shared_ptr<WebContent>()> source)
+{
+    state_->automationPages = std::move(source);
 }
 
 void GtkWebEngine::keepSparePage()

@@ -34,6 +34,7 @@ public:
     // the shared web process ends. App pages are made when asked for.
     void keepSparePage() override;
     bool hasSparePage() const;
+    void setAutomationPageSource(std::function<std::shared_ptr<WebContent>()> source) override;
     // Tests and benchmarks only: no spare from now on; the one made is let go.
     void stopKeepingSparePage();
     // Tests and benchmarks only: pages made from now on start a web process of their own (false) or
@@ -44,6 +45,7 @@ private:
     GtkWebEngine() = default;
 
     struct State;
+    static void allowAutomation(State& state);
     std::shared_ptr<State> state_;
 };
 

@@ -48,6 +48,11 @@ void chooseGskRenderer()
 void chooseInspector(const GtkWebEngineOptions& options)
 {
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    if (options.automation) {
+        if (!isSet("WEBKIT_INSPECTOR_SERVER"))
+            log::warn("web: automation is allowed, but no WebDriver started the app (WEBKIT_INSPECTOR_SERVER is not set)");
+        return;
+    }
     if (!options.developerExtras || !options.inspectorPort) {
         unsetenv("WEBKIT_INSPECTOR_SERVER");
         return;

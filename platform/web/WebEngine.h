@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/web/WebContent.h"
@@ -23,6 +24,10 @@ public:
     // From now on the engine may make a game page's view ahead, in idle time, so that opening the next
     // page only loads it. Engines without the means ignore it.
     virtual void keepSparePage() {}
+    // Where a WebDriver session's page comes from when the engine lets automation drive pages: the
+    // content of the page the app opened or found for it, null when it has none. Engines without
+    // automation ignore it.
+    virtual void setAutomationPageSource(std::function<std::shared_ptr<WebContent>()> source) { (void)source; }
 };
 
 }  // namespace kit
