@@ -50,8 +50,7 @@ std::string errorName(const char* problem)
     return std::string(Control::interfaceName) + ".Error." + problem;
 }
 
-template <typename Object>
-std::string className(const Object& object)
+template <typename Object> std::string className(const Object& object)
 {
     int status = 0;
     kit::Unique<char, std::free> readable(abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status));
@@ -127,23 +126,28 @@ std::optional<kit::Key> keyNamed(std::string name, bool& shift)
 
 const std::map<std::string, kit::UIDeviceOrientation>& orientations()
 {
-    static const std::map<std::string, kit::UIDeviceOrientation> named = {
-        {"portrait", kit::UIDeviceOrientationPortrait},
-        {"upside-down", kit::UIDeviceOrientationPortraitUpsideDown},
-        {"landscape", kit::UIDeviceOrientationLandscapeLeft},
-        {"landscape-left", kit::UIDeviceOrientationLandscapeLeft},
-        {"landscape-right", kit::UIDeviceOrientationLandscapeRight}};
+    static const std::map<std::string, kit::UIDeviceOrientation> named
+        = {{"portrait", kit::UIDeviceOrientationPortrait},
+           {"upside-down", kit::UIDeviceOrientationPortraitUpsideDown},
+           {"landscape", kit::UIDeviceOrientationLandscapeLeft},
+           {"landscape-left", kit::UIDeviceOrientationLandscapeLeft},
+           {"landscape-right", kit::UIDeviceOrientationLandscapeRight}};
     return named;
 }
 
 const char* interfaceOrientationName(kit::UIInterfaceOrientation orientation)
 {
     switch (orientation) {
-    case kit::UIInterfaceOrientationPortrait: return "portrait";
-    case kit::UIInterfaceOrientationPortraitUpsideDown: return "upside-down";
-    case kit::UIInterfaceOrientationLandscapeLeft: return "landscape-left";
-    case kit::UIInterfaceOrientationLandscapeRight: return "landscape-right";
-    default: return "unknown";
+    case kit::UIInterfaceOrientationPortrait:
+        return "portrait";
+    case kit::UIInterfaceOrientationPortraitUpsideDown:
+        return "upside-down";
+    case kit::UIInterfaceOrientationLandscapeLeft:
+        return "landscape-left";
+    case kit::UIInterfaceOrientationLandscapeRight:
+        return "landscape-right";
+    default:
+        return "unknown";
     }
 }
 
@@ -165,8 +169,8 @@ struct Control::State {
         const kit::Rect bounds = window ? window->bounds() : kit::Rect{};
         g_dbus_method_invocation_return_dbus_error(
             invocation, errorName("OffScreen").c_str(),
-            fmt::format("the point ({}, {}) is off the screen, which is {} × {} points", point.x, point.y, bounds.width(),
-                        bounds.height())
+            fmt::format("the point ({}, {}) is off the screen, which is {} × {} points", point.x, point.y,
+                        bounds.width(), bounds.height())
                 .c_str());
         return false;
     }
@@ -177,12 +181,14 @@ struct Control::State {
             kit::Point point;
             g_variant_get(parameters, "(dd)", &point.x, &point.y);
             if (onScreen(invocation, point))
-                gestures::tap(host, point, [invocation] { g_dbus_method_invocation_return_value(invocation, nullptr); });
+                gestures::tap(host, point,
+                              [invocation] { g_dbus_method_invocation_return_value(invocation, nullptr); });
         } else if (method == "Drag") {
             kit::Point from, to;
             g_variant_get(parameters, "(dddd)", &from.x, &from.y, &to.x, &to.y);
             if (onScreen(invocation, from) && onScreen(invocation, to))
-                gestures::drag(host, from, to, [invocation] { g_dbus_method_invocation_return_value(invocation, nullptr); });
+                gestures::drag(host, from, to,
+                               [invocation] { g_dbus_method_invocation_return_value(invocation, nullptr); });
         } else if (method == "Key") {
             key(parameters, invocation);
         } else if (method == "Rotate") {
@@ -276,12 +282,13 @@ std::unique_ptr<Control> Control::exportOn(GDBusConnection* bus, const std::stri
                                            std::shared_ptr<kit::gtk::GtkHostWindow> host, std::shared_ptr<Trace> trace)
 {
     static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    static const GDBusInterfaceVTable vtable = {
-        +[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
-            GDBusMethodInvocation* invocation, gpointer data) {
-            static_cast<State*>(data)->call(method, parameters, invocation);
-        },
-        nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable vtable
+        = {+[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+               GDBusMethodInvocation* invocation,
+               gpointer data) { static_cast<State*>(data)->call(method, parameters, invocation); },
+           nullptr,
+           nullptr,
+           {}};
     std::unique_ptr<Control> control(new Control());
     auto state = control->state_ = std::make_shared<State>();
     state->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
@@ -289,8 +296,8 @@ std::unique_ptr<Control> Control::exportOn(GDBusConnection* bus, const std::stri
     state->host = std::move(host);
     state->trace = std::move(trace);
     GError* error = nullptr;
-    state->registration =
-        g_dbus_connection_register_object(bus, state->path.c_str(), node->interfaces[0], &vtable, state.get(), nullptr, &error);
+    state->registration = g_dbus_connection_register_object(bus, state->path.c_str(), node->interfaces[0], &vtable,
+                                                            state.get(), nullptr, &error);
     if (!state->registration) {
         kit::log::error("control: cannot export {} at {}: {}", interfaceName, state->path, error ? error->message : "");
         g_clear_error(&error);

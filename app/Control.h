@@ -30,7 +30,8 @@ public:
 
     // Exports the interface until the Control is destroyed; null (with a log line) when it cannot.
     static std::unique_ptr<Control> exportOn(GDBusConnection* bus, const std::string& appId,
-                                             std::shared_ptr<kit::gtk::GtkHostWindow> host, std::shared_ptr<Trace> trace);
+                                             std::shared_ptr<kit::gtk::GtkHostWindow> host,
+                                             std::shared_ptr<Trace> trace);
     ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;

@@ -53,7 +53,8 @@ std::optional<double> number(const char* text)
 }
 
 // The method and its arguments for a command, or none (with a message) for a bad one.
-std::optional<std::pair<std::string, GVariant*>> methodFor(const std::string& command, const std::vector<std::string>& arguments)
+std::optional<std::pair<std::string, GVariant*>> methodFor(const std::string& command,
+                                                           const std::vector<std::string>& arguments)
 {
     std::vector<double> numbers;
     for (const auto& argument : arguments) {
@@ -63,7 +64,8 @@ std::optional<std::pair<std::string, GVariant*>> methodFor(const std::string& co
     const auto needs = [&](size_t count, bool numeric) {
         if (arguments.size() == count && (!numeric || numbers.size() == count))
             return true;
-        std::fprintf(stderr, "talvenor ctl: %s takes %zu %s\n", command.c_str(), count, numeric ? "numbers" : "argument(s)");
+        std::fprintf(stderr, "talvenor ctl: %s takes %zu %s\n", command.c_str(), count,
+                     numeric ? "numbers" : "argument(s)");
         return false;
     };
     if (command == "tap" && needs(2, true))
@@ -132,8 +134,8 @@ int runControlCommand(int argc, char** argv)
         return printEvents(bus.get(), id);
     const auto method = methodFor(command, arguments);
     if (!method) {
-        if (command != "tap" && command != "drag" && command != "key" && command != "rotate" && command != "screenshot" &&
-            command != "tree" && command != "stack") {
+        if (command != "tap" && command != "drag" && command != "key" && command != "rotate" && command != "screenshot"
+            && command != "tree" && command != "stack") {
             std::fprintf(stderr, "talvenor ctl: unknown command '%s'\n\n", command.c_str());
             printHelp();
         }

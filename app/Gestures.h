@@ -14,7 +14,8 @@ class GtkHostWindow;
 // finger is lifted. Points are in the window's coordinates. Main thread.
 namespace gestures {
 
-void tap(const std::shared_ptr<kit::gtk::GtkHostWindow>& host, const kit::Point& point, std::function<void()> done = {});
+void tap(const std::shared_ptr<kit::gtk::GtkHostWindow>& host, const kit::Point& point,
+         std::function<void()> done = {});
 void drag(const std::shared_ptr<kit::gtk::GtkHostWindow>& host, const kit::Point& from, const kit::Point& to,
           std::function<void()> done = {});
 

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ProgramTest.h"
+#include "tests/e2e/support/ShellCommand.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 #include "tests/unit/support/PrivateBus.h"
 #include "tests/unit/support/TemporaryDirectory.h"
@@ -24,23 +22,9 @@ using kit::testing::LoopbackHttpServer;
 
 constexpr const char* appId = "org.talvenor.ControlTest";
 
-struct Ran {
-    std::string output;
-    int status = -1;
-};
-
-Ran ctl(const std::string& arguments)
+kit::testing::CommandResult ctl(const std::string& arguments)
 {
-    Ran ran;
-    FILE* pipe = ::popen((std::string(TALVENOR_BINARY) + " ctl --app " + appId + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return ran;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        ran.output += buffer.data();
-    const int status = ::pclose(pipe);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
+    return kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " ctl --app " + appId + " " + arguments);
 }
 
 // The centre of the first view in the tree that shows `text`.
@@ -91,9 +75,10 @@ protected:
     {
         return "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {style: {flex: 1, paddingTop: 100}},\n"
                "  h(Button, {title: '打开游戏', onPress: () => NativeModules.ReactNativeModule.pushGameDetailPage(\n"
-               "    JSON.stringify({blockRotation: 2, gameName: '捕鱼', webViewType: 'WKWebView', gameUrl: '" +
-               server.url("/game.html") + "'}))})));\n"
-               "NativeModules.SplashScreen.hide();\n";
+               "    JSON.stringify({blockRotation: 2, gameName: '捕鱼', webViewType: 'WKWebView', gameUrl: '"
+            + server.url("/game.html")
+            + "'}))})));\n"
+              "NativeModules.SplashScreen.hide();\n";
     }
 
     kit::testing::TemporaryDirectory services;
@@ -111,7 +96,8 @@ TEST_F(ControlProgram, TappingTheLobbysButtonPushesAPageThatTheTreeTheStackAndTh
 {
     std::vector<std::string> events;
     const guint subscription = g_dbus_connection_signal_subscribe(
-        bus.get(), nullptr, "org.talvenor.Control1", "Event", "/org/talvenor/ControlTest", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus.get(), nullptr, "org.talvenor.Control1", "Event", "/org/talvenor/ControlTest", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
         +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer data) {
             const char* line = nullptr;
             g_variant_get(parameters, "(&s)", &line);

@@ -35,7 +35,7 @@ bool listensOn(int port)
     return connected;
 }
 
-class DevelopmentRun : public kit::testing::ProgramTest {};
+class DevelopmentRun : public kit::testing::ProgramTest { };
 
 TEST_F(DevelopmentRun, TheRemoteInspectorListensOnlyInADevelopmentRun)
 {
@@ -79,7 +79,8 @@ TEST_F(DevelopmentRun, AnInspectorOutsideADevelopmentRunIsRefused)
     ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; })) << "it stops by itself";
     child = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-    EXPECT_NE(kit::testing::TemporaryDirectory::read(output).find("--inspector is for development runs only"), std::string::npos);
+    EXPECT_NE(kit::testing::TemporaryDirectory::read(output).find("--inspector is for development runs only"),
+              std::string::npos);
 }
 
 }  // namespace

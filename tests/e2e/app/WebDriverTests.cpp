@@ -44,7 +44,8 @@ protected:
     void SetUp() override
     {
         // The driver hands its environment to the program it starts.
-        for (const auto& [name, folder] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_CONFIG_HOME", "config"}})
+        for (const auto& [name, folder] :
+             {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_CONFIG_HOME", "config"}})
             ::setenv(name, (home / folder).c_str(), 1);
         std::vector<std::string> arguments = {"WebKitWebDriver", "--port=" + std::to_string(port)};
         std::vector<char*> argv;
@@ -83,14 +84,16 @@ protected:
         Answer answer;
         bool done = false;
         kit::URLSession::shared()
-            ->dataTask(request, [&](std::string data, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError>) {
-                kit::MainQueue::async([&, data = std::move(data), code = response ? response->statusCode : 0] {
-                    answer.status = code;
-                    const auto parsed = kit::Value::parse(data, nullptr, false);
-                    answer.value = parsed.is_object() ? parsed.value("value", kit::Value()) : kit::Value();
-                    done = true;
-                });
-            })
+            ->dataTask(
+                request,
+                [&](std::string data, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError>) {
+                    kit::MainQueue::async([&, data = std::move(data), code = response ? response->statusCode : 0] {
+                        answer.status = code;
+                        const auto parsed = kit::Value::parse(data, nullptr, false);
+                        answer.value = parsed.is_object() ? parsed.value("value", kit::Value()) : kit::Value();
+                        done = true;
+                    });
+                })
             ->resume();
         eventually([&] { return done; });
         return answer;
@@ -100,9 +103,10 @@ protected:
     {
         auto arguments = prepareRun(lobby);
         arguments.insert(arguments.end(), options.begin(), options.end());
-        return call("POST", "/session",
-                    {{"capabilities",
-                      {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", TALVENOR_BINARY}, {"args", arguments}}}}}}}});
+        return call(
+            "POST", "/session",
+            {{"capabilities",
+              {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", TALVENOR_BINARY}, {"args", arguments}}}}}}}});
     }
 
     const int port = LoopbackHttpServer::closedPort();
@@ -127,8 +131,9 @@ TEST_F(WebDriver, ASessionOpensAPageFindsAndClicksAnElementReadsTheAnswerAndTake
     EXPECT_EQ(call("GET", base + "/title").value, "waiting");
     const auto element = call("POST", base + "/element", {{"using", "css selector"}, {"value", "#go"}});
     ASSERT_EQ(element.status, 200) << element.value.dump();
-    const auto clicked = call("POST", base + "/execute/sync",
-                              {{"script", "arguments[0].click(); return document.title;"}, {"args", kit::Value::array({element.value})}});
+    const auto clicked = call(
+        "POST", base + "/execute/sync",
+        {{"script", "arguments[0].click(); return document.title;"}, {"args", kit::Value::array({element.value})}});
     EXPECT_EQ(clicked.value, "clicked") << clicked.value.dump();
     EXPECT_EQ(call("GET", base + "/title").value, "clicked");
 
