@@ -49,8 +49,17 @@ void chooseInspector(const GtkWebEngineOptions& options)
 {
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     if (options.automation) {
-        if (!isSet("WEBKIT_INSPECTOR_SERVER"))
+        if (!isSet("WEBKIT_INSPECTOR_SERVER")) {
             log::warn("web: automation is allowed, but no WebDriver started the app (WEBKIT_INSPECTOR_SERVER is not set)");
+            return;
+        }
+        // Whoever reaches the inspector server drives the pages: only this machine may.
+        const std::string address = std::getenv("WEBKIT_INSPECTOR_SERVER");
+        if (!address.starts_with("127.0.0.1:") && !address.starts_with("localhost:")) {
+            log::error("web: WEBKIT_INSPECTOR_SERVER names {}, which is not on this machine's loopback; automation stays off",
+                       address);
+            unsetenv("WEBKIT_INSPECTOR_SERVER");
+        }
         return;
     }
     if (!options.developerExtras || !options.inspectorPort) {

@@ -71,6 +71,20 @@ TEST_F(DevelopmentRun, TheRemoteInspectorListensOnlyInADevelopmentRun)
     ::unsetenv("WEBKIT_INSPECTOR_SERVER");
 }
 
+// WebKitWebDriver names a loopback address; an automation run refuses any other, which would let the
+// network drive its pages.
+TEST_F(DevelopmentRun, AnAutomationRunRefusesAnInspectorBeyondLoopback)
+{
+    const int port = LoopbackHttpServer::closedPort();
+    ::setenv("WEBKIT_INSPECTOR_SERVER", ("0.0.0.0:" + std::to_string(port)).c_str(), 1);
+    startProgram(lobby, false, {"--automation"});
+    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+    ASSERT_TRUE(eventually([&] { return saw("SplashScreen: launch screen hidden"); }));
+    EXPECT_TRUE(saw("which is not on this machine's loopback; automation stays off"));
+    EXPECT_FALSE(listensOn(port));
+    EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(DevelopmentRun, AnInspectorOutsideADevelopmentRunIsRefused)
 {
     output = home / "output.txt";
