@@ -32,7 +32,6 @@ using kit::testing::LoopbackHttpServer;
 
 constexpr char lobby[] = "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
                          "NativeModules.SplashScreen.hide();\n";
-constexpr char elementKey[] = "element-6066-11e4-a52e-4f735466cecf";
 
 struct Answer {
     long status = 0;
