@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/BundleCommand.h"
 #include "app/ControlCommand.h"
 #include "app/DemoSiteCommand.h"
 #include "app/PushServiceCommand.h"
@@ -12,7 +13,8 @@ namespace {
 void printHelp()
 {
     std::puts("Usage: talvenor [--version | --help | run [options] | render [DIR] | demo-site [--port N] |\n"
-              "                push-service [--port N] | push [--app ID] FILE]\n"
+              "                push-service [--port N] | push [--app ID] FILE | ctl [--app ID] COMMAND |\n"
+              "                bundle keygen DIR | bundle sign ...]\n"
               "\n"
               "Talvenor is the native shell of the phone app of a gaming, lottery and sports site.\n"
               "\n"
@@ -28,7 +30,9 @@ void printHelp()
               "  push FILE     push the bytes of FILE to the app through that distributor\n"
               "                (talvenor push --help for its options)\n"
               "  ctl COMMAND   drive a development run of the app from outside: tap, drag, key, rotate,\n"
-              "                screenshot, tree, stack, events (talvenor ctl --help)");
+              "                screenshot, tree, stack, events (talvenor ctl --help)\n"
+              "  bundle        a station's tools for signed bundle updates: keygen, sign\n"
+              "                (talvenor bundle --help)");
 }
 
 }  // namespace
@@ -45,6 +49,8 @@ int main(int argc, char** argv)
         return runDemoSiteCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "push-service") == 0)
         return runPushServiceCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "bundle") == 0)
+        return runBundleCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "ctl") == 0)
         return runControlCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "push") == 0)
