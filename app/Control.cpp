@@ -1,17 +1,15 @@
 #include "app/Control.h"
 
-#include <cxxabi.h>
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <map>
-#include <typeinfo>
 
 #include <fmt/format.h>
 
 #include "app/Gestures.h"
 #include "app/Trace.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TypeName.h"
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "platform/gtk/GtkHostWindow.h"
@@ -50,11 +48,10 @@ std::string errorName(const char* problem)
     return std::string(Control::interfaceName) + ".Error." + problem;
 }
 
+// The class without kit's namespace: "Window", "WKWebViewController".
 template <typename Object> std::string className(const Object& object)
 {
-    int status = 0;
-    kit::Unique<char, std::free> readable(abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status));
-    std::string name = status == 0 && readable ? readable.get() : typeid(object).name();
+    std::string name = kit::typeNameOf(object);
     return name.starts_with("kit::") ? name.substr(5) : name;
 }
 

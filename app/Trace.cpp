@@ -1,18 +1,17 @@
 #include "app/Trace.h"
 
-#include <cxxabi.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <typeinfo>
 
 #include "app/AppDelegate.h"
 #include "common/AppDelegateAccess.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TypeName.h"
 #include "platform/foundation/URL.h"
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptEventEmitter.h"
@@ -35,14 +34,6 @@ const char* levelName(kit::log::Level level)
     case kit::log::Level::error: return "error";
     }
     return "info";
-}
-
-std::string className(const kit::ViewController& controller)
-{
-    const char* mangled = typeid(controller).name();
-    int status = 0;
-    kit::Unique<char, std::free> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status));
-    return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
 }
 
 kit::Value optionalText(const std::optional<std::string>& text)
@@ -114,7 +105,7 @@ void Trace::attach()
     });
     kit::NavigationController::transitions().set(
         [self](const std::string& action, const kit::ViewController& controller, bool animated) {
-            self->record("navigation", {{"action", action}, {"controller", className(controller)}, {"animated", animated}});
+            self->record("navigation", {{"action", action}, {"controller", kit::typeNameOf(controller)}, {"animated", animated}});
         });
     kit::Hud::toasts().set([self](const std::string& text) { self->record("toast", {{"text", text}}); });
     kit::AlertController::shownAlerts().set([self](const kit::AlertController& alert) {

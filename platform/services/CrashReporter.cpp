@@ -19,6 +19,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TypeName.h"
 #include "platform/foundation/Unique.h"
 #include "platform/services/BlockMonitor.h"
 #include "platform/services/FatalSignalHandler.h"
@@ -96,13 +97,6 @@ std::string backtraceText()
     return text;
 }
 
-std::string demangled(const char* name)
-{
-    int status = 0;
-    Unique<char, std::free> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status));
-    return status == 0 && readable ? std::string(readable.get()) : std::string(name);
-}
-
 std::string attachmentFor(const Running& state, const std::string& name, const std::string& reason)
 {
     auto delegate = state.configuration.delegate.lock();
@@ -172,7 +166,7 @@ void describeActiveException(std::string& name, std::string& reason)
         return;
     }
     const std::type_info* type = abi::__cxa_current_exception_type();
-    name = type ? demangled(type->name()) : "unknown exception";
+    name = type ? demangledTypeName(type->name()) : "unknown exception";
     try {
         std::rethrow_exception(active);
     } catch (const std::exception& error) {
