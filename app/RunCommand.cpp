@@ -16,11 +16,12 @@
 
 #include "app/AppDelegate.h"
 #include "app/Control.h"
-#include "bridge/GameModel.h"
-#include "pages/HDWebController.h"
-#include "pages/WKWebViewController.h"
 #include "app/Tour.h"
 #include "app/Trace.h"
+#include "bridge/GameModel.h"
+#include "bridge/ReactNativeModule.h"
+#include "pages/HDWebController.h"
+#include "pages/WKWebViewController.h"
 #include "demo/DemoSite.h"
 #include "verify/CaptchaServer.h"
 #include "platform/foundation/InfoDictionary.h"
@@ -295,16 +296,12 @@ std::shared_ptr<kit::WebContent> automationPage(const std::string& container)
                        container);
         return nullptr;
     }
-    const auto model = GameModel::modelWithDictionary({{"gameUrl", "about:blank"},
-                                                       {"gameName", "WebDriver"},
-                                                       {"blockRotation", 2},
-                                                       {"webViewType", container == "legacy" ? "UIWebView" : "WKWebView"}});
-    std::shared_ptr<kit::ViewController> page;
-    if (container == "legacy")
-        page = HDWebController::initWithGameModel(model);
-    else
-        page = WKWebViewController::initWithGameModel(model);
-    page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
+    const auto page = ReactNativeModule::gamePageFor(
+        GameModel::modelWithDictionary({{"gameUrl", "about:blank"},
+                                        {"gameName", "WebDriver"},
+                                        {"blockRotation", 2},
+                                        {"webViewType", container == "legacy" ? "UIWebView" : "WKWebView"}}),
+        {});
     navigation->pushViewController(page, false);
     kit::log::info("automation: a WebDriver session drives a new {} game page", container);
     return contentOf(page);
@@ -335,7 +332,9 @@ int runRunCommand(int argc, char** argv)
         return 2;
     if (options->info)
         setenv("TALVENOR_INFO_PLIST", options->info->c_str(), 1);
-    if (options->inspectorPort && !isDevelopmentRun(*options)) {
+    // Read once the Info.plist the run names is known.
+    const bool development = isDevelopmentRun(*options);
+    if (options->inspectorPort && !development) {
         std::fprintf(stderr, "talvenor run: --inspector is for development runs only: add --development\n");
         return 2;
     }
@@ -382,7 +381,7 @@ int runRunCommand(int argc, char** argv)
     // page that is opened shows its placeholder.
     kit::gtk::GtkWebEngineOptions engine;
     engine.presentWindow = !options->headless;
-    engine.developerExtras = isDevelopmentRun(*options);
+    engine.developerExtras = development;
     engine.inspectorPort = options->inspectorPort;
     engine.automation = options->automation.has_value();
     if (engine.automation)
@@ -420,7 +419,7 @@ int runRunCommand(int argc, char** argv)
         return 0;
     }
     std::unique_ptr<Control> control;
-    if (isDevelopmentRun(*options))
+    if (development)
         control = exportControl(session.get(), trace);
     launching = true;
     const int status = kit::ApplicationMain(argc, argv, "AppDelegate", launchOptions);

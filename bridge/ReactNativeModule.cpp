@@ -72,18 +72,7 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
     kit::log::info("游戏跳转参数--{}", parsed ? loggableGameParameters(parsed.value()) : loggableGameParametersText(text));
     const auto model = parsed ? GameModel::modelWithDictionary(parsed.value()) : nullptr;
     kit::MainQueue::async([model, resolve = std::move(resolve)] {
-        std::shared_ptr<kit::ViewController> page;
-        auto back = [resolve] { resolve(kit::Value::array()); };
-        if (model && model->webViewType == "WKWebView") {
-            auto modern = WKWebViewController::initWithGameModel(model);
-            modern->setBackReactCallback(back);
-            page = modern;
-        } else {
-            auto legacy = HDWebController::initWithGameModel(model);
-            legacy->setBackReactCallback(back);
-            page = legacy;
-        }
-        page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
+        auto page = gamePageFor(model, [resolve] { resolve(kit::Value::array()); });
         auto navigation = rootNavigationController();
         if (!navigation) {
             kit::log::warn("pushGameDetailPage: there is no navigation stack to open the page on");
@@ -91,6 +80,23 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
         }
         navigation->pushViewController(page, true);
     });
+}
+
+std::shared_ptr<kit::ViewController> ReactNativeModule::gamePageFor(const std::shared_ptr<GameModel>& model,
+                                                                     std::function<void()> back)
+{
+    std::shared_ptr<kit::ViewController> page;
+    if (model && model->webViewType == "WKWebView") {
+        auto modern = WKWebViewController::initWithGameModel(model);
+        modern->setBackReactCallback(std::move(back));
+        page = modern;
+    } else {
+        auto legacy = HDWebController::initWithGameModel(model);
+        legacy->setBackReactCallback(std::move(back));
+        page = legacy;
+    }
+    page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
+    return page;
 }
 
 void ReactNativeModule::JPushAppKey(const kit::Value& dictionary)

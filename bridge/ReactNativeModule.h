@@ -1,11 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptCall.h"
 #include "platform/script/ScriptModule.h"
+
+class GameModel;
+
+namespace kit {
+class ViewController;
+}
 
 // The script layer's native commands, in the order the module declares them. The runtime calls them
 // on its module queue, never the main thread; those that touch the UI pass their work to the main
@@ -16,6 +23,11 @@ public:
 
     // Opens a game page from the JSON text of its parameters; resolves when the page has gone.
     void pushGameDetailPage(const kit::Value& params, kit::ScriptResolve resolve, kit::ScriptReject reject);
+    // The game page for a model, not yet pushed: the modern container when its webViewType is
+    // "WKWebView", else the legacy one (also for no model), full screen, calling `back` once it has gone.
+    // Main thread.
+    static std::shared_ptr<kit::ViewController> gamePageFor(const std::shared_ptr<GameModel>& model,
+                                                            std::function<void()> back);
     // Starts push registration with {"appKey": …}.
     void JPushAppKey(const kit::Value& dictionary);
     // Removes Talvenor's own cache directory in the background.
