@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,40 +54,57 @@ std::optional<double> number(const char* text)
     return value;
 }
 
-// The method and its arguments for a command, or none (with a message) for a bad one.
-std::optional<std::pair<std::string, GVariant*>> methodFor(const std::string& command,
-                                                           const std::vector<std::string>& arguments)
+// A command of the client: the interface's method it calls and the arguments it takes, numbers (as
+// doubles) or texts.
+struct Command {
+    const char* method;
+    std::size_t arguments;
+    bool numeric;
+};
+
+const std::map<std::string, Command>& commands()
 {
-    std::vector<double> numbers;
-    for (const auto& argument : arguments) {
-        if (const auto value = number(argument.c_str()))
-            numbers.push_back(*value);
+    static const std::map<std::string, Command> known = {{"tap", {"Tap", 2, true}},
+                                                         {"drag", {"Drag", 4, true}},
+                                                         {"key", {"Key", 1, false}},
+                                                         {"rotate", {"Rotate", 1, false}},
+                                                         {"screenshot", {"Screenshot", 1, false}},
+                                                         {"tree", {"Tree", 0, false}},
+                                                         {"stack", {"NavigationStack", 0, false}}};
+    return known;
+}
+
+// The method's parameters from the command's arguments, or none (with a message) when they do not fit.
+std::optional<GVariant*> parametersFor(const std::string& name, const Command& command,
+                                       std::vector<std::string> arguments)
+{
+    if (arguments.size() != command.arguments) {
+        std::fprintf(stderr, "talvenor ctl: %s takes %zu %s\n", name.c_str(), command.arguments,
+                     command.numeric ? "numbers" : "argument(s)");
+        return std::nullopt;
     }
-    const auto needs = [&](size_t count, bool numeric) {
-        if (arguments.size() == count && (!numeric || numbers.size() == count))
-            return true;
-        std::fprintf(stderr, "talvenor ctl: %s takes %zu %s\n", command.c_str(), count,
-                     numeric ? "numbers" : "argument(s)");
-        return false;
-    };
-    if (command == "tap" && needs(2, true))
-        return std::pair{"Tap", g_variant_new("(dd)", numbers[0], numbers[1])};
-    if (command == "drag" && needs(4, true))
-        return std::pair{"Drag", g_variant_new("(dddd)", numbers[0], numbers[1], numbers[2], numbers[3])};
-    if (command == "key" && needs(1, false))
-        return std::pair{"Key", g_variant_new("(s)", arguments[0].c_str())};
-    if (command == "rotate" && needs(1, false))
-        return std::pair{"Rotate", g_variant_new("(s)", arguments[0].c_str())};
-    if (command == "screenshot" && needs(1, false)) {
+    // The app writes a screenshot where its own working folder would put a relative path.
+    if (name == "screenshot") {
         std::error_code error;
-        const auto absolute = std::filesystem::absolute(arguments[0], error);
-        return std::pair{"Screenshot", g_variant_new("(s)", (error ? arguments[0] : absolute.string()).c_str())};
+        if (const auto absolute = std::filesystem::absolute(arguments[0], error); !error)
+            arguments[0] = absolute.string();
     }
-    if (command == "tree" && needs(0, false))
-        return std::pair{"Tree", nullptr};
-    if (command == "stack" && needs(0, false))
-        return std::pair{"NavigationStack", nullptr};
-    return std::nullopt;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_TUPLE);
+    for (const auto& argument : arguments) {
+        if (!command.numeric) {
+            g_variant_builder_add(&builder, "s", argument.c_str());
+            continue;
+        }
+        const auto value = number(argument.c_str());
+        if (!value) {
+            std::fprintf(stderr, "talvenor ctl: %s takes numbers, not \"%s\"\n", name.c_str(), argument.c_str());
+            g_variant_builder_clear(&builder);
+            return std::nullopt;
+        }
+        g_variant_builder_add(&builder, "d", *value);
+    }
+    return g_variant_builder_end(&builder);
 }
 
 int printEvents(GDBusConnection* bus, const std::string& appId)
@@ -123,27 +142,30 @@ int runControlCommand(int argc, char** argv)
     const std::vector<std::string> arguments(argv + next + 1, argv + argc);
     const std::string id = appId.value_or(appIdFromInfo());
 
+    const auto known = commands().find(command);
+    if (command != "events" && known == commands().end()) {
+        std::fprintf(stderr, "talvenor ctl: unknown command '%s'\n\n", command.c_str());
+        printHelp();
+        return 2;
+    }
+    std::optional<GVariant*> parameters;
+    if (known != commands().end() && !(parameters = parametersFor(command, known->second, arguments)))
+        return 2;
+
     GError* error = nullptr;
     kit::Unique<GDBusConnection, g_object_unref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) {
         std::fprintf(stderr, "talvenor ctl: no session bus: %s\n", error ? error->message : "");
         g_clear_error(&error);
+        if (parameters)
+            g_variant_unref(g_variant_ref_sink(*parameters));
         return 1;
     }
     if (command == "events")
         return printEvents(bus.get(), id);
-    const auto method = methodFor(command, arguments);
-    if (!method) {
-        if (command != "tap" && command != "drag" && command != "key" && command != "rotate" && command != "screenshot"
-            && command != "tree" && command != "stack") {
-            std::fprintf(stderr, "talvenor ctl: unknown command '%s'\n\n", command.c_str());
-            printHelp();
-        }
-        return 2;
-    }
     kit::Unique<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
-        bus.get(), id.c_str(), Control::objectPathOf(id).c_str(), Control::interfaceName, method->first.c_str(),
-        method->second, nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr, &error));
+        bus.get(), id.c_str(), Control::objectPathOf(id).c_str(), Control::interfaceName, known->second.method,
+        *parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr, &error));
     if (!reply) {
         if (error && g_dbus_error_is_remote_error(error))
             g_dbus_error_strip_remote_error(error);
