@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -22,8 +20,6 @@
 // WebKitGTK 6.0 answers the mouse's simulated input (element click, pointer actions) with "unsupported
 // operation" for the app's pages, so the element is clicked through the page's script, which WebDriver's
 // "execute" runs.
-extern char** environ;
-
 namespace {
 
 using kit::testing::HttpReply;
@@ -42,23 +38,9 @@ class WebDriver : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
-        // The driver hands its environment to the program it starts.
-        for (const auto& [name, folder] :
-             {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_CONFIG_HOME", "config"}})
-            ::setenv(name, (home / folder).c_str(), 1);
-        std::vector<std::string> arguments = {"WebKitWebDriver", "--port=" + std::to_string(port)};
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        // A process group of its own, so the program it starts goes with it.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        const int spawned = posix_spawnp(&driver, argv[0], nullptr, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        ASSERT_EQ(spawned, 0) << "WebKitWebDriver is not installed (scripts/deps installs webkit2gtk-driver)";
+        // The driver hands its environment, and with it the test's home, to the program it starts.
+        driver = kit::testing::spawnInHome(home.path(), {"WebKitWebDriver", "--port=" + std::to_string(port)});
+        ASSERT_GT(driver, 0) << "WebKitWebDriver is not installed (scripts/deps installs webkit2gtk-driver)";
         ASSERT_TRUE(eventually([&] {
             const auto status = call("GET", "/status").value;
             return status.is_object() && status.value("ready", false);

@@ -32,8 +32,13 @@ pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> a
                    const std::filesystem::path& output)
 {
     arguments.insert(arguments.begin(), TALVENOR_BINARY);
+    return spawnInHome(home, std::move(arguments), output);
+}
+
+pid_t spawnInHome(const std::filesystem::path& home, std::vector<std::string> command, const std::filesystem::path& output)
+{
     std::vector<char*> argv;
-    for (auto& argument : arguments)
+    for (auto& argument : command)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
@@ -57,7 +62,7 @@ pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> a
         posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     }
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &files, &attributes, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     return spawned == 0 ? child : -1;

@@ -14,8 +14,12 @@
 
 namespace kit::testing {
 
-// Starts `talvenor ARGUMENTS...` in a process group of its own, with its data, caches and preferences
-// under `home`; -1 if it could not. With an `output` file, its standard output and error go there.
+// Starts `COMMAND ARGUMENTS...` (the command found on PATH) in a process group of its own, with its data,
+// caches and preferences, and those of what it starts, under `home`; -1 if it could not. With an
+// `output` file, its standard output and error go there.
+pid_t spawnInHome(const std::filesystem::path& home, std::vector<std::string> command,
+                  const std::filesystem::path& output = {});
+// The same for `talvenor ARGUMENTS...`.
 pid_t spawnProgram(const std::filesystem::path& home, std::vector<std::string> arguments,
                    const std::filesystem::path& output = {});
 // Waits up to `timeout` for it to stop, then ends what is left of its group: its exit status, or -1 when
