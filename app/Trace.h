@@ -28,7 +28,8 @@ public:
     // Listens to everything it traces, for the rest of the process.
     void attach();
     void record(const std::string& type, kit::Value fields);
-    // Called with each line (without its line end), on the thread that traced it.
+    // Called with each line (without its line end), on the thread that traced it, while the trace holds
+    // its lock: the observer must not log or trace.
     void setObserver(Observer observer);
 
 private:

@@ -148,6 +148,8 @@ Status verify(const Manifest& manifest, std::string_view publicKey)
 
 std::string sha256Hex(std::string_view bytes)
 {
+    // libsodium asks to be started before any use; its hash needs nothing that can fail to start.
+    ready();
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     std::string hex(2 * sizeof digest + 1, '\0');

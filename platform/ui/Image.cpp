@@ -13,8 +13,8 @@
 
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
 #include "platform/render/CairoPainter.h"
 #include "platform/ui/ImageContent.h"
 
