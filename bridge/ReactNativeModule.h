@@ -8,7 +8,7 @@
 #include "platform/script/ScriptCall.h"
 #include "platform/script/ScriptModule.h"
 
-class GameModel;
+struct GameModel;
 
 namespace kit {
 class ViewController;
