@@ -91,6 +91,11 @@ int signBundle(const std::map<std::string, std::string>& options, const std::fil
             return 2;
         }
     }
+    if (!kit::update::isBundleVersion(options.at("--bundle-version"))) {
+        std::fprintf(stderr, "talvenor bundle sign: the bundle version \"%s\" is not whole numbers separated by dots\n",
+                     options.at("--bundle-version").c_str());
+        return 2;
+    }
     const auto key = readFile(options.at("--key"));
     const auto bytes = readFile(bundle);
     if (!key || !bytes)

@@ -70,6 +70,15 @@ std::optional<URL> URL::parse(std::string_view text)
     return url;
 }
 
+std::optional<URL> URL::resolving(std::string_view reference) const
+{
+    if (!hasOnlyAddressCharacters(reference))
+        return std::nullopt;
+    const std::string written(reference);
+    Unique<char, g_free> resolved(g_uri_resolve_relative(text_.c_str(), written.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+    return resolved ? parse(resolved.get()) : std::nullopt;
+}
+
 std::string URL::forLog() const
 {
     std::string text = scheme_ + ":";

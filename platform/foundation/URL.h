@@ -13,6 +13,10 @@ class URL {
 public:
     static std::optional<URL> parse(std::string_view text);
 
+    // A reference (absolute, or relative as in a page's link) resolved against this address (RFC 3986
+    // section 5); none when the reference or the result is not an address.
+    std::optional<URL> resolving(std::string_view reference) const;
+
     const std::string& absoluteString() const { return text_; }
     // Lower-case, as schemes compare case-insensitively.
     const std::string& scheme() const { return scheme_; }

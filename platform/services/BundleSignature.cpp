@@ -55,7 +55,45 @@ bool isHexDigest(std::string_view text)
         && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
+// The numbers of a bundle version, or none when it is not one.
+std::optional<std::vector<std::uint32_t>> versionNumbers(std::string_view version)
+{
+    constexpr std::size_t mostNumbers = 8;
+    constexpr std::size_t mostDigits = 9;
+    std::vector<std::uint32_t> numbers;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(version.find('.', start), version.size());
+        const auto digits = version.substr(start, end - start);
+        if (digits.empty() || digits.size() > mostDigits || numbers.size() == mostNumbers
+            || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return std::nullopt;
+        numbers.push_back(static_cast<std::uint32_t>(std::stoul(std::string(digits))));
+        if (end == version.size())
+            return numbers;
+        start = end + 1;
+    }
+}
+
 }  // namespace
+
+bool isBundleVersion(std::string_view version)
+{
+    return versionNumbers(version).has_value();
+}
+
+int compareBundleVersions(std::string_view a, std::string_view b)
+{
+    const auto left = versionNumbers(a).value_or(std::vector<std::uint32_t>{});
+    const auto right = versionNumbers(b).value_or(std::vector<std::uint32_t>{});
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const std::uint32_t x = i < left.size() ? left[i] : 0;
+        const std::uint32_t y = i < right.size() ? right[i] : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
 
 Result<Manifest> parseManifest(std::string_view json)
 {
@@ -72,6 +110,8 @@ Result<Manifest> parseManifest(std::string_view json)
                 fmt::format("the manifest's \"{}\" is missing or not a non-empty text", name));
         *field = *text;
     }
+    if (!isBundleVersion(manifest.bundleVersion))
+        return Result<Manifest>::failure("the manifest's \"bundleVersion\" is not whole numbers separated by dots");
     const auto size = parsed.find("size");
     if (size == parsed.end() || !size->is_number_unsigned())
         return Result<Manifest>::failure("the manifest's \"size\" is missing or not a whole number of bytes");

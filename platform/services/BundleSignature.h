@@ -37,8 +37,9 @@ struct KeyPair {
     std::string secretKey;
 };
 
-// A manifest from its JSON text: every field present with its type, the size a whole number, the hash
-// 64 hexadecimal digits (either case). Says which field is wrong otherwise.
+// A manifest from its JSON text: every field present with its type, the bundle version a bundle version,
+// the size a whole number, the hash 64 hexadecimal digits (either case). Says which field is wrong
+// otherwise.
 Result<Manifest> parseManifest(std::string_view json);
 Value manifestJSON(const Manifest& manifest);
 // What the signature covers.
@@ -51,5 +52,12 @@ Result<std::string> sign(const Manifest& manifest, std::string_view secretKey);
 Status verify(const Manifest& manifest, std::string_view publicKey);
 
 std::string sha256Hex(std::string_view bytes);
+
+// A bundle version is one to eight whole numbers separated by dots ("7", "2026.12.1"), each of at most
+// nine digits; it also names the directory its bundle is installed in.
+bool isBundleVersion(std::string_view version);
+// Compares two bundle versions number by number, a missing number counting as 0 ("2" == "2.0"):
+// negative, zero or positive. Only for texts isBundleVersion accepts.
+int compareBundleVersions(std::string_view a, std::string_view b);
 
 }  // namespace kit::update

@@ -114,3 +114,23 @@ TEST(URL, ALogLineShowsTheAddressWithoutUserFragmentOrQueryValues)
         EXPECT_EQ(url->forLog(), c.shown) << c.address;
     }
 }
+
+TEST(URL, AReferenceResolvesAgainstTheAddressAsALinkWould)
+{
+    const auto base = kit::URL::parse("https://cdn.example.com/station/manifest.json?appVersion=1.2&station=s");
+    ASSERT_TRUE(base);
+    const std::pair<const char*, const char*> cases[] = {
+        {"lobby-8.js", "https://cdn.example.com/station/lobby-8.js"},
+        {"../other/lobby.js", "https://cdn.example.com/other/lobby.js"},
+        {"/root.js?v=2", "https://cdn.example.com/root.js?v=2"},
+        {"http://mirror.example.com/lobby.js", "http://mirror.example.com/lobby.js"},
+        {"//mirror.example.com/a.js", "https://mirror.example.com/a.js"},
+    };
+    for (const auto& [reference, expected] : cases) {
+        const auto resolved = base->resolving(reference);
+        ASSERT_TRUE(resolved) << reference;
+        EXPECT_EQ(resolved->absoluteString(), expected) << reference;
+    }
+    EXPECT_FALSE(base->resolving("lobby 8.js")) << "not address text";
+    EXPECT_FALSE(base->resolving("bad%zz.js"));
+}

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "platform/services/BundleSignature.h"
 
@@ -71,6 +72,8 @@ TEST(BundleManifest, AManifestMissingAFieldOrWithAWrongTypeIsRefusedNamingIt)
         {R"({"bundleVersion":"2","url":"b.js","size":1,"sha256":")" + hash + R"(","signature":"s"})", "\"appVersion\""},
         {R"({"appVersion":"1","bundleVersion":2,"url":"b.js","size":1,"sha256":")" + hash + R"(","signature":"s"})",
          "\"bundleVersion\""},
+        {R"({"appVersion":"1","bundleVersion":"../2","url":"b.js","size":1,"sha256":")" + hash + R"(","signature":"s"})",
+         "\"bundleVersion\""},
         {R"({"appVersion":"1","bundleVersion":"2","url":"","size":1,"sha256":")" + hash + R"(","signature":"s"})",
          "\"url\""},
         {R"({"appVersion":"1","bundleVersion":"2","url":"b.js","size":-1,"sha256":")" + hash + R"(","signature":"s"})",
@@ -91,6 +94,22 @@ TEST(BundleManifest, AManifestMissingAFieldOrWithAWrongTypeIsRefusedNamingIt)
                                      + std::string(64, 'A') + R"(","signature":"s"})");
     ASSERT_TRUE(upper);
     EXPECT_EQ(upper.value().sha256, std::string(64, 'a')) << "the hash is kept in lower case, as it is signed";
+}
+
+TEST(BundleVersion, VersionsAreDottedNumbersComparedNumberByNumber)
+{
+    for (const char* good : {"7", "2.10.1", "2026.12.14.1", "0", "999999999"})
+        EXPECT_TRUE(kit::update::isBundleVersion(good)) << good;
+    for (const char* bad : {"", ".", "1.", ".1", "1..2", "-1", "1a", "../1", "1/2", "v2", "1234567890", "1.2.3.4.5.6.7.8.9"})
+        EXPECT_FALSE(kit::update::isBundleVersion(bad)) << bad;
+
+    const std::tuple<const char*, const char*, int> comparisons[] = {
+        {"2", "10", -1}, {"2.10", "2.9", 1}, {"2", "2.0", 0}, {"2.0.1", "2", 1}, {"1.2", "1.2", 0}, {"007", "7", 0},
+    };
+    for (const auto& [a, b, sign] : comparisons) {
+        const int compared = kit::update::compareBundleVersions(a, b);
+        EXPECT_EQ((compared > 0) - (compared < 0), sign) << a << " vs " << b;
+    }
 }
 
 }  // namespace
