@@ -181,6 +181,12 @@ ObserverSlot<log::Level, const std::string&>& ScriptBridge::consoleLines()
     return slot;
 }
 
+ObserverSlot<const ScriptError&>& ScriptBridge::errors()
+{
+    static ObserverSlot<const ScriptError&> slot;
+    return slot;
+}
+
 ScriptBridge::ConsoleObserver ScriptBridge::consoleObserver() const
 {
     std::lock_guard lock(consoleMutex_);

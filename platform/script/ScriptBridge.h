@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ObserverSlot.h"
+#include "platform/script/ScriptError.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/Task.h"
 #include "platform/foundation/Value.h"
@@ -53,6 +54,9 @@ public:
     void setConsoleObserver(ConsoleObserver observer);
     // Told of every console line of every bridge, on the script thread.
     static ObserverSlot<log::Level, const std::string&>& consoleLines();
+    // Told of every error the bundle throws that reaches native code (evaluating the bundle, drawing,
+    // timers, listeners), after it went to the log, on the script thread.
+    static ObserverSlot<const ScriptError&>& errors();
 
 private:
     friend class ScriptEngine;

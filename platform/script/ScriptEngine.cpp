@@ -336,14 +336,17 @@ bool ScriptEngine::logException(const char* where)
     JSCException* exception = jsc_context_get_exception(context_.get());
     if (!exception)
         return false;
-    log::error("Script error in {}: {}", where, errorFrom(exception).describe());
+    const ScriptError error = errorFrom(exception);
+    log::error("Script error in {}: {}", where, error.describe());
     jsc_context_clear_exception(context_.get());
+    ScriptBridge::errors().notify(error);
     return true;
 }
 
 void ScriptEngine::fail(ScriptError error)
 {
     log::error("The script bundle cannot run: {}", error.describe());
+    ScriptBridge::errors().notify(error);
     // The launch screen waits for the bundle to take it down; a bundle that cannot run never will.
     SplashScreen::hide();
     fatal_ = std::move(error);
@@ -448,6 +451,7 @@ JSCValue* ScriptEngine::nativeError(GPtrArray* arguments)
 {
     const ScriptError error{textAt(arguments, 1), textAt(arguments, 2), static_cast<unsigned>(std::max(0, integerAt(arguments, 3)))};
     log::error("Script error in {}: {}", textAt(arguments, 0), error.describe());
+    ScriptBridge::errors().notify(error);
     return undefined();
 }
 
@@ -499,6 +503,7 @@ JSCValue* ScriptEngine::nativeFailed(GPtrArray* arguments)
     const ScriptError error{textAt(arguments, 1), textAt(arguments, 2), static_cast<unsigned>(std::max(0, integerAt(arguments, 3)))};
     log::error("The script's component \"{}\" cannot be drawn: {}",
                found != roots_.end() ? found->second.moduleName : std::string(), error.describe());
+    ScriptBridge::errors().notify(error);
     SplashScreen::hide();
     if (found != roots_.end())
         showError(found->second.view, error);

@@ -11,7 +11,16 @@ std::shared_ptr<ScriptSplashScreenModule> ScriptSplashScreenModule::create()
 
 ScriptSplashScreenModule::ScriptSplashScreenModule()
 {
-    exportMethod({"", "hide", false}, [](const ScriptCall&) { SplashScreen::hide(); });
+    exportMethod({"", "hide", false}, [](const ScriptCall&) {
+        hiddenByBundle().notify();
+        SplashScreen::hide();
+    });
+}
+
+ObserverSlot<>& ScriptSplashScreenModule::hiddenByBundle()
+{
+    static ObserverSlot<> slot;
+    return slot;
 }
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/foundation/ObserverSlot.h"
 #include "platform/script/ScriptModule.h"
 
 namespace kit {
@@ -11,6 +12,9 @@ namespace kit {
 class ScriptSplashScreenModule : public ScriptModule {
 public:
     static std::shared_ptr<ScriptSplashScreenModule> create();
+    // Told each time a bundle hides the launch screen itself (not when native code takes it down after
+    // a failure), on the module queue.
+    static ObserverSlot<>& hiddenByBundle();
 
 private:
     ScriptSplashScreenModule();

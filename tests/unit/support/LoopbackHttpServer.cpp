@@ -283,7 +283,8 @@ void LoopbackHttpServer::answer(Descriptor client)
     std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         response += name + ": " + value + "\r\n";
-    response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    response += "Content-Length: " + std::to_string(reply.announcedLength.value_or(reply.body.size()))
+        + "\r\nConnection: close\r\n\r\n";
     response += reply.body;
     sendAll(client.get(), response);
     ::shutdown(client.get(), SHUT_WR);

@@ -35,6 +35,8 @@ struct HttpReply {
     // copy, until the client goes away or the server stops.
     bool endless = false;
     double pause = 0;
+    // The Content-Length announced, when not the body's: more than the body is a transfer cut short.
+    std::optional<std::size_t> announcedLength = std::nullopt;
 
     static HttpReply hanging()
     {
