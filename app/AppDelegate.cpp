@@ -12,7 +12,6 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptRootView.h"
-#include "platform/services/BundleUpdater.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/PushNotificationQueue.h"
@@ -102,6 +101,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
     appVersion_ = requiredInfoText(info, "CFBundleShortVersionString");
     const kit::Value initialProperties = {
         {"stationCode", stationCode}, {"domainOwn", domainOwn}, {"phoneId", phoneId}, {"appVersion", appVersion_}};
+    watchBundleLaunch();
 
     auto bridge = kit::ScriptBridge::create(weak, launchOptions_);
     auto rootView = kit::ScriptRootView::create(bridge, "TALVENOR", initialProperties);
@@ -145,11 +145,14 @@ void AppDelegate::applicationWillEnterForeground(kit::Application& application)
 {
     application.setApplicationIconBadgeNumber(0);
     kit::LocalNotifications::shared()->cancelAll();
+    checkForBundleUpdate(false);
 }
 
 std::string AppDelegate::sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>&)
 {
-    return kit::BundleUpdater(shippedBundle_, appVersion_).currentBundle().string();
+    const auto bundle = bundleUpdater().currentBundle();
+    bundleChosen_ = true;
+    return bundle.string();
 }
 
 std::string AppDelegate::attachmentForException(const std::string& name, const std::string& reason)

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptBridgeDelegate.h"
+#include "platform/services/BundleUpdater.h"
 #include "platform/services/CrashReporterDelegate.h"
 #include "platform/services/push/PushService.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -19,8 +23,9 @@
 // lock every page obeys, puts up and takes down the splash picture on request, and passes page
 // requests on to the script layer; and its push handling (AppDelegatePush.cpp) registers with the push
 // service once the script layer gives the key, decides how notifications are presented in front and
-// hands every payload to the push script module. Main thread, except the splash handlers, which are
-// called on the posting command's queue and wait for the main queue.
+// hands every payload to the push script module; its bundle updates (AppDelegateUpdates.cpp) choose the
+// bundle each launch runs and look for a newer one once the lobby is drawn. Main thread, except the
+// splash handlers, which are called on the posting command's queue and wait for the main queue.
 class AppDelegate : public kit::ApplicationDelegate,
                     public kit::ScriptBridgeDelegate,
                     public kit::CrashReporterDelegate,
@@ -57,6 +62,13 @@ public:
     void didReceiveNotificationResponse(const kit::PushNotification& notification, std::function<void()> completion) override;
     void networkDidReceiveMessage(const kit::Notification& notification);
 
+    // Bundle updates: the updater of this app version, made on first use (after launching has read the
+    // app version); a check for a newer bundle, at most one an hour unless `now`.
+    kit::BundleUpdater& bundleUpdater();
+    // The version of the bundle this launch runs; empty before launching chose it. Any thread.
+    std::string runningBundleVersion() const;
+    void checkForBundleUpdate(bool now = true);
+
     // The three notification handlers.
     void addSplashImage();
     void closeSplashImage();
@@ -67,6 +79,8 @@ protected:
 
 private:
     void configureCrashReporter();
+    void watchBundleLaunch();
+    std::optional<kit::BundleUpdater::Source> updateSource() const;
 
     std::shared_ptr<kit::Window> window_;
     std::int64_t blockRotation_ = 0;
@@ -75,4 +89,7 @@ private:
     std::filesystem::path shippedBundle_;
     std::string appVersion_;
     std::vector<kit::NotificationCenter::ObserverToken> observers_;
+    std::unique_ptr<kit::BundleUpdater> bundleUpdater_;
+    std::atomic<bool> bundleChosen_{false};
+    std::optional<std::chrono::steady_clock::time_point> lastUpdateCheck_;
 };

@@ -18,11 +18,13 @@
 #include "app/Control.h"
 #include "app/Tour.h"
 #include "app/Trace.h"
+#include "common/AppDelegateAccess.h"
 #include "bridge/GameModel.h"
 #include "bridge/ReactNativeModule.h"
 #include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"
 #include "demo/DemoSite.h"
+#include "demo/DemoUpdate.h"
 #include "verify/CaptchaServer.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
@@ -372,10 +374,17 @@ int runRunCommand(int argc, char** argv)
     }
     // The shipped station's domain and captcha server are the embedded demo site, which must be serving
     // before launch.
-    const auto domain = kit::InfoDictionary::main().string("domainOwn");
-    if ((domain && domain.value() == "builtin") || captchaserver::usesDemoSite()) {
+    const auto& info = kit::InfoDictionary::main();
+    const auto domain = info.string("domainOwn");
+    const auto updates = info.string("TalvenorUpdateURL");
+    const bool updatesFromDemoSite = updates && updates.value() == "builtin";
+    if ((domain && domain.value() == "builtin") || captchaserver::usesDemoSite() || updatesFromDemoSite) {
         if (const auto started = DemoSite::shared().start(0); !started)
             kit::log::error("The demo site did not start, so the lobby's pages will not load: {}", started.error());
+        else if (updatesFromDemoSite)
+            DemoSite::shared().update().offer(options->bundle, info.string("TalvenorBundleVersion").ok()
+                                                                   ? info.string("TalvenorBundleVersion").value()
+                                                                   : "0");
     }
     // Game pages need the web engine, and the engine a display; without one the app still runs, and a
     // page that is opened shows its placeholder.
@@ -396,7 +405,13 @@ int runRunCommand(int argc, char** argv)
     if (options->automation)
         kit::WebEngine::shared().setAutomationPageSource([container = *options->automation] { return automationPage(container); });
     // Work the first screen does not need waits until it is drawn.
-    kit::MainQueue::async([] { whenFirstScreenIsDrawn([] { kit::WebEngine::shared().keepSparePage(); }); });
+    kit::MainQueue::async([] {
+        whenFirstScreenIsDrawn([] {
+            kit::WebEngine::shared().keepSparePage();
+            if (auto app = appDelegate())
+                app->checkForBundleUpdate();
+        });
+    });
     auto tourFailures = std::make_shared<int>(0);
     if (options->tour) {
         auto host = kit::gtk::installedHostWindow();

@@ -15,6 +15,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptEventEmitter.h"
+#include "platform/services/BundleUpdater.h"
 #include "platform/services/SplashScreen.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
@@ -125,4 +126,7 @@ void Trace::attach()
                                          {"lock", app ? kit::Value(app->blockRotation()) : kit::Value()}});
         });
     kit::SplashScreen::setObserver([self](bool shown) { self->record("splash", {{"shown", shown}}); });
+    kit::BundleUpdater::events().set([self](const kit::UpdateEvent& update) {
+        self->record("update", {{"event", update.event}, {"bundleVersion", update.bundleVersion}, {"why", update.why}});
+    });
 }

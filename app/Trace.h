@@ -14,9 +14,9 @@
 
 // `talvenor run --trace FILE`: one JSON object per line for what the app does that a person or a
 // test would want to follow — events to the script layer, notifications, console and log lines,
-// navigation, toasts, alerts, opened addresses, orientation and the splash — each with `t`, the
-// seconds since the trace began, and `type`. Each line also goes to the observer, if one is set (the
-// control interface's events). Any thread.
+// navigation, toasts, alerts, opened addresses, orientation, the splash and bundle updates — each
+// with `t`, the seconds since the trace began, and `type`. Each line also goes to the observer, if one
+// is set (the control interface's events). Any thread.
 class Trace : public std::enable_shared_from_this<Trace> {
 public:
     using Observer = std::function<void(const std::string& line)>;

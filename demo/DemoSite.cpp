@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "demo/DemoUpdate.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -29,6 +30,7 @@ struct DemoSite::State {
     kit::Unique<SoupServer, g_object_unref> server;
     std::string address;
     SlideCaptcha captcha;
+    DemoUpdate update;
 };
 
 namespace {
@@ -263,6 +265,11 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
     GUri* uri = soup_server_message_get_uri(message);
     const std::string target = g_uri_get_query(uri) ? rawPath + "?" + g_uri_get_query(uri) : rawPath;
 
+    if (rawPath.starts_with("/update/") && (method == "GET" || method == "HEAD")) {
+        const auto reply = state.update.answer(rawPath, fieldsOf(g_uri_get_query(uri)));
+        answer(message, static_cast<guint>(reply.status), reply.contentType, reply.body);
+        return;
+    }
     if (rawPath.starts_with("/demo/gt/")) {
         answerCaptcha(state.captcha, message, method, rawPath);
         return;
@@ -405,4 +412,9 @@ const fs::path& DemoSite::root() const
 SlideCaptcha& DemoSite::captcha()
 {
     return state_->captcha;
+}
+
+DemoUpdate& DemoSite::update()
+{
+    return state_->update;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Result.h"
 
+class DemoUpdate;
 class SlideCaptcha;
 
 // The embedded demo site: a small stand-in for the real site, so the app and its tests have game,
@@ -47,6 +48,8 @@ public:
     // check-slide and validate-slide (POST, form bodies), all answered with JSON (see SlideCaptcha).
     // The app's tour asks it where a puzzle's gap is.
     SlideCaptcha& captcha();
+    // The bundle update the site offers under /update/ (see DemoUpdate): nothing until offered.
+    DemoUpdate& update();
 
     struct State;
 

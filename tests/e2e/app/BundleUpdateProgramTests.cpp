@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/ProgramTest.h"
+#include "tests/e2e/support/ShellCommand.h"
+#include "tests/unit/support/LoopbackHttpServer.h"
+
+// The real program updating its bundle from a station's server on loopback, with a key and manifest
+// made by the station's own tools (`talvenor bundle keygen` and `sign`): the update runs from the next
+// launch, one that throws at start is rolled back and never taken again, and a program killed while
+// it downloads keeps the bundle it had.
+namespace {
+
+using kit::testing::HttpReply;
+using kit::testing::HttpRequest;
+using kit::testing::LoopbackHttpServer;
+using kit::testing::runShellCommand;
+using kit::testing::TemporaryDirectory;
+
+// Says which bundle runs and with which version the app told it, then hides the launch screen.
+std::string lobby(const std::string& name)
+{
+    std::string source = "NativeModules.TalvenorUpdates.bundleVersion().then((version) =>\n"
+                         "  console.info('running NAME as bundle ' + version));\n"
+                         "AppRegistry.registerComponent('TALVENOR', () => () => {\n"
+                         "  setTimeout(() => NativeModules.SplashScreen.hide(), 0);\n"
+                         "  return h(View, {}, h(Text, {}, 'NAME'));\n"
+                         "});\n";
+    for (auto at = source.find("NAME"); at != std::string::npos; at = source.find("NAME", at + name.size()))
+        source.replace(at, 4, name);
+    return source;
+}
+
+class BundleUpdates : public kit::testing::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        const auto keys = home / "keys";
+        const auto made = runShellCommand(std::string(TALVENOR_BINARY) + " bundle keygen " + keys.string());
+        ASSERT_EQ(made.status, 0) << made.output;
+        std::string publicKey = TemporaryDirectory::read(keys / "update.pub");
+        publicKey.pop_back();
+        infoEntries = "<key>TalvenorBundleVersion</key><string>1</string>"
+                      "<key>TalvenorUpdateURL</key><string>"
+            + server.url("/station")
+            + "</string>"
+              "<key>TalvenorUpdatePublicKey</key><string>"
+            + publicKey + "</string>";
+    }
+
+    // Publishes `source` as bundle `version` of app 9.9.9, signed by the station's tool.
+    void publish(const std::string& source, const std::string& version)
+    {
+        const auto file = home / "station" / ("lobby-" + version + ".js");
+        std::filesystem::create_directories(file.parent_path());
+        TemporaryDirectory::write(file, source);
+        const auto signedOutput = runShellCommand(
+            std::string(TALVENOR_BINARY) + " bundle sign --key " + (home / "keys/update.key").string()
+            + " --app-version 9.9.9 --bundle-version " + version + " " + file.string() + " 2>/dev/null");
+        ASSERT_EQ(signedOutput.status, 0) << signedOutput.output;
+        std::lock_guard lock(mutex);
+        manifest = signedOutput.output;
+        bundles["/station/lobby-" + version + ".js"] = source;
+    }
+
+    // The update events of this launch's trace: "event bundleVersion".
+    std::vector<std::string> updates() const
+    {
+        std::vector<std::string> events;
+        for (const auto& line : traced())
+            if (line.value("type", "") == "update")
+                events.push_back(line.value("event", "") + " " + line.value("bundleVersion", ""));
+        return events;
+    }
+    bool sawUpdate(const std::string& event) const
+    {
+        const auto all = updates();
+        return std::find(all.begin(), all.end(), event) != all.end();
+    }
+
+    std::mutex mutex;
+    std::string manifest;
+    std::map<std::string, std::string> bundles;
+    bool hangDownloads = false;
+    LoopbackHttpServer server{[this](const HttpRequest& request) {
+        std::lock_guard lock(mutex);
+        if (request.path.starts_with("/station/manifest.json?"))
+            return manifest.empty() ? HttpReply{404, {}, ""} : HttpReply{200, {}, manifest};
+        if (hangDownloads)
+            return HttpReply::hanging();
+        const auto bundle = bundles.find(request.path);
+        return bundle == bundles.end() ? HttpReply{404, {}, ""} : HttpReply{200, {}, bundle->second};
+    }};
+};
+
+TEST_F(BundleUpdates, ASignedUpdateIsInstalledAndRunsFromTheNextLaunch)
+{
+    publish(lobby("the update"), "3");
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("installed 3"); })) << ::testing::PrintToString(updates());
+    EXPECT_TRUE(saw("running the shipped lobby as bundle 1"));
+    ASSERT_EQ(stop(), 0);
+    EXPECT_EQ(server.requests().front().path, "/station/manifest.json?appVersion=9.9.9&station=e2e");
+
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return saw("running the update as bundle 3"); }));
+    ASSERT_TRUE(eventually([&] { return saw("passed its trial"); }));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("checked 3"); })) << "not newer than itself";
+    ASSERT_EQ(stop(), 0);
+}
+
+TEST_F(BundleUpdates, AnUpdateThatThrowsAtStartIsRolledBackAndNeverTakenAgain)
+{
+    publish("throw new Error('the update is broken');\n", "3");
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("installed 3"); })) << ::testing::PrintToString(updates());
+    ASSERT_EQ(stop(), 0);
+
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("rolled back 3"); })) << ::testing::PrintToString(updates());
+    EXPECT_TRUE(saw("the update is broken"));
+    ASSERT_EQ(stop(), 0);
+
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return saw("running the shipped lobby as bundle 1"); }));
+    ASSERT_TRUE(eventually([&] { return saw("refused after its trial launch failed"); }))
+        << ::testing::PrintToString(updates());
+    EXPECT_FALSE(sawUpdate("installed 3"));
+    ASSERT_EQ(stop(), 0);
+}
+
+TEST_F(BundleUpdates, AProgramKilledWhileItDownloadsKeepsItsBundleAndLeavesNothingBehind)
+{
+    publish(lobby("the update"), "3");
+    hangDownloads = true;
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return server.requests().size() >= 2; }));
+    ::kill(child, SIGKILL);
+    kit::testing::waitForProgram(child, std::chrono::seconds(60));
+    child = 0;
+    const auto updates = home / "data/talvenor/updates/9.9.9";
+    EXPECT_FALSE(std::filesystem::exists(updates / "3"));
+    EXPECT_FALSE(std::filesystem::exists(updates / "current.json"));
+
+    {
+        std::lock_guard lock(mutex);
+        hangDownloads = false;
+    }
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return saw("running the shipped lobby as bundle 1"); }));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("installed 3"); }));
+    ASSERT_EQ(stop(), 0);
+}
+
+}  // namespace
