@@ -372,8 +372,8 @@ int runRunCommand(int argc, char** argv)
         // the main loop that follows launching then ends at once, with one when it has drawn the lobby.
         kit::MainQueue::async(stopOnceReady);
     }
-    // The shipped station's domain and captcha server are the embedded demo site, which must be serving
-    // before launch.
+    // The shipped station's domain, captcha server and bundle updates are the embedded demo site, which
+    // must be serving before launch.
     const auto& info = kit::InfoDictionary::main();
     const auto domain = info.string("domainOwn");
     const auto updates = info.string("TalvenorUpdateURL");
@@ -381,10 +381,8 @@ int runRunCommand(int argc, char** argv)
     if ((domain && domain.value() == "builtin") || captchaserver::usesDemoSite() || updatesFromDemoSite) {
         if (const auto started = DemoSite::shared().start(0); !started)
             kit::log::error("The demo site did not start, so the lobby's pages will not load: {}", started.error());
-        else if (updatesFromDemoSite)
-            DemoSite::shared().update().offer(options->bundle, info.string("TalvenorBundleVersion").ok()
-                                                                   ? info.string("TalvenorBundleVersion").value()
-                                                                   : "0");
+        else if (const auto shippedVersion = info.string("TalvenorBundleVersion"); updatesFromDemoSite)
+            DemoSite::shared().update().offer(options->bundle, shippedVersion ? shippedVersion.value() : "0");
     }
     // Game pages need the web engine, and the engine a display; without one the app still runs, and a
     // page that is opened shows its placeholder.
