@@ -76,21 +76,20 @@ BundleUpdater::State::Launch BundleUpdater::State::settleLaunch()
         return shipped;
     }
     Pointer pointer = store->read();
-    if (pointer.current && pointer.trial == Trial::running) {
-        rollBack(pointer, "the app stopped before the bundle drew its first screen at its trial launch");
-        pointer = store->read();
-    }
+    if (pointer.current && pointer.trial == Trial::running)
+        pointer = rollBack(pointer, "the app stopped before the bundle drew its first screen at its trial launch");
     if (pointer.current) {
         if (const auto intact = store->check(*pointer.current); !intact) {
+            const std::string damaged = pointer.current->bundleVersion;
             const std::string why = intact.error();
-            log::error("Bundle updates: the installed bundle {} is damaged: {}", pointer.current->bundleVersion, why);
+            log::error("Bundle updates: the installed bundle {} is damaged: {}", damaged, why);
             // Damage is not the bundle's fault: it is not refused, and may be installed again.
             pointer.current = pointer.previous && store->check(*pointer.previous) ? pointer.previous : std::nullopt;
             pointer.previous.reset();
             pointer.trial = Trial::proven;
             if (const auto written = store->write(pointer); !written)
                 log::error("Bundle updates: {}", written.error());
-            tell("rolled back", installedOrShippedVersion(pointer), why);
+            tell("rolled back", damaged, why);
         }
     }
     if (!pointer.current) {
@@ -119,7 +118,7 @@ BundleUpdater::State::Launch BundleUpdater::State::settleLaunch()
     return launch;
 }
 
-void BundleUpdater::State::rollBack(Pointer pointer, const std::string& why)
+Pointer BundleUpdater::State::rollBack(Pointer pointer, const std::string& why)
 {
     const std::string failed = pointer.current->bundleVersion;
     pointer.refused.push_back(failed);
@@ -127,13 +126,15 @@ void BundleUpdater::State::rollBack(Pointer pointer, const std::string& why)
     pointer.previous.reset();
     pointer.trial = Trial::proven;
     const std::string back = installedOrShippedVersion(pointer);
+    // Unwritten, the rollback still holds for this launch, and the next one tries again.
     if (const auto written = store->write(pointer); !written) {
-        log::error("Bundle updates: cannot roll bundle {} back: {}", failed, written.error());
-        return;
+        log::error("Bundle updates: cannot record the rollback of bundle {}: {}", failed, written.error());
+        return pointer;
     }
     store->removeUnnamed(pointer);
     log::error("Bundle updates: bundle {} is rolled back to {} and refused from now on: {}", failed, back, why);
     tell("rolled back", failed, why);
+    return pointer;
 }
 
 void BundleUpdater::launchDrew()

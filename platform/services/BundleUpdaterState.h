@@ -38,7 +38,8 @@ struct BundleUpdater::State : std::enable_shared_from_this<BundleUpdater::State>
 
     // Under the mutex.
     Launch settleLaunch();
-    void rollBack(update::Pointer pointer, const std::string& why);
+    // Back to the previous bundle, refusing the current one; answers the pointer that results.
+    update::Pointer rollBack(update::Pointer pointer, const std::string& why);
     std::string installedOrShippedVersion(const update::Pointer& pointer) const
     {
         return pointer.current ? pointer.current->bundleVersion : shippedBundleVersion;
