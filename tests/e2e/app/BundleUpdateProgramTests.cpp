@@ -137,6 +137,28 @@ TEST_F(BundleUpdates, AnUpdateThatThrowsAtStartIsRolledBackAndNeverTakenAgain)
     ASSERT_EQ(stop(), 0);
 }
 
+TEST_F(BundleUpdates, AnUpdateWhoseTrialLaunchDiesBeforeItDrawsIsRolledBackAtTheNextLaunch)
+{
+    // It never takes the launch screen down, so its trial never ends while it runs.
+    publish("console.info('the update runs');\nAppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n",
+            "3");
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("installed 3"); })) << ::testing::PrintToString(updates());
+    ASSERT_EQ(stop(), 0);
+
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return saw("the update runs"); }));
+    ::kill(child, SIGKILL);
+    kit::testing::waitForProgram(child, std::chrono::seconds(60));
+    child = 0;
+
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return saw("running the shipped lobby as bundle 1"); }));
+    EXPECT_TRUE(sawUpdate("rolled back 3")) << ::testing::PrintToString(updates());
+    EXPECT_TRUE(saw("the app stopped before the bundle drew its first screen"));
+    ASSERT_EQ(stop(), 0);
+}
+
 TEST_F(BundleUpdates, AProgramKilledWhileItDownloadsKeepsItsBundleAndLeavesNothingBehind)
 {
     publish(lobby("the update"), "3");
