@@ -144,8 +144,11 @@ std::vector<Tour::Step> Tour::steps()
 {
     auto none = [] { return true; };
     return {
-        // The launch screen is up only while the bundle starts: its picture is taken at once.
-        {"launch", none, [this] { return kit::SplashScreen::isShowing() && host_->isPresented(); }, 0},
+        // The launch screen is up only while the bundle starts: its picture is taken at once. A bundle
+        // that hid it before the window was shown (a busy machine) leaves none to take: the picture
+        // then shows the lobby that followed.
+        {"launch", none,
+         [this] { return host_->isPresented() && (kit::SplashScreen::isShowing() || lobbyShown()); }, 0},
         {"lobby", none, lobbyShown},
         {"game-page", [this] { return tapTitle("打开游戏"); }, pageLoaded},
         {"floating-panel", [this] { return tapFloatingButton(); },
