@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/FileContents.h"
 #include "platform/services/BundleSignature.h"
 
 namespace {
@@ -48,12 +47,10 @@ bool writeNewFile(const std::filesystem::path& file, const std::string& text, mo
 
 std::optional<std::string> readFile(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    auto contents = kit::contentsOfFile(file);
+    if (!contents)
         std::fprintf(stderr, "talvenor bundle: cannot read %s\n", file.c_str());
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return contents;
 }
 
 std::string trimmed(std::string text)

@@ -4,14 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "app/ServeCommand.h"
 #include "demo/PushDistributor.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
@@ -47,17 +46,6 @@ std::string appIdFromInfo()
 {
     const auto identifier = kit::InfoDictionary::main().string("CFBundleIdentifier");
     return identifier && !identifier.value().empty() ? identifier.value() : defaultAppId;
-}
-
-std::optional<std::string> contentsOf(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return contents;
 }
 
 // The endpoint the distributor on the session bus holds for the app, or why there is none.
@@ -168,7 +156,7 @@ int runPushCommand(int argc, char** argv)
         return 2;
     }
 
-    auto body = contentsOf(*file);
+    auto body = kit::contentsOfFile(*file);
     if (!body) {
         std::fprintf(stderr, "talvenor push: cannot read %s\n", file->c_str());
         return 1;

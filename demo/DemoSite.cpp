@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -15,6 +13,7 @@
 
 #include "demo/DemoUpdate.h"
 #include "demo/SlideCaptcha.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -146,17 +145,6 @@ Lookup lookUp(const fs::path& canonicalRoot, std::string_view rawPath)
         current = std::move(*decoded);
     }
     return {Found::missing, {}};
-}
-
-std::optional<std::string> contentsOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return contents;
 }
 
 std::string headerValue(SoupMessageHeaders* headers, const char* name)
@@ -303,7 +291,7 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
         break;
     }
 
-    auto contents = contentsOf(lookup.file);
+    auto contents = kit::contentsOfFile(lookup.file);
     if (!contents) {
         kit::log::error("demo site: cannot read {}; answered 500", lookup.file.string());
         answerText(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, "Cannot read the page");

@@ -1,8 +1,6 @@
 #include "demo/DemoUpdate.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/BundleSignature.h"
 
@@ -33,13 +31,12 @@ DemoUpdate::DemoUpdate()
 
 void DemoUpdate::offer(const std::filesystem::path& bundle, const std::string& currentVersion)
 {
-    std::ifstream in(bundle, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
+    auto bytes = kit::contentsOfFile(bundle);
+    if (!bytes) {
         kit::log::error("demo site: cannot read {} to offer it as an update", bundle.string());
         return;
     }
-    offered_ = Offer{nextVersion(currentVersion), std::move(bytes)};
+    offered_ = Offer{nextVersion(currentVersion), std::move(*bytes)};
     kit::log::info("demo site: offers {} as bundle version {} under /update/", bundle.string(),
                    offered_->bundleVersion);
 }

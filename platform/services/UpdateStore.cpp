@@ -1,13 +1,12 @@
 #include "platform/services/UpdateStore.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/BundleSignature.h"
@@ -65,17 +64,6 @@ Result<std::optional<InstalledBundle>> bundleFrom(const Value& entry)
     return std::optional<InstalledBundle>(InstalledBundle{version->get<std::string>(), digest->get<std::string>()});
 }
 
-std::optional<std::string> readWhole(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
 }  // namespace
 
 bool Pointer::refuses(std::string_view bundleVersion) const
@@ -94,7 +82,7 @@ Pointer UpdateStore::read() const
     std::error_code error;
     if (!fs::exists(pointerFile(), error))
         return {};
-    const auto text = readWhole(pointerFile());
+    const auto text = contentsOfFile(pointerFile());
     const Value parsed = text ? Value::parse(*text, nullptr, false) : Value();
     if (!parsed.is_object()) {
         log::error("Bundle updates: the current pointer {} cannot be read or is not JSON; using the shipped bundle",
@@ -132,7 +120,7 @@ Status UpdateStore::write(const Pointer& pointer) const
 Status UpdateStore::check(const InstalledBundle& bundle) const
 {
     const auto file = bundleFile(bundle.bundleVersion);
-    const auto bytes = readWhole(file);
+    const auto bytes = contentsOfFile(file);
     if (!bytes)
         return Status::failure(fmt::format("{} cannot be read", file.string()));
     if (sha256Hex(*bytes) != bundle.sha256)
