@@ -103,8 +103,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
         {"stationCode", stationCode}, {"domainOwn", domainOwn}, {"phoneId", phoneId}, {"appVersion", appVersion_}};
     watchBundleLaunch();
 
-    auto bridge = kit::ScriptBridge::create(weak, launchOptions_);
-    auto rootView = kit::ScriptRootView::create(bridge, "TALVENOR", initialProperties);
+    bridge_ = kit::ScriptBridge::create(weak, launchOptions_);
+    auto rootView = kit::ScriptRootView::create(bridge_, "TALVENOR", initialProperties);
     rootView->setBackgroundColor(kit::Color{1, 1, 1, 1});
     NativeCallReact::shareInstace()->setBridge(rootView->bridge());
 
@@ -146,6 +146,13 @@ void AppDelegate::applicationWillEnterForeground(kit::Application& application)
     application.setApplicationIconBadgeNumber(0);
     kit::LocalNotifications::shared()->cancelAll();
     checkForBundleUpdate(false);
+}
+
+void AppDelegate::applicationWillTerminate(kit::Application&)
+{
+    if (bridge_)
+        bridge_->invalidate();
+    kit::CrashReporter::stop();
 }
 
 std::string AppDelegate::sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>&)

@@ -52,6 +52,8 @@ public:
     unsigned long supportedInterfaceOrientationsForWindow(kit::Application& application,
                                                           const std::shared_ptr<kit::Window>& window) override;
     void applicationWillEnterForeground(kit::Application& application) override;
+    // Stops what runs beside the main thread: the script thread and its commands, the watchdog.
+    void applicationWillTerminate(kit::Application& application) override;
     std::string sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>& bridge) override;
     std::string attachmentForException(const std::string& name, const std::string& reason) override;
 
@@ -86,6 +88,7 @@ private:
     std::int64_t blockRotation_ = 0;
     kit::Value launchOptions_ = kit::Value::object();
     std::shared_ptr<kit::ImageView> splashImageView_;
+    std::shared_ptr<kit::ScriptBridge> bridge_;
     std::filesystem::path shippedBundle_;
     std::string appVersion_;
     std::vector<kit::NotificationCenter::ObserverToken> observers_;

@@ -3,7 +3,6 @@
 #include <glib-unix.h>
 
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +26,11 @@
 #include "demo/DemoUpdate.h"
 #include "verify/CaptchaServer.h"
 #include "platform/foundation/InfoDictionary.h"
+#include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/URLSession.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/gtk/SessionApplication.h"
@@ -45,9 +46,6 @@
 #include "platform/web/WebEngine.h"
 
 namespace {
-
-// How often a run that stops when ready looks at the window.
-constexpr double readyPollSeconds = 0.002;
 
 struct RunOptions {
     std::filesystem::path bundle;
@@ -209,35 +207,16 @@ void stopTheApp()
 }
 
 // Calls `ready` once the launch screen is gone and the window, when one is shown, has drawn what came
-// after it.
+// after it. Both are states, so a launch that is quicker than whoever asks still counts.
 void whenFirstScreenIsDrawn(std::function<void()> ready)
 {
-    auto host = kit::gtk::installedHostWindow();
-    const bool shown = host && host->isPresented();
-    auto framesBefore = std::make_shared<std::optional<std::uint64_t>>();
-    auto timer = std::make_shared<kit::Timer>();
-    *timer = kit::MainQueue::every(readyPollSeconds, [host, shown, framesBefore, timer, ready = std::move(ready)] {
-        if (!*framesBefore) {
-            if (kit::SplashScreen::isShowing())
-                return;
-            *framesBefore = shown ? host->framesDrawn() : 0;
-        }
-        if (!shown || host->framesDrawn() > **framesBefore) {
-            timer->cancel();
+    kit::SplashScreen::whenGone([ready = std::move(ready)] {
+        auto host = kit::gtk::installedHostWindow();
+        if (host && host->isPresented())
+            host->afterNextFrame(ready);
+        else
             ready();
-        }
     });
-}
-
-// Stops the app once its first screen is drawn; without a window, as soon as launching is over.
-void stopOnceReady()
-{
-    auto host = kit::gtk::installedHostWindow();
-    if (!host || !host->isPresented()) {
-        kit::Application::shared().terminate();
-        return;
-    }
-    whenFirstScreenIsDrawn([] { kit::Application::shared().terminate(); });
 }
 
 // The app on the session bus under its id (Info.plist CFBundleIdentifier), with its pushes and
@@ -325,9 +304,17 @@ std::unique_ptr<Control> exportControl(kit::gtk::SessionApplication* session, st
     return Control::exportOn(session->bus(), appId.value(), kit::gtk::installedHostWindow(), std::move(trace));
 }
 
-}  // namespace
+// Nothing of ours may still run when exit() destroys what is static (the log among it): transfers in
+// flight end and their completions run now, background work finishes, the demo site stops. The app's
+// delegate has already stopped the script thread and the watchdog as the main loop ended.
+void finishBackgroundWork()
+{
+    kit::MainQueue::runUntilDone([] { kit::URLSession::shared()->invalidateAndCancel(); });
+    kit::GlobalQueue::finish();
+    DemoSite::shared().stop();
+}
 
-int runRunCommand(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const auto options = parse(argc, argv);
     if (!options)
@@ -367,11 +354,8 @@ int runRunCommand(int argc, char** argv)
             stopTheApp();
             return G_SOURCE_CONTINUE;
         }, nullptr);
-    if (options->exitWhenReady) {
-        // Runs inside launching, while the launch screen keeps the main loop going; without a window
-        // the main loop that follows launching then ends at once, with one when it has drawn the lobby.
-        kit::MainQueue::async(stopOnceReady);
-    }
+    if (options->exitWhenReady)
+        whenFirstScreenIsDrawn([] { kit::Application::shared().terminate(); });
     // The shipped station's domain, captcha server and bundle updates are the embedded demo site, which
     // must be serving before launch.
     const auto& info = kit::InfoDictionary::main();
@@ -403,12 +387,10 @@ int runRunCommand(int argc, char** argv)
     if (options->automation)
         kit::WebEngine::shared().setAutomationPageSource([container = *options->automation] { return automationPage(container); });
     // Work the first screen does not need waits until it is drawn.
-    kit::MainQueue::async([] {
-        whenFirstScreenIsDrawn([] {
-            kit::WebEngine::shared().keepSparePage();
-            if (auto app = appDelegate())
-                app->checkForBundleUpdate();
-        });
+    whenFirstScreenIsDrawn([] {
+        kit::WebEngine::shared().keepSparePage();
+        if (auto app = appDelegate())
+            app->checkForBundleUpdate();
     });
     auto tourFailures = std::make_shared<int>(0);
     if (options->tour) {
@@ -439,4 +421,13 @@ int runRunCommand(int argc, char** argv)
     if (options->screenshot)
         takeScreenshot(*options->screenshot);
     return status != 0 ? status : (*tourFailures > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int runRunCommand(int argc, char** argv)
+{
+    const int status = run(argc, argv);
+    finishBackgroundWork();
+    return status;
 }

@@ -22,10 +22,12 @@ public:
     }
 
     // Runs what is queued, then lets the workers go.
-    ~WorkerPool()
+    void finish()
     {
         {
             std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
             stopping_ = true;
         }
         wake_.notify_all();
@@ -36,7 +38,12 @@ public:
     void add(Task task)
     {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (stopping_) {
+                lock.unlock();
+                task();
+                return;
+            }
             tasks_.push_back(std::move(task));
         }
         wake_.notify_one();
@@ -67,12 +74,23 @@ private:
     std::vector<std::thread> workers_;
 };
 
+WorkerPool& pool()
+{
+    // Never destroyed: the workers are stopped by finish(), not by a static destructor at exit.
+    static auto* const pool = new WorkerPool;
+    return *pool;
+}
+
 }  // namespace
 
 void GlobalQueue::async(Task task)
 {
-    static WorkerPool pool;
-    pool.add(std::move(task));
+    pool().add(std::move(task));
+}
+
+void GlobalQueue::finish()
+{
+    pool().finish();
 }
 
 }  // namespace kit

@@ -8,6 +8,9 @@ namespace kit {
 class GlobalQueue {
 public:
     static void async(Task task);
+    // At the process's end, before anything static is destroyed: runs what is queued, then stops the
+    // workers and waits for them. A task queued afterwards runs at once on the caller's thread.
+    static void finish();
 };
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 #include "platform/foundation/MainQueue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,18 @@ Timer MainQueue::every(double seconds, Task task)
 bool MainQueue::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
     return currentBackend()->runUntil(done, timeoutSeconds);
+}
+
+void MainQueue::runUntilDone(const Task& work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        async([] {});
+    });
+    runUntil([&] { return done.load(); });
+    worker.join();
 }
 
 bool MainQueue::isMainThread()

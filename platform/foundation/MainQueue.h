@@ -29,6 +29,9 @@ public:
     // Main thread; runs a nested loop until done() holds (true) or the time-out passes (false).
     // done() is checked after each dispatch, so work on other threads reports back through async().
     static bool runUntil(const std::function<bool()>& done, double timeoutSeconds = forever);
+    // Main thread; runs `work` on a thread of its own and keeps the main loop serving until it has
+    // returned, so work that waits for the main queue (stopping a thread whose tasks do) cannot hang.
+    static void runUntilDone(const Task& work);
 
     static bool isMainThread();
     // Seconds on the main loop's clock (the manual clock in tests).

@@ -31,6 +31,11 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, URL
     return engine_->makeTask(std::move(request), std::move(completion));
 }
 
+void URLSession::invalidateAndCancel()
+{
+    engine_->invalidateAndCancel();
+}
+
 const URLSessionConfiguration& URLSession::configuration() const
 {
     return engine_->configuration();

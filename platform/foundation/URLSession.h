@@ -37,6 +37,11 @@ public:
     // The task starts suspended; resume() sends it.
     std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, URLSessionDataTaskCompletion completion);
 
+    // Cancels every unfinished task (each completion still runs once), stops the session's thread and
+    // waits for the completions already queued; tasks made later complete at once as cancelled. The
+    // shared session is ended this way at the process's end. Not on a thread its completions wait for.
+    void invalidateAndCancel();
+
     const URLSessionConfiguration& configuration() const;
     // The value of the kept cookie of that name (the latest set, any domain and path); none when the
     // session keeps no cookies or has none of that name.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkPointerEvents.h"
@@ -65,6 +67,8 @@ struct GtkHostWindow::State {
     gint64 paintStarted = 0;
     std::uint64_t framesAtPaintStart = 0;
     double drawingSeconds = 0;
+    // Who waits for a frame, with the frame count when they asked.
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> waitingForFrame;
     GtkHostWindow* owner = nullptr;
     // The next frame's tick, while one is asked for.
     guint tick = 0;
@@ -159,6 +163,16 @@ struct GtkHostWindow::State {
         }, this, nullptr);
     }
 
+    // Those who asked before the frame just painted was drawn are told, outside the frame clock's paint.
+    void tellFrameDrawn()
+    {
+        auto waiting = std::stable_partition(waitingForFrame.begin(), waitingForFrame.end(),
+                                             [this](const auto& entry) { return entry.first >= frames; });
+        for (auto entry = waiting; entry != waitingForFrame.end(); ++entry)
+            MainQueue::async(std::move(entry->second));
+        waitingForFrame.erase(waiting, waitingForFrame.end());
+    }
+
     void minimizedChanged(bool nowMinimized)
     {
         if (nowMinimized == minimized)
@@ -210,6 +224,7 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
             auto* state = static_cast<State*>(data);
             if (state->frames != state->framesAtPaintStart && state->paintStarted)
                 state->drawingSeconds += static_cast<double>(g_get_monotonic_time() - state->paintStarted) / G_USEC_PER_SEC;
+            state->tellFrameDrawn();
         }), data);
     }), &state);
 
@@ -377,6 +392,12 @@ std::uint64_t GtkHostWindow::framesDrawn() const
 double GtkHostWindow::drawingSeconds() const
 {
     return state_->drawingSeconds;
+}
+
+void GtkHostWindow::afterNextFrame(std::function<void()> drawn)
+{
+    state_->waitingForFrame.emplace_back(state_->frames, std::move(drawn));
+    state_->scheduleFrame();
 }
 
 Status GtkHostWindow::writePNG(const std::filesystem::path& file, double scale)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ public:
     // start of painting to the end of it (laying out, drawing kit's layers and the pages, rendering).
     std::uint64_t framesDrawn() const;
     double drawingSeconds() const;
+    // Asks for a frame and calls `drawn` on the main queue once a frame begun after this call has been
+    // painted, so it shows every change made before the call. Needs the window shown.
+    void afterNextFrame(std::function<void()> drawn);
     // The whole window as the user sees it (kit's layers, the pages, the status bar) as PNG, at
     // `scale` pixels per point. Needs the window shown.
     Status writePNG(const std::filesystem::path& file, double scale);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/script/ScriptCall.h"
 #include "platform/script/ScriptEngine.h"
@@ -98,6 +99,17 @@ ScriptBridge::~ScriptBridge()
     // thread, which must not wait for it in turn.
     if (moduleQueue_)
         std::thread([queue = std::move(moduleQueue_)] {}).detach();
+}
+
+void ScriptBridge::invalidate()
+{
+    MainQueue::runUntilDone([this] {
+        if (thread_)
+            thread_->stop([engine = engine_] { engine->shutdown(); });
+        // The script thread made the last commands; once they have run, the module queue is idle.
+        if (moduleQueue_)
+            moduleQueue_->sync([] {});
+    });
 }
 
 void ScriptBridge::setUpModules()

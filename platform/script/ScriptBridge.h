@@ -40,6 +40,11 @@ public:
     ScriptBridge(const ScriptBridge&) = delete;
     ScriptBridge& operator=(const ScriptBridge&) = delete;
 
+    // Main thread, at the app's end: stops the script thread (after the tasks already posted there)
+    // and waits, the main loop serving meanwhile, for the commands already queued for modules.
+    // Events, promises and commands that come later are dropped.
+    void invalidate();
+
     const Value& launchOptions() const { return launchOptions_; }
     // Where the delegate said the bundle is.
     const std::string& bundleURL() const { return bundleURL_; }

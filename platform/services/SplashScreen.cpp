@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -14,6 +15,23 @@ namespace {
 
 std::atomic<bool> hideRequested{false};
 std::atomic<bool> showing{false};
+
+// Main thread only: whether show() has finished, and who waits for it to.
+bool gone = false;
+std::vector<std::function<void()>>& waitingForGone()
+{
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
+}
+
+void nowGone()
+{
+    gone = true;
+    auto waiting = std::move(waitingForGone());
+    waitingForGone().clear();
+    for (auto& done : waiting)
+        done();
+}
 
 std::mutex observerMutex;
 SplashScreen::Observer& currentObserver()
@@ -46,13 +64,16 @@ void SplashScreen::show()
         return;
     }
     // A hide that came first answers this show.
+    gone = false;
     if (hideRequested.exchange(false)) {
         log::info("SplashScreen: hidden before it was shown; not shown");
+        nowGone();
         return;
     }
     auto window = Window::keyWindow();
     if (!window) {
         log::error("SplashScreen: no key window to show the launch screen on; not shown");
+        nowGone();
         return;
     }
 
@@ -73,6 +94,7 @@ void SplashScreen::show()
     showing.store(false);
     log::info("SplashScreen: launch screen hidden");
     tellObserver(false);
+    nowGone();
 }
 
 void SplashScreen::hide()
@@ -85,6 +107,18 @@ void SplashScreen::hide()
 bool SplashScreen::isShowing()
 {
     return showing.load();
+}
+
+void SplashScreen::whenGone(std::function<void()> done)
+{
+    if (!MainQueue::isMainThread()) {
+        log::error("SplashScreen: whenGone() called off the main thread; ignored");
+        return;
+    }
+    if (gone)
+        done();
+    else
+        waitingForGone().push_back(std::move(done));
 }
 
 void SplashScreen::setObserver(Observer observer)

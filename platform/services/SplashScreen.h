@@ -16,6 +16,10 @@ public:
     // Any thread. Lets show() return; a hide() before show() makes the next show() return at once.
     static void hide();
     static bool isShowing();
+    // Main thread. Calls `done` on the main thread once launching's launch screen has come down (or
+    // show() found nothing to show it on), right after the picture is taken away; at once when that
+    // has already happened.
+    static void whenGone(std::function<void()> done);
 
     // Told true when the picture goes up and false when it comes down, on the main thread. An empty
     // observer stops observing.

@@ -264,6 +264,7 @@ int ApplicationMain(int, char**, const std::string& delegateClassName, const Val
     delegate->applicationDidBecomeActive(application);
     MainQueue::runUntil([&application] { return application.terminating_.load(); });
     application.terminating_ = false;
+    delegate->applicationWillTerminate(application);
     return 0;
 }
 

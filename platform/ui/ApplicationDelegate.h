@@ -32,6 +32,8 @@ public:
     virtual void applicationDidEnterBackground(Application&) {}
     virtual void applicationWillEnterForeground(Application&) {}
     virtual void applicationDidBecomeActive(Application&) {}
+    // Once, from ApplicationMain, when the main loop has ended: the app stops its background work.
+    virtual void applicationWillTerminate(Application&) {}
     // The push service gave the app its device token (for UnifiedPush, the endpoint its server posts to).
     virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::string& /*deviceToken*/) {}
 };

@@ -52,6 +52,13 @@ TEST(MainQueueOnGLib, AsyncTasksRunInPostingOrderAlsoAcrossANestedLoop)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST(MainQueueOnGLib, RunUntilDoneServesTheMainQueueWhileItsWorkWaitsForIt)
+{
+    bool ranOnMain = false;
+    MainQueue::runUntilDone([&] { MainQueue::sync([&] { ranOnMain = MainQueue::isMainThread(); }); });
+    EXPECT_TRUE(ranOnMain);
+}
+
 TEST(MainQueueOnGLib, RunUntilGivesUpAfterItsTimeOut)
 {
     const double start = MainQueue::now();

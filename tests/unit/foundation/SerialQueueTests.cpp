@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/GlobalQueue.h"
@@ -56,4 +58,25 @@ TEST(GlobalQueue, RunsWorkOffTheMainThread)
         });
     EXPECT_TRUE(kit::MainQueue::runUntil([&] { return finished == 8; }, 5));
     EXPECT_EQ(offMain, 8);
+}
+
+TEST(GlobalQueue, FinishingRunsWhatIsQueuedAndLaterWorkRunsOnTheCaller)
+{
+    // Finishing is for good, so it happens in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            for (int i = 0; i < 20; ++i)
+                kit::GlobalQueue::async([&] {
+                    std::this_thread::yield();
+                    ++ran;
+                });
+            kit::GlobalQueue::finish();
+            const bool allRan = ran == 20;
+            bool onCaller = false;
+            kit::GlobalQueue::async([&] { onCaller = kit::MainQueue::isMainThread(); });
+            std::exit(allRan && onCaller ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,27 @@ TEST_F(SplashScreenFixture, AHideBeforeShowMakesShowReturnAtOnceWithoutAPicture)
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(window->subviews().size(), 1u);
     EXPECT_FALSE(SplashScreen::isShowing());
+}
+
+TEST_F(SplashScreenFixture, WhoWaitsForItToGoIsToldOnceWithThePictureAlreadyAwayOrAtOnceWhenItIsGone)
+{
+    std::vector<std::string> told;
+    whileShown = [&] {
+        SplashScreen::whenGone([&] { told.push_back(window->subviews().back() == content ? "while up, away" : "while up, up"); });
+        MainQueue::async([&] {
+            told.push_back("hiding");
+            SplashScreen::hide();
+        });
+    };
+    SplashScreen::show();
+    SplashScreen::whenGone([&] { told.push_back("after"); });
+    EXPECT_EQ(told, (std::vector<std::string>{"hiding", "while up, away", "after"}));
+
+    // A hide that came before the launch screen ends it as well.
+    SplashScreen::hide();
+    SplashScreen::show();
+    SplashScreen::whenGone([&] { told.push_back("hidden first"); });
+    EXPECT_EQ(told.size(), 4u);
 }
 
 TEST(SplashScreen, WithoutAKeyWindowShowReturnsAtOnce)
