@@ -457,12 +457,8 @@ void URLSessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task)
         // libcurl sends "Name;" as a field with an empty value; "Name:" would remove the field.
         appendHeader(value.empty() ? name + ";" : name + ": " + value);
     }
-    if (request.cachePolicy == NSURLRequestReloadIgnoringLocalCacheData) {
-        if (!request.valueForHTTPHeaderField("Cache-Control"))
-            appendHeader("Cache-Control: no-cache");
-        if (!request.valueForHTTPHeaderField("Pragma"))
-            appendHeader("Pragma: no-cache");
-    }
+    // The session keeps no cache of its own, so a request that ignores local caches needs nothing more;
+    // it goes out with its own header set.
     // Bodies go straight out, without waiting for a "100 Continue" that some servers never send.
     if (!request.valueForHTTPHeaderField("Expect"))
         appendHeader("Expect:");

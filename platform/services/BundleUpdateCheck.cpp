@@ -57,6 +57,9 @@ void BundleUpdater::State::askForManifest(const Source& source, std::function<vo
     request.timeoutInterval = requestTimeout;
     request.maximumBodyBytes = mostManifestBytes;
     request.cachePolicy = NSURLRequestReloadIgnoringLocalCacheData;
+    // Caches on the way must not answer with an older manifest either.
+    request.setValue("no-cache", "Cache-Control");
+    request.setValue("no-cache", "Pragma");
     auto self = shared_from_this();
     URLSession::shared()
         ->dataTask(std::move(request),

@@ -149,7 +149,7 @@ TEST(URLRequest, HeaderNamesCompareCaseInsensitivelyAndKeepTheirFirstPlaceAndSpe
     EXPECT_EQ(request.timeoutInterval, 60);
 }
 
-TEST_F(URLSessionTest, GetDeliversBodyAndResponseHeadersAndReloadAsksForNoCachedCopy)
+TEST_F(URLSessionTest, GetDeliversBodyAndResponseHeadersAndReloadAddsNoHeaderOfItsOwn)
 {
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply{200, {{"X-Game-Id", "7"}}, "hello 彩票"}; });
     URLRequest request = requestFor(server.url("/hello?id=1"));
@@ -167,8 +167,9 @@ TEST_F(URLSessionTest, GetDeliversBodyAndResponseHeadersAndReloadAsksForNoCached
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].path, "/hello?id=1");
-    EXPECT_EQ(seen[0].header("Cache-Control"), "no-cache");
-    EXPECT_EQ(seen[0].header("Pragma"), "no-cache");
+    EXPECT_FALSE(seen[0].header("Cache-Control"));
+    EXPECT_FALSE(seen[0].header("Pragma"));
+    EXPECT_FALSE(seen[0].header("Expect"));
 }
 
 TEST_F(URLSessionTest, PostSendsItsBytesAndHeadersButNeverAHeaderThatWouldSplitTheRequestNorLogsSecrets)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/URLSession.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
@@ -128,6 +130,12 @@ TEST(DemoAyncTaskTest, TheValidationPassesOnlyOnA200WhoseStatusIsExactlySuccess)
         EXPECT_EQ(seen->method, "POST");
         EXPECT_EQ(seen->body, "challenge=C&validate=V%26x%3D1");
         EXPECT_EQ(seen->header("Content-Type"), "application/x-www-form-urlencoded;charset=UTF-8");
+        // The one header of the request; the rest is what HTTP and the transport always send.
+        std::vector<std::string> names;
+        for (const auto& field : seen->headers)
+            names.push_back(field.first);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Accept", "Accept-Encoding", "Content-Length", "Content-Type", "Host"}));
     }
 }
 
