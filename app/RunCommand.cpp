@@ -309,8 +309,11 @@ std::unique_ptr<Control> exportControl(kit::gtk::SessionApplication* session, st
 // delegate has already stopped the script thread and the watchdog as the main loop ended.
 void finishBackgroundWork()
 {
-    kit::MainQueue::runUntilDone([] { kit::URLSession::shared()->invalidateAndCancel(); });
-    kit::GlobalQueue::finish();
+    // What ends may still wait for the main queue, so it keeps serving meanwhile.
+    kit::MainQueue::runUntilDone([] {
+        kit::URLSession::shared()->invalidateAndCancel();
+        kit::GlobalQueue::finish();
+    });
     DemoSite::shared().stop();
 }
 

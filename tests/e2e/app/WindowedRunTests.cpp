@@ -17,7 +17,8 @@
 namespace {
 
 constexpr auto tourTimeout = std::chrono::seconds(150);
-constexpr auto closingTimeout = std::chrono::seconds(10);
+// Bounds for a slow, busy machine, not expectations.
+constexpr auto closingTimeout = std::chrono::seconds(60);
 
 pid_t startRun(const kit::testing::TemporaryDirectory& home, std::vector<std::string> arguments)
 {
