@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Log.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/layout/ConstraintMaker.h"
@@ -98,7 +100,11 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
     stack_.push_back(controller);
     if (popGesture_)
         popGesture_->setEnabled(true);
-    transition(from, controller, animated, true, [controller, self] { controller->didMoveToParentViewController(self); });
+    transition(from, controller, animated, true, [controller, self] {
+        // Popped again before its slide ended: it has left instead.
+        if (std::find(self->stack_.begin(), self->stack_.end(), controller) != self->stack_.end())
+            controller->didMoveToParentViewController(self);
+    });
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated)
@@ -164,8 +170,12 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     fillContainer(toView);
     toView->layoutIfNeeded();
 
-    auto finish = [from, to, container, onScreen, done = std::move(done)] {
-        if (from && from->isViewLoaded() && from->view()->superview() == container)
+    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto finish = [weak, from, to, container, onScreen, done = std::move(done)] {
+        // A later transition may have brought the leaving page back on top while this one slid; it stays.
+        auto self = weak.lock();
+        const bool fromIsBack = self && self->topViewController() == from;
+        if (from && !fromIsBack && from->isViewLoaded() && from->view()->superview() == container)
             from->view()->removeFromSuperview();
         if (onScreen) {
             if (from)
@@ -183,15 +193,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     const Rect offscreen = bounds.offsetBy(bounds.width(), 0);
     if (forward)
         moving->setFrame(offscreen);
-    ++transitionsRunning_;
-    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
     View::animate(
         transitionDuration, [moving, forward, bounds, offscreen] { moving->setFrame(forward ? bounds : offscreen); },
-        [weak, finish](bool) {
-            if (auto self = weak.lock())
-                --self->transitionsRunning_;
-            finish();
-        });
+        [finish](bool) { finish(); });
 }
 
 void NavigationController::handlePopGesture()

@@ -60,7 +60,6 @@ private:
     bool navigationBarHidden_ = false;
     std::shared_ptr<PanGestureRecognizer> popGesture_;
     std::shared_ptr<GestureRecognizerDelegate> popGestureDelegate_;
-    int transitionsRunning_ = 0;
 };
 
 }  // namespace kit

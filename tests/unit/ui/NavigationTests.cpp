@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,4 +133,26 @@ TEST_F(NavigationFixture, AViewArrivingAsTheInterfaceTurnsTakesTheTurnedSizeAtOn
     navigation->popViewController(true);
     ASSERT_FALSE(isLandscape(window->bounds()));
     EXPECT_EQ(home->view()->frame(), navigation->view()->bounds());
+}
+
+TEST_F(NavigationFixture, APagePushedAndPoppedWhileOthersStillSlideLeavesThePageUnderItOnScreen)
+{
+    // Two pages pushed at once, the second popping itself at once (a page that goes back as soon as it
+    // loads): the first page's own push finishing late must not take its view away again.
+    auto under = Page::create("under");
+    auto over = Page::create("over");
+    navigation->pushViewController(under, true);
+    navigation->pushViewController(over, true);
+    navigation->popViewController(true);
+    loop->advance(kit::NavigationController::transitionDuration);
+
+    EXPECT_EQ(navigation->topViewController(), under);
+    EXPECT_EQ(under->view()->superview(), navigation->view());
+    EXPECT_EQ(under->view()->frame(), navigation->view()->bounds());
+    EXPECT_EQ(over->view()->superview(), nullptr);
+    EXPECT_EQ(home->view()->superview(), nullptr);
+    const auto noted = [](const std::string& entry) { return std::count(journal.begin(), journal.end(), entry); };
+    EXPECT_EQ(noted("under didAppear(animated)"), 1);
+    EXPECT_EQ(noted("over didMove(none)"), 1);
+    EXPECT_EQ(noted("over didMove"), 0);
 }
