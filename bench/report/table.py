@@ -1,5 +1,9 @@
 """Reads Google Benchmark JSON files, a folder of them per run of the suite, and prints the table of paths against
-their floors as Markdown. A benchmark that failed in any run is listed, and the exit status is 1."""
+their floors as Markdown. A path counts only the runs in which both sides measured; a run that failed shows in
+its row, and such a row is never met. A benchmark that failed in any run is listed, and the exit status is 1.
+
+In a run's folder, as scripts/bench leaves it: NAME.json is a benchmark's result, NAME.log its output, and
+NAME.exit, there when its process did not end cleanly, the exit status."""
 import json
 import pathlib
 import statistics
@@ -32,49 +36,95 @@ PATHS = [
 
 
 def load(folder):
-    """One run of the suite: every benchmark's JSON file in the folder, by benchmark name."""
+    """One run of the suite: by benchmark name, its JSON entry, or the text of why it has none."""
+    folder = pathlib.Path(folder)
     results = {}
-    for path in sorted(pathlib.Path(folder).glob("*.json")):
-        with open(path, encoding="utf-8") as file:
-            for entry in json.load(file).get("benchmarks", []):
-                results[entry["run_name"].split("/")[0]] = entry
+    for path in sorted(folder.glob("*.log")) + sorted(folder.glob("*.json")):
+        results.setdefault(path.stem, "no result")
+    for path in sorted(folder.glob("*.json")):
+        try:
+            entries = json.loads(path.read_text(encoding="utf-8")).get("benchmarks", [])
+        except (OSError, ValueError) as error:
+            results[path.stem] = f"its result cannot be read ({error})"
+            continue
+        for entry in entries:
+            results[entry["run_name"].split("/")[0]] = entry
+    # A process that ended badly fails its benchmark even when it wrote a result first.
+    for path in sorted(folder.glob("*.exit")):
+        results[path.stem] = f"the process exited with status {path.read_text(encoding='utf-8').strip()}"
     return results
 
 
+def failure(result):
+    """Why a benchmark's result in a run is not a measurement, or None when it is one."""
+    if isinstance(result, str):
+        return result
+    if result.get("error_occurred"):
+        return result.get("error_message") or "failed"
+    return None
+
+
 def value(run, measure):
-    entry = run.get(measure[0])
-    if not entry or entry.get("error_occurred"):
-        return None
-    return entry.get(measure[1])
+    """The measured number, or the text of why there is none in this run."""
+    name, counter = measure
+    result = run.get(name, "no result")
+    why = failure(result)
+    if why:
+        return f"{name}: {why}"
+    number = result.get(counter)
+    if not isinstance(number, (int, float)):
+        return f"{name}: no {counter}"
+    if number < 0:
+        return f"{name}: {counter} is negative ({number:g})"
+    return number
 
 
 def shown(number):
     return f"{number:.3g}" if number < 100 else f"{number:.0f}"
 
 
-def main(paths):
-    runs = [load(path) for path in paths]
-    lines = [f"Medians of {len(runs)} runs of the whole suite; the ratio is ours over the floor measured in the"
-             " same run, its spread the lowest and highest of the runs.", "",
-             "| Path | Talvenor | Floor in the same run | Ratio (median) | Spread | Goal | Met |",
-             "|---|---|---|---|---|---|---|"]
-    for name, ours, floor, floorName, unit, goal in PATHS:
-        pairs = [(value(run, ours), value(run, floor)) for run in runs]
-        pairs = [(a, b) for a, b in pairs if a is not None and b]
-        if not pairs:
-            lines.append(f"| {name} | — | {floorName} — | — | — | ≤ {goal:.2f} | not measured |")
-            continue
-        ratios = [a / b for a, b in pairs]
-        ratio = statistics.median(ratios)
-        ourValue = statistics.median(a for a, _ in pairs)
-        floorValue = statistics.median(b for _, b in pairs)
-        lines.append(f"| {name} | {shown(ourValue)} {unit} | {floorName} {shown(floorValue)} {unit} | {ratio:.2f} |"
-                     f" {min(ratios):.2f}–{max(ratios):.2f} | ≤ {goal:.2f} | {'yes' if ratio <= goal else 'no'} |")
+def row(runs, name, ours, floor, floor_name, unit, goal):
+    """The path's table row, and why it failed in the runs where it did."""
+    if not any(ours[0] in run or floor[0] in run for _, run in runs):
+        return f"| {name} | — | {floor_name} — | — | — | — | ≤ {goal:.2f} | not run |", []
+    pairs, reasons = [], []
+    for label, run in runs:
+        a, b = value(run, ours), value(run, floor)
+        if b == 0:
+            b = f"{floor[0]}: {floor[1]} is 0"
+        failed = [x for x in (a, b) if isinstance(x, str)]
+        if failed:
+            reasons += [f"{x} in {label}" for x in failed]
+        else:
+            pairs.append((a, b))
+    failed_runs = len(runs) - len(pairs)
+    count = f"{len(pairs)} of {len(runs)}" + (f"; {failed_runs} failed" if failed_runs else "")
+    if not pairs:
+        return f"| {name} | — | {floor_name} — | — | — | {count} | ≤ {goal:.2f} | no: not measured |", reasons
+    ratios = [a / b for a, b in pairs]
+    ratio = statistics.median(ratios)
+    ours_value = statistics.median(a for a, _ in pairs)
+    floor_value = statistics.median(b for _, b in pairs)
+    met = "no: a run failed" if reasons else ("yes" if ratio <= goal else "no")
+    return (f"| {name} | {shown(ours_value)} {unit} | {floor_name} {shown(floor_value)} {unit} | {ratio:.2f} |"
+            f" {min(ratios):.2f}–{max(ratios):.2f} | {count} | ≤ {goal:.2f} | {met} |"), reasons
 
-    failures = sorted({f"{name}: {entry.get('error_message', '')}" for run in runs for name, entry in run.items()
-                       if entry.get("error_occurred")})
-    lines += ["", "Benchmarks that failed in a run: " + ("none." if not failures else "")]
-    lines += [f"- {failure}" for failure in failures]
+
+def main(paths):
+    runs = [(pathlib.Path(path).name, load(path)) for path in paths]
+    lines = [f"Medians over the runs that measured, of {len(runs)} runs of the whole suite; the ratio is ours over the"
+             " floor measured in the same run, its spread the lowest and highest of those runs.", "",
+             "| Path | Talvenor | Floor in the same run | Ratio (median) | Spread | Runs measured | Goal | Met |",
+             "|---|---|---|---|---|---|---|---|"]
+    failures = set()
+    for path in PATHS:
+        line, reasons = row(runs, *path)
+        lines.append(line)
+        failures.update(reasons)
+    failures.update(f"{name}: {why} in {label}" for label, run in runs for name, result in run.items()
+                    if (why := failure(result)))
+    lines += ["", "Failed in a run: " + ("nothing." if not failures else "")]
+    lines += [f"- {reason}" for reason in sorted(failures)]
     print("\n".join(lines))
     return 1 if failures else 0
 
