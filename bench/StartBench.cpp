@@ -84,9 +84,22 @@ static void ColdStartToLaunchScreenGone(benchmark::State& state)
             break;
         }
         state.SetIterationTime(wall / 1000);
-        shown += traced(trace, "splash", {{"shown", true}});
-        loaded += traced(trace, "log", {{"text", "Script bundle loaded from " + bundle}});
-        hidden += traced(trace, "splash", {{"shown", false}});
+        // A line missing from the trace fails the benchmark; its -1 is never averaged in as a time (an
+        // installed bundle update, read in place of the shipped one, leaves no line of the shipped one).
+        const double up = traced(trace, "splash", {{"shown", true}});
+        const double read = traced(trace, "log", {{"text", "Script bundle loaded from " + bundle}});
+        const double gone = traced(trace, "splash", {{"shown", false}});
+        if (read < 0) {
+            state.SkipWithError(("the trace does not say the bundle was read from " + bundle).c_str());
+            break;
+        }
+        if (up < 0 || gone < 0) {
+            state.SkipWithError("the trace does not show the launch screen both up and gone");
+            break;
+        }
+        shown += up;
+        loaded += read;
+        hidden += gone;
     }
     std::filesystem::remove(trace);
     double intoMain = 0;
