@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Result.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 
@@ -54,24 +56,35 @@ long treePss(pid_t root)
     return kilobytes;
 }
 
-// Kilobytes of Pss of the tree once it has stopped moving: the last of three samples in a row, 200 ms
-// apart, within 1 % of each other (or the last sample taken by the deadline). A page that has loaded still
-// grows for a while as its processes fill their caches and free what loading took.
+// Kilobytes of Pss of the tree once it has stopped moving: the median of the last three seconds of
+// samples (one every 200 ms) once their spread is within 1 % of that median and within 2 MB; -1 when
+// the deadline comes first or the tree is gone. A page that has loaded still grows for a while as its
+// processes fill their caches and free what loading took, with pauses on the way that three quiet
+// samples took for the end (one benchmark read 148, 208 and 202 MB in three runs). Pss also shares
+// library pages with every other process mapping them, so other programs starting and stopping move it.
 long settledPss(pid_t root, std::chrono::steady_clock::time_point deadline)
 {
-    std::vector<long> samples{treePss(root)};
-    const auto steady = [&] {
-        if (samples.size() < 3)
-            return false;
-        const auto last = samples.end() - 3;
-        const auto [low, high] = std::minmax_element(last, samples.end());
-        return *high - *low <= *high / 100;
-    };
-    while (!steady() && std::chrono::steady_clock::now() < deadline) {
+    constexpr size_t window = 16;
+    constexpr long absoluteKilobytes = 2048;
+    std::deque<long> samples;
+    for (;;) {
+        const long kilobytes = treePss(root);
+        if (kilobytes == 0)
+            return -1;
+        samples.push_back(kilobytes);
+        if (samples.size() > window)
+            samples.pop_front();
+        if (samples.size() == window) {
+            std::vector<long> sorted(samples.begin(), samples.end());
+            std::sort(sorted.begin(), sorted.end());
+            const long median = sorted[window / 2];
+            if (sorted.back() - sorted.front() <= std::min(median / 100, absoluteKilobytes))
+                return median;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        samples.push_back(treePss(root));
     }
-    return samples.back();
 }
 
 // The page's script that tells the server it has loaded. Neither program shows its window (headless), so
@@ -101,8 +114,8 @@ pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string>& 
 }
 
 // Starts the program, waits until the page has loaded and the tree's memory has settled, and answers the
-// tree's Pss in megabytes (negative when the page never loaded).
-double pssWithPageOpen(const std::function<pid_t(const std::string& address)>& start)
+// tree's Pss in megabytes, or why there is none.
+kit::Result<double> pssWithPageOpen(const std::function<pid_t(const std::string& address)>& start)
 {
     LoopbackHttpServer server([](const HttpRequest&) {
         HttpReply reply;
@@ -115,7 +128,7 @@ double pssWithPageOpen(const std::function<pid_t(const std::string& address)>& s
     });
     const pid_t child = start(server.url("/game.html"));
     if (child <= 0)
-        return -1;
+        return kit::Result<double>::failure("the program did not start");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     const auto loaded = [&] {
         for (const auto& request : server.requests())
@@ -125,10 +138,15 @@ double pssWithPageOpen(const std::function<pid_t(const std::string& address)>& s
     };
     while (!loaded() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const long kilobytes = loaded() ? settledPss(child, deadline) : -1;
+    const bool pageLoaded = loaded();
+    const long kilobytes = pageLoaded ? settledPss(child, deadline) : -1;
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
-    return kilobytes < 0 ? -1 : static_cast<double>(kilobytes) / 1024;
+    if (!pageLoaded)
+        return kit::Result<double>::failure("the page never loaded");
+    if (kilobytes < 0)
+        return kit::Result<double>::failure("the memory never settled");
+    return static_cast<double>(kilobytes) / 1024;
 }
 
 bool hasDisplay()
@@ -144,12 +162,12 @@ void measure(benchmark::State& state, const std::function<pid_t(const std::strin
     }
     double total = 0;
     for (auto _ : state) {
-        const double megabytes = pssWithPageOpen(start);
-        if (megabytes < 0) {
-            state.SkipWithError("the page never loaded");
+        const auto megabytes = pssWithPageOpen(start);
+        if (!megabytes) {
+            state.SkipWithError(megabytes.error().c_str());
             return;
         }
-        total += megabytes;
+        total += megabytes.value();
     }
     state.counters["pss_mb"] = total / static_cast<double>(state.iterations());
 }
@@ -248,6 +266,10 @@ static void PssBeforeAndAfterAHundredGamePages(benchmark::State& state)
         ::waitpid(pages.child, nullptr, 0);
         if (sampled() < 2) {
             state.SkipWithError("the hundred pages did not all open and close");
+            break;
+        }
+        if (pages.samples[0] < 0 || pages.samples[1] < 0) {
+            state.SkipWithError("the memory never settled");
             break;
         }
         state.counters["pss_first_mb"] = pages.samples[0];
