@@ -1,11 +1,15 @@
 #include "bridge/ReactNativeModule.h"
 
 #include <filesystem>
+#include <optional>
+
+#include <fmt/format.h>
 
 #include "app/AppDelegate.h"
 #include "app/NotificationNames.h"
 #include "bridge/GameModel.h"
 #include "bridge/GameParametersLog.h"
+#include "bridge/NativeCallReact.h"
 #include "common/AppDelegateAccess.h"
 #include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"
@@ -14,6 +18,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Utf8Prefix.h"
 #include "platform/script/ScriptModuleRegistry.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Hud.h"
@@ -24,6 +29,9 @@
 KIT_SCRIPT_MODULE(ReactNativeModule, "");
 
 namespace {
+
+// How much of a bad argument a log line shows.
+constexpr std::size_t loggedArgumentBytes = 120;
 
 std::string textArgument(const kit::Value& value, const char* command)
 {
@@ -39,6 +47,34 @@ std::shared_ptr<kit::NavigationController> rootNavigationController()
     auto app = appDelegate();
     return app && app->window() ? std::dynamic_pointer_cast<kit::NavigationController>(app->window()->rootViewController())
                                 : nullptr;
+}
+
+// A bad argument for a log line: its JSON text (a text quoted), on one line, cut after its start.
+std::string shownArgument(const kit::Value& argument)
+{
+    const auto whole = kit::toJSON(argument);
+    const auto start = kit::utf8Prefix(whole, loggedArgumentBytes);
+    return start.size() < whole.size() ? std::string(start) + "…" : whole;
+}
+
+// The captcha configuration verifyView is given: the text of a JSON object. Anything else is one log
+// line naming what arrived and what was expected, and no configuration.
+std::optional<kit::Value> captchaConfiguration(const kit::Value& argument)
+{
+    std::string arrived;
+    if (!argument.is_string()) {
+        arrived = fmt::format("a {} argument, not text: {}", argument.type_name(), shownArgument(argument));
+    } else {
+        auto parsed = kit::parseJSON(argument.get<std::string>());
+        if (parsed && parsed.value().is_object())
+            return std::move(parsed.value());
+        arrived = parsed ? fmt::format("the text of a JSON {}: {}", parsed.value().type_name(), shownArgument(argument))
+                         : fmt::format("text that is not JSON: {}", shownArgument(argument));
+    }
+    kit::log::warn("verifyView: expected the text of a JSON object {{\"gt\", \"challenge\", \"success\"}}, got {}; the "
+                   "check registers with empty values and the script layer is told it failed",
+                   arrived);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -186,19 +222,12 @@ void ReactNativeModule::addSplashImage()
 
 void ReactNativeModule::verifyView(const kit::Value& configuration)
 {
-    if (!configuration.is_string()) {
-        kit::log::warn("verifyView: expected the captcha configuration as JSON text, got {}; no check is shown",
-                       configuration.type_name());
-        return;
-    }
-    auto parsed = kit::parseJSON(configuration.get<std::string>());
-    if (!parsed || !parsed.value().is_object()) {
-        kit::log::warn("verifyView: the captcha configuration is not a JSON object ({}); no check is shown",
-                       parsed ? parsed.value().type_name() : parsed.error());
-        return;
-    }
+    auto configDic = captchaConfiguration(configuration);
+    // A configuration that is no JSON object still starts the check, which registers with empty values;
+    // the script layer is told at once that it failed, so a bundle waiting for "verifygetmsg" hears.
+    const bool refused = !configDic;
     kit::log::info("跳转第三方验证");
-    kit::MainQueue::async([configDic = std::move(parsed.value())]() mutable {
+    kit::MainQueue::async([configDic = configDic.value_or(kit::Value::object()), refused]() mutable {
         auto navigation = rootNavigationController();
         if (!navigation) {
             kit::log::warn("verifyView: there is no navigation stack to show the check over");
@@ -210,5 +239,7 @@ void ReactNativeModule::verifyView(const kit::Value& configuration)
         // The first use of the view loads it, which starts the captcha.
         controller->view()->setFrame({});
         navigation->view()->addSubview(controller->view());
+        if (refused)
+            controller->nativeCallReact()->callReactNativeVerifyResponse(kit::Value::object());
     });
 }

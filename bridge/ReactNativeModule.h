@@ -38,7 +38,8 @@ public:
     void changeOritentation(const kit::Value& orientation);
     void closeSplashImage();
     void addSplashImage();
-    // Starts the captcha check from the JSON text of its configuration.
+    // Starts the captcha check from the JSON text of its configuration. Any other argument starts it
+    // with empty values, and the script layer gets "verifygetmsg" with "" at once.
     void verifyView(const kit::Value& configuration);
 
 private:

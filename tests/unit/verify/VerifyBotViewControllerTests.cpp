@@ -58,19 +58,6 @@ protected:
 
 }  // namespace
 
-TEST_F(VerifyViewTest, ABadConfigurationIsOneLogLineAndNoCheck)
-{
-    for (const kit::Value& argument : {kit::Value(), kit::Value(3), kit::Value("not json"), kit::Value("[1, 2]"), kit::Value("")}) {
-        log.take();
-        module->verifyView(argument);
-        loop->runUntilIdle();
-        const auto lines = log.take();
-        ASSERT_EQ(lines.size(), 1u) << argument;
-        EXPECT_NE(lines[0].find("verifyView"), std::string::npos) << lines[0];
-        EXPECT_TRUE(childrenOf<VerifyBotViewController>(*navigation).empty()) << argument;
-    }
-}
-
 TEST_F(VerifyViewTest, AConfigurationAttachesAnInvisibleControllerThatStartsTheWidgetOverTheWindow)
 {
     module->verifyView(R"({"gt": "G", "challenge": "C", "success": 1})");
@@ -98,6 +85,75 @@ TEST_F(VerifyViewTest, AConfigurationAttachesAnInvisibleControllerThatStartsTheW
     ASSERT_EQ(both.size(), 2u);
     EXPECT_NE(both[0]->manager(), both[1]->manager());
     EXPECT_NE(both[0]->asyncTask(), both[1]->asyncTask());
+}
+
+// verifyView given anything but the text of a JSON object: the check starts all the same and registers
+// with empty values, the script layer hears at once that it failed, and one log line says what arrived
+// (its start) and what was expected.
+class VerifyBadConfigurationTest : public kit::testing::ScriptFixture {};
+
+TEST_F(VerifyBadConfigurationTest, StartsTheCheckWithEmptyValuesAndTellsTheScriptLayerItFailed)
+{
+    start(R"JS(
+const Test = NativeModules.ScriptTestModule;
+new NativeEventEmitter(NativeModules.NativeCallReact).addListener('verifygetmsg', (text) => Test.record('verifygetmsg', text));
+Test.record('ready', null);
+)JS");
+    ASSERT_TRUE(waitForRecord("ready"));
+    NativeCallReact::shareInstace()->setBridge(bridge);
+    auto navigation = freshNavigation();
+    auto module = ReactNativeModule::create();
+    LogLines log;
+
+    const std::string longText = "<html>" + std::string(5000, 'x');
+    const struct {
+        kit::Value argument;
+        std::string logged;
+    } cases[] = {
+        {"not json", R"(got text that is not JSON: "not json";)"},
+        {"", R"(got text that is not JSON: "";)"},
+        {"[1, 2]", R"(got the text of a JSON array: "[1, 2]";)"},
+        {R"("gt")", R"(got the text of a JSON string: "\"gt\"";)"},
+        {longText, R"(got text that is not JSON: "<html>xxx)"},
+        {3, "got a number argument, not text: 3;"},
+        {kit::Value(), "got a null argument, not text: null;"},
+    };
+    size_t heard = 0;
+    for (const auto& c : cases) {
+        log.take();
+        module->verifyView(c.argument);
+        ASSERT_TRUE(waitForRecord("verifygetmsg", ++heard)) << c.argument;
+        EXPECT_EQ(recorder->entries("verifygetmsg").back().value, "") << c.argument;
+
+        const auto checks = childrenOf<VerifyBotViewController>(*navigation);
+        ASSERT_EQ(checks.size(), 1u) << c.argument;
+        const auto& check = checks[0];
+        EXPECT_EQ(check->configDic(), kit::Value::object());
+        EXPECT_TRUE(check->manager()->isShowing());
+        ASSERT_TRUE(check->asyncTask());
+        std::optional<kit::CaptchaRegistration> registered;
+        check->asyncTask()->registerChallenge([&](std::optional<kit::CaptchaRegistration> values, std::optional<kit::CaptchaError>) {
+            registered = values;
+        });
+        ASSERT_TRUE(registered);
+        EXPECT_EQ(registered->gt, "");
+        EXPECT_EQ(registered->challenge, "");
+
+        std::vector<std::string> said;
+        for (auto& line : log.take())
+            if (line.find("verifyView") != std::string::npos)
+                said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << c.argument;
+        EXPECT_NE(said[0].find("expected the text of a JSON object"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(c.logged), std::string::npos) << said[0];
+        EXPECT_LT(said[0].size(), 400u) << "what arrived is cut after its start";
+        EXPECT_EQ(said[0].find('\n'), std::string::npos) << said[0];
+
+        check->manager()->stopCaptcha();
+        check->view()->removeFromSuperview();
+        check->removeFromParentViewController();
+    }
+    kit::Application::shared().setDelegate({});
 }
 
 // The outcomes of a check as the script layer receives them, and what becomes of the controller.
