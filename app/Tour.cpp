@@ -79,12 +79,24 @@ bool lobbyShown()
            });
 }
 
-// A game page has loaded and its floating button can be touched.
-bool pageLoaded()
+// The game page on screen once it has loaded and its floating button can be touched.
+std::shared_ptr<kit::WebContent> loadedPage()
 {
     auto page = findShown<kit::WebViewBase>();
-    return page && page->content() && page->content()->estimatedProgress() >= 1 && findShown<GlobalButton>();
+    const bool loaded = page && page->content() && page->content()->estimatedProgress() >= 1 && findShown<GlobalButton>();
+    return loaded ? page->content() : nullptr;
 }
+
+// Asked of a loaded page until it answers true: whether two of its animation frames have run since. WebKit
+// runs a page's next animation frame only once the window has taken its last frame, so by the second
+// one the window holds a frame drawn after the load. "Loaded" alone comes before the first paint.
+constexpr char paintedQuestion[] = R"JS((() => {
+  if (window.__talvenorTourPainted === undefined) {
+    window.__talvenorTourPainted = false;
+    requestAnimationFrame(() => requestAnimationFrame(() => { window.__talvenorTourPainted = true; }));
+  }
+  return window.__talvenorTourPainted;
+})())JS";
 
 bool backInLobby()
 {
@@ -150,15 +162,15 @@ std::vector<Tour::Step> Tour::steps()
         {"launch", none,
          [this] { return host_->isPresented() && (kit::SplashScreen::isShowing() || lobbyShown()); }, 0},
         {"lobby", none, lobbyShown},
-        {"game-page", [this] { return tapTitle("打开游戏"); }, pageLoaded},
+        {"game-page", [this] { return tapTitle("打开游戏"); }, [this] { return pagePainted(); }},
         {"floating-panel", [this] { return tapFloatingButton(); },
          // The button hides itself while its panel is open.
          [] { return findShown<GlobalButton>([](const GlobalButton& button) { return button.hasSelected(); }, true) != nullptr; }},
         {"home", [this] { return tapFloatingHome(); }, backInLobby},
-        {"lottery-page", [this] { return tapTitle("幸运彩票 · cp 彩票（旧版网页）"); }, pageLoaded},
+        {"lottery-page", [this] { return tapTitle("幸运彩票 · cp 彩票（旧版网页）"); }, [this] { return pagePainted(); }},
         {"lottery-home", [this] { return tapFloatingButton() && tapFloatingHome(); }, backInLobby},
         // The racing page locks the phone in landscape, and leaving it turns it back.
-        {"landscape", [this] { return tapTitle("极速赛车 · 横屏"); }, [] { return landscape(true) && pageLoaded(); }},
+        {"landscape", [this] { return tapTitle("极速赛车 · 横屏"); }, [this] { return landscape(true) && pagePainted(); }},
         {"portrait", [this] { return tapFloatingButton() && tapFloatingHome(); },
          [] { return landscape(false) && backInLobby(); }},
         {"captcha", [this] { return tapTitle("人机验证"); }, captchaReady},
@@ -214,6 +226,31 @@ void Tour::capture(size_t index, bool asExpected)
     }
     // The next step's touches wait for the next turn of the loop, after this picture.
     kit::MainQueue::async([self = shared_from_this(), index] { self->run(index + 1); });
+}
+
+bool Tour::pagePainted()
+{
+    auto page = loadedPage();
+    if (!page) {
+        askedPage_.reset();
+        return false;
+    }
+    if (askedPage_.lock() != page) {
+        askedPage_ = page;
+        pageAnswered_ = false;
+        asking_ = false;
+    }
+    if (!pageAnswered_ && !asking_) {
+        asking_ = true;
+        page->evaluateJavaScript(paintedQuestion, [weak = weak_from_this(), asked = std::weak_ptr(page)](kit::Result<kit::Value> answer) {
+            auto self = weak.lock();
+            if (!self || self->askedPage_.lock() != asked.lock())
+                return;
+            self->asking_ = false;
+            self->pageAnswered_ = answer && answer.value() == true;
+        });
+    }
+    return pageAnswered_;
 }
 
 bool Tour::tapTitle(const std::string& title)

@@ -10,6 +10,10 @@
 
 class GlobalButton;
 
+namespace kit {
+class WebContent;
+}
+
 namespace kit::gtk {
 class GtkHostWindow;
 }
@@ -41,6 +45,9 @@ private:
     void run(size_t index);
     void waitUntilShown(size_t index, double deadline);
     void capture(size_t index, bool asExpected);
+    // A game page on screen has loaded, its floating button can be touched, and the window holds a frame
+    // of it drawn after the load; asks the page, so the answer comes a few polls later.
+    bool pagePainted();
     bool tapTitle(const std::string& title);
     bool tapFloatingButton();
     bool tapFloatingHome();
@@ -54,4 +61,8 @@ private:
     std::function<void(int)> finished_;
     std::vector<Step> steps_;
     int failures_ = 0;
+    // The loaded page last asked whether it has painted, and what it said.
+    std::weak_ptr<kit::WebContent> askedPage_;
+    bool asking_ = false;
+    bool pageAnswered_ = false;
 };
