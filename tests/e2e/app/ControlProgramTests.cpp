@@ -8,6 +8,7 @@
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ProgramTest.h"
+#include "tests/e2e/support/SessionBus.h"
 #include "tests/e2e/support/ShellCommand.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 #include "tests/unit/support/PrivateBus.h"
@@ -48,7 +49,7 @@ protected:
     {
         ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
         // The program and `talvenor ctl` find this bus as their session bus.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", testBus.address().c_str(), 1);
+        kit::testing::useSessionBus(testBus.address());
         bus = testBus.connect();
         ASSERT_TRUE(bus) << "no test bus";
         infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
@@ -57,7 +58,7 @@ protected:
     {
         stop();
         bus.reset();
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        kit::testing::useNoSessionBus();
     }
 
     bool onTheBus()

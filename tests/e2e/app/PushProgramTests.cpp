@@ -14,6 +14,7 @@
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
 #include "tests/e2e/support/ProgramTest.h"
+#include "tests/e2e/support/SessionBus.h"
 #include "tests/unit/support/PrivateBus.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 
@@ -118,7 +119,7 @@ protected:
     {
         ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
         // The programs the test starts find this bus as their session bus.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", testBus.address().c_str(), 1);
+        kit::testing::useSessionBus(testBus.address());
         bus = testBus.connect();
         ASSERT_TRUE(bus) << "no test bus";
         notifications = std::make_unique<NotificationServer>(bus.get());
@@ -132,7 +133,7 @@ protected:
         distributor->stop();
         notifications.reset();
         bus.reset();
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        kit::testing::useNoSessionBus();
     }
 
     // Posts a push to the app's endpoint, as the station's server does: the HTTP status.
@@ -277,8 +278,8 @@ TEST_F(PushProgram, ASecondStartAsksTheFirstToComeToTheFrontAndEnds)
 
 TEST_F(PushProgram, WithoutAnyBusTheAppRunsAloneAndSaysPushesAreUnavailable)
 {
-    // A program without a session bus address (and, without dbus-launch, no way to start one).
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // A program with no session bus, which must not start one of its own (dbus-launch) either.
+    kit::testing::useNoSessionBus();
     startProgram(pushBundle);
     EXPECT_TRUE(eventually([&] { return saw("running alone, and pushes and notifications are unavailable"); }));
     EXPECT_TRUE(eventually([&] { return saw("remote and desktop notifications are unavailable"); }));

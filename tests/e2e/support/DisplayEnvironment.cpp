@@ -13,6 +13,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/web/WebEngine.h"
+#include "tests/e2e/support/SessionBus.h"
 
 namespace kit::testing {
 namespace {
@@ -115,6 +116,8 @@ void DisplayEnvironment::SetUp()
     ::setenv("HOME", (rootPath() / "home").c_str(), 1);
     ::setenv("GTK_A11Y", "none", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    // No session bus unless a test starts its own, whatever the machine has.
+    useNoSessionBus();
 
     if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
         return;

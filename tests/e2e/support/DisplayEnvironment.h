@@ -29,9 +29,9 @@ private:
 };
 
 // The end-to-end tests' surroundings, set up once per test program: Talvenor's directories (and the
-// desktop's application lists) under a fresh temporary home, quiet accessibility, and a display
-// (Xvfb when DISPLAY and WAYLAND_DISPLAY are both unset). At the end it takes down the web engine
-// while the display is still there, then stops Xvfb.
+// desktop's application lists) under a fresh temporary home, quiet accessibility, no session bus
+// (SessionBus.h), and a display (Xvfb when DISPLAY and WAYLAND_DISPLAY are both unset). At the end it
+// takes down the web engine while the display is still there, then stops Xvfb.
 class DisplayEnvironment : public ::testing::Environment {
 public:
     void SetUp() override;
