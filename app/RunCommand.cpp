@@ -255,13 +255,20 @@ std::unique_ptr<kit::gtk::SessionApplication> joinSessionBus(kit::Value& launchO
 }
 
 // The page a WebDriver session drives: the game page on top, else a new blank one in `container`, pushed
-// as the bundle's pushGameDetailPage pushes one.
+// as the bundle's pushGameDetailPage pushes one. WebKit asks for it synchronously, and on a session bus
+// it asks while the app is still joining the bus, before launching has made the root navigation
+// controller, which no wait inside the request could see: the new page is then made at once, for the
+// session to drive, and pushed as soon as the controller exists; after a bound, a clear error.
 std::shared_ptr<kit::WebContent> automationPage(const std::string& container)
 {
-    auto window = kit::Window::keyWindow();
-    auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(window ? window->rootViewController() : nullptr);
-    if (!navigation)
-        return nullptr;
+    // How long a page made before launching waits for the root navigation controller, and how often it
+    // looks; launching starts right after the app has joined the bus.
+    static constexpr double stackWaitSeconds = 60;
+    static constexpr double stackPollSeconds = 0.01;
+    const auto rootNavigation = [] {
+        auto window = kit::Window::keyWindow();
+        return std::dynamic_pointer_cast<kit::NavigationController>(window ? window->rootViewController() : nullptr);
+    };
     const auto contentOf = [](const std::shared_ptr<kit::ViewController>& page) -> std::shared_ptr<kit::WebContent> {
         if (auto modern = std::dynamic_pointer_cast<WKWebViewController>(page))
             return modern->webView()->content();
@@ -269,7 +276,8 @@ std::shared_ptr<kit::WebContent> automationPage(const std::string& container)
             return legacy->webView()->content();
         return nullptr;
     };
-    if (auto top = contentOf(navigation->topViewController()))
+    const auto navigation = rootNavigation();
+    if (auto top = navigation ? contentOf(navigation->topViewController()) : nullptr)
         return top;
     if (container != "modern" && container != "legacy") {
         kit::log::warn("automation: a WebDriver session asked for a page in the \"{}\" container; there are \"modern\" "
@@ -277,14 +285,35 @@ std::shared_ptr<kit::WebContent> automationPage(const std::string& container)
                        container);
         return nullptr;
     }
+    // No address of its own: the page loads only what the session asks for, also when it is pushed
+    // after the session has begun.
     const auto page = ReactNativeModule::gamePageFor(
-        GameModel::modelWithDictionary({{"gameUrl", "about:blank"},
-                                        {"gameName", "WebDriver"},
+        GameModel::modelWithDictionary({{"gameName", "WebDriver"},
                                         {"blockRotation", 2},
                                         {"webViewType", container == "legacy" ? "UIWebView" : "WKWebView"}}),
         {});
-    navigation->pushViewController(page, false);
-    kit::log::info("automation: a WebDriver session drives a new {} game page", container);
+    if (navigation) {
+        navigation->pushViewController(page, false);
+        kit::log::info("automation: a WebDriver session drives a new {} game page", container);
+        return contentOf(page);
+    }
+    kit::log::info("automation: a WebDriver session came before the app's navigation stack; its new {} game page "
+                   "is shown once there is one",
+                   container);
+    const double deadline = kit::MainQueue::now() + stackWaitSeconds;
+    auto timer = std::make_shared<kit::Timer>();
+    *timer = kit::MainQueue::every(stackPollSeconds, [timer, page, deadline, container, rootNavigation] {
+        if (auto navigation = rootNavigation()) {
+            timer->cancel();
+            navigation->pushViewController(page, false);
+            kit::log::info("automation: a WebDriver session drives a new {} game page", container);
+        } else if (kit::MainQueue::now() > deadline) {
+            timer->cancel();
+            kit::log::error("automation: the app made no navigation stack within {} s; the WebDriver session's page "
+                            "loads and answers, but is never shown",
+                            stackWaitSeconds);
+        }
+    });
     return contentOf(page);
 }
 

@@ -11,7 +11,9 @@
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ProgramTest.h"
+#include "tests/e2e/support/SessionBus.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
+#include "tests/unit/support/PrivateBus.h"
 
 // A WebDriver client's plain HTTP calls to WebKitWebDriver (Debian's webkit2gtk-driver), which starts the
 // real program with --automation and drives its game page: a session, a page of the test's server, an
@@ -19,7 +21,8 @@
 //
 // WebKitGTK 6.0 answers the mouse's simulated input (element click, pointer actions) with "unsupported
 // operation" for the app's pages, so the element is clicked through the page's script, which WebDriver's
-// "execute" runs.
+// "execute" runs. The program runs without a session bus, and on one of the test's own, where it joins
+// the bus before it launches.
 namespace {
 
 using kit::testing::HttpReply;
@@ -87,7 +90,9 @@ protected:
         return call(
             "POST", "/session",
             {{"capabilities",
-              {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", TALVENOR_BINARY}, {"args", arguments}}}}}}}});
+              {{"alwaysMatch",
+                {{"browserName", "Talvenor"},
+                 {"webkitgtk:browserOptions", {{"binary", TALVENOR_BINARY}, {"args", arguments}}}}}}}});
     }
 
     const int port = LoopbackHttpServer::closedPort();
@@ -99,6 +104,26 @@ protected:
                      "<button id=go onclick=\"document.title = 'clicked'\">go</button>";
         return reply;
     }};
+};
+
+// The app on a session bus of the test's own, which the driver hands to the program it starts.
+class WebDriverOnASessionBus : public WebDriver {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+        kit::testing::useSessionBus(bus.address());
+        infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
+        WebDriver::SetUp();
+    }
+    void TearDown() override
+    {
+        WebDriver::TearDown();
+        kit::testing::useNoSessionBus();
+    }
+
+    static constexpr const char* appId = "org.talvenor.WebDriverTest";
+    kit::testing::PrivateBus bus;
 };
 
 TEST_F(WebDriver, ASessionOpensAPageFindsAndClicksAnElementReadsTheAnswerAndTakesAScreenshot)
@@ -138,6 +163,20 @@ TEST_F(WebDriver, ASessionAskingForAnUnknownContainerFailsAndTheDriverCarriesOn)
     ASSERT_EQ(call("POST", base + "/url", {{"url", server.url("/legacy.html")}}).status, 200);
     EXPECT_EQ(call("GET", base + "/title").value, "waiting");
     EXPECT_TRUE(saw("automation: a WebDriver session drives a new legacy game page"));
+}
+
+// Joining the bus, the app takes the calls queued for it before it launches; the driver's request for a
+// page can arrive right then, before launching has made the navigation stack the page goes on.
+TEST_F(WebDriverOnASessionBus, ASessionGetsItsPageAlsoWhenItComesBeforeTheAppHasLaunched)
+{
+    const auto session = newSession({"--automation"});
+    ASSERT_EQ(session.status, 200) << session.value.dump();
+    EXPECT_TRUE(saw(std::string("application: ") + appId + " on the session bus"));
+    const std::string base = "/session/" + session.value.value("sessionId", "");
+
+    ASSERT_EQ(call("POST", base + "/url", {{"url", server.url("/game.html")}}).status, 200);
+    EXPECT_EQ(call("GET", base + "/title").value, "waiting");
+    EXPECT_TRUE(eventually([&] { return saw("automation: a WebDriver session drives a new modern game page"); }));
 }
 
 }  // namespace
