@@ -13,6 +13,7 @@
 #include "platform/gtk/GtkPointerEvents.h"
 #include "platform/gtk/GtkViewCanvas.h"
 #include "platform/gtk/GtkViewTreeSnapshot.h"
+#include "platform/gtk/X11ApplicationId.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -369,6 +370,9 @@ TouchTarget GtkHostWindow::touch(TouchPhase phase, const Point& point)
 void GtkHostWindow::setApplication(GtkApplication* application)
 {
     gtk_window_set_application(state_->window.get(), application);
+    // The window is shown as the engine starts, before the app is on the bus.
+    if (application)
+        announceApplicationId(state_->window.get(), g_application_get_application_id(G_APPLICATION(application)));
 }
 
 double GtkHostWindow::fitScale() const

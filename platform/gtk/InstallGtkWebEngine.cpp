@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
+#include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
@@ -32,6 +34,22 @@ std::optional<std::filesystem::path> shippedExtensions()
     if (!folder)
         log::info("web: no web-process extensions shipped with the program; legacy pages' script contexts will not be reported");
     return folder;
+}
+
+// The desktop matches a window with its desktop entry (org.talvenor.Lobby.desktop) by the program's
+// name: X11's WM_CLASS and Wayland's app id are made from it when GTK opens the display and realizes the
+// window, so it is the app's id before either. The application name is what accessibility tools and
+// the desktop call the app; GLib takes it once.
+void nameTheProgram()
+{
+    static bool named = false;
+    if (std::exchange(named, true))
+        return;
+    const auto& info = InfoDictionary::main();
+    if (const auto id = info.string("CFBundleIdentifier"); id && g_application_id_is_valid(id.value().c_str()))
+        g_set_prgname(id.value().c_str());
+    if (const auto name = info.string("CFBundleName"); name && !name.value().empty())
+        g_set_application_name(name.value().c_str());
 }
 
 // kit's layers are drawn by cairo on the processor whichever renderer GTK uses, and the pages arrive
@@ -83,6 +101,7 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
         return Status::failure("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
     chooseGskRenderer();
     chooseInspector(options);
+    nameTheProgram();
     if (!gtk_init_check())
         return Status::failure(fmt::format("cannot open the display (DISPLAY={}, WAYLAND_DISPLAY={}): set DISPLAY or "
                                            "WAYLAND_DISPLAY to a running display, or run under xvfb-run",
