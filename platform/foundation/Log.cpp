@@ -1,30 +1,35 @@
 #include "platform/foundation/Log.h"
 
-#include <spdlog/logger.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/sinks/syslog_sink.h>
-
-#include <syslog.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <ctime>
 #include <mutex>
 #include <string>
 
 namespace kit::log {
 namespace {
 
-spdlog::level::level_enum toSpdlog(Level level)
+// How each level is told: to GLib, as the syslog priority the journal files and filters it by
+// (journalctl -p), and in a line on stderr.
+struct LevelNames {
+    GLogLevelFlags glib;
+    const char* priority;
+    const char* word;
+};
+
+const LevelNames& namesOf(Level level)
 {
-    switch (level) {
-    case Level::debug: return spdlog::level::debug;
-    case Level::info: return spdlog::level::info;
-    case Level::warn: return spdlog::level::warn;
-    case Level::error: return spdlog::level::err;
-    }
-    return spdlog::level::info;
+    // In the order of Level. Our errors are not GLib's fatal ones: the app logs them and carries on.
+    static const LevelNames names[] = {{G_LOG_LEVEL_DEBUG, "7", "debug"},
+                                       {G_LOG_LEVEL_INFO, "6", "info"},
+                                       {G_LOG_LEVEL_WARNING, "4", "warning"},
+                                       {G_LOG_LEVEL_CRITICAL, "3", "error"}};
+    return names[static_cast<int>(level)];
 }
 
 Level levelFromEnvironment()
@@ -44,19 +49,41 @@ Level levelFromEnvironment()
 
 std::atomic<Level> minimumLevel{levelFromEnvironment()};
 
-spdlog::logger& logger()
+// A program the desktop or systemd starts has its stderr connected to the journal: its lines go there as
+// entries of their own, with their priority. Anywhere else (a terminal, a pipe to a WebDriver or a
+// test, a container's log) they go to stderr.
+bool stderrIsTheJournal()
 {
-    static const std::shared_ptr<spdlog::logger> instance = [] {
-        std::vector<spdlog::sink_ptr> sinks;
-        sinks.push_back(std::make_shared<spdlog::sinks::syslog_sink_mt>("talvenor", LOG_PID, LOG_USER, false));
-        if (isatty(STDERR_FILENO))
-            sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-        auto made = std::make_shared<spdlog::logger>("talvenor", sinks.begin(), sinks.end());
-        made->set_pattern("%H:%M:%S.%e %^%l%$ %v");
-        made->set_level(spdlog::level::trace);
-        return made;
-    }();
-    return *instance;
+    static const bool journal = g_log_writer_is_journald(STDERR_FILENO);
+    return journal;
+}
+
+bool sendToJournal(Level level, std::string_view message)
+{
+    const GLogField fields[] = {
+        {"MESSAGE", message.data(), static_cast<gssize>(message.size())},
+        {"PRIORITY", namesOf(level).priority, -1},
+        {"SYSLOG_IDENTIFIER", "talvenor", -1},
+        {"GLIB_DOMAIN", "talvenor", -1},
+    };
+    return g_log_writer_journald(namesOf(level).glib, fields, G_N_ELEMENTS(fields), nullptr) == G_LOG_WRITER_HANDLED;
+}
+
+// One line, "12:34:56.789 info text", written at once. The text stays UTF-8 whatever the locale: GLib's
+// stream writer would convert it to the locale's character set, and in a container's C locale every
+// Chinese character would become a question mark.
+void writeToStderr(Level level, std::string_view message)
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto milliseconds
+        = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::string line = fmt::format("{:02}:{:02}:{:02}.{:03} {} {}\n", local.tm_hour, local.tm_min, local.tm_sec,
+                                         milliseconds, namesOf(level).word, message);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::mutex tapMutex;
@@ -100,8 +127,10 @@ void write(Level level, std::string_view message)
     }
     if (tap)
         tap(level, message);
-    if (level >= minimumLevel.load())
-        logger().log(toSpdlog(level), message);
+    if (level < minimumLevel.load())
+        return;
+    if (!stderrIsTheJournal() || !sendToJournal(level, message))
+        writeToStderr(level, message);
 }
 
 }  // namespace kit::log

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <utility>
 
-// The app's log: every line goes to the system log, and to stderr as well when stderr is a terminal.
-// Texts are written as given, in UTF-8. Safe to use from any thread.
+// The app's log: each line goes to the systemd journal, with its level as the priority, when stderr is
+// connected to it (a program the desktop or systemd started); otherwise to stderr with its time and
+// level. Texts are written as given, in UTF-8. Safe to use from any thread.
 namespace kit::log {
 
 enum class Level { debug, info, warn, error };

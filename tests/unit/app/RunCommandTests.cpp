@@ -22,12 +22,13 @@ struct Outcome {
 
 class RunCommandTest : public ::testing::Test {
 protected:
-    Outcome run(const std::string& arguments)
+    // `environment` goes before the program's own variables, as `env` takes them.
+    Outcome run(const std::string& arguments, const std::string& environment = "")
     {
         const auto errors = home / "stderr.txt";
-        const std::string command = "env XDG_DATA_HOME=" + (home / "data").string() + " XDG_CACHE_HOME=" +
-            (home / "cache").string() + " XDG_CONFIG_HOME=" + (home / "config").string() + " " + TALVENOR_BINARY +
-            " run " + arguments + " >/dev/null 2>" + errors.string();
+        const std::string command = "env " + environment + " XDG_DATA_HOME=" + (home / "data").string()
+            + " XDG_CACHE_HOME=" + (home / "cache").string() + " XDG_CONFIG_HOME=" + (home / "config").string() + " "
+            + TALVENOR_BINARY + " run " + arguments + " >/dev/null 2>" + errors.string();
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit::testing::TemporaryDirectory::read(errors)};
     }
@@ -90,6 +91,26 @@ TEST_F(RunCommandTest, AMissingStationKeyStopsStartUpNamingTheFileAndTheKey)
     EXPECT_NE(result.errors.find(info.string()), std::string::npos) << result.errors;
 
     EXPECT_EQ(run("--no-such-option").status, 2);
+}
+
+TEST_F(RunCommandTest, LogLinesReachStderrWithTheirLevelAndTheirTextInAnyLocale)
+{
+    // Stderr is a file here, as under a WebDriver or in a container, and the locale is C, as in most
+    // containers.
+    const auto bundle = home / "logs.js";
+    // The splash goes once the bundle has loaded and drawn, so the run stops after both lines.
+    kit::testing::TemporaryDirectory::write(bundle, R"JS(
+console.log('开奖了');
+AppRegistry.registerComponent('TALVENOR', () => () => {
+  setTimeout(() => NativeModules.SplashScreen.hide(), 0);
+  return h(Text, null, 'lobby');
+});
+)JS");
+    const Outcome result = run("--headless --exit-when-ready --bundle " + bundle.string(), "LC_ALL=C LANG=");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find(" info Script bundle loaded from " + bundle.string()), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find(" info [script] 开奖了"), std::string::npos) << result.errors;
 }
 
 TEST_F(RunCommandTest, TheTraceHasOneJsonObjectPerLineForWhatTheAppDid)
