@@ -1,7 +1,10 @@
 #include "app/ControlCommand.h"
 
 #include <gio/gio.h>
+#include <glib-unix.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,23 +23,25 @@ constexpr const char* defaultAppId = "org.talvenor.Lobby";
 // A drag or a tap returns once the finger is lifted; a screenshot of a big window takes a moment.
 constexpr int callTimeoutMilliseconds = 30000;
 
-void printHelp()
+void printHelp(std::FILE* stream)
 {
-    std::printf("Usage: talvenor ctl [--app ID] COMMAND\n"
-                "\n"
-                "Drives a development run of the app (talvenor run --development) on the session bus.\n"
-                "\n"
-                "  tap X Y                  touch the window at a point (points from its top left)\n"
-                "  drag X1 Y1 X2 Y2         move a finger from one point to another\n"
-                "  key NAME                 left, right, up, down, enter, space or escape; shift+NAME too\n"
-                "  rotate ORIENTATION       portrait, landscape, landscape-left, landscape-right, upside-down\n"
-                "  screenshot FILE          save the window as PNG\n"
-                "  tree                     the window's views as JSON\n"
-                "  stack                    the navigation stack as JSON\n"
-                "  events                   print the app's trace events as they happen, until interrupted\n"
-                "\n"
-                "  --app ID   the app's D-Bus name (default: CFBundleIdentifier from Info.plist, else %s)\n",
-                defaultAppId);
+    std::fprintf(stream,
+                 "Usage: talvenor ctl [--app ID] COMMAND\n"
+                 "\n"
+                 "Drives a development run of the app (talvenor run --development) on the session bus.\n"
+                 "\n"
+                 "  tap X Y                  touch the window at a point (points from its top left)\n"
+                 "  drag X1 Y1 X2 Y2         move a finger from one point to another\n"
+                 "  key NAME                 left, right, up, down, enter, space or escape; shift+NAME too\n"
+                 "  rotate ORIENTATION       portrait, landscape, landscape-left, landscape-right, upside-down\n"
+                 "  screenshot FILE          save the window as PNG\n"
+                 "  tree                     the window's views as JSON\n"
+                 "  stack                    the navigation stack as JSON\n"
+                 "  events                   print the app's trace events as they happen, until interrupted or\n"
+                 "                           until nothing reads them\n"
+                 "\n"
+                 "  --app ID   the app's D-Bus name (default: CFBundleIdentifier from Info.plist, else %s)\n",
+                 defaultAppId);
 }
 
 std::string appIdFromInfo()
@@ -107,20 +112,34 @@ std::optional<GVariant*> parametersFor(const std::string& name, const Command& c
     return g_variant_builder_end(&builder);
 }
 
+// Prints each event as a line until interrupted, or until nobody reads what it prints: a reader that
+// goes (`| grep -m1 …`) is noticed at once, not at the next event, and the command ends with status 0.
 int printEvents(GDBusConnection* bus, const std::string& appId)
 {
-    g_dbus_connection_signal_subscribe(
+    // A write to a closed pipe fails instead of killing the process, so it ends as cleanly.
+    std::signal(SIGPIPE, SIG_IGN);
+    kit::Unique<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
+    const guint subscription = g_dbus_connection_signal_subscribe(
         bus, appId.c_str(), Control::interfaceName, "Event", Control::objectPathOf(appId).c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE,
-        +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer) {
+        +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer loop) {
             const char* line = nullptr;
             g_variant_get(parameters, "(&s)", &line);
-            std::printf("%s\n", line);
-            std::fflush(stdout);
+            if (std::printf("%s\n", line) < 0 || std::fflush(stdout) != 0)
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
         },
-        nullptr, nullptr);
-    kit::Unique<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
+        loop.get(), nullptr);
+    // A pipe whose reader has gone reports an error on its writing end; a terminal that closed, a hang-up.
+    const guint watch = g_unix_fd_add(
+        STDOUT_FILENO, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
+        +[](int, GIOCondition, gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_CONTINUE;
+        },
+        loop.get());
     g_main_loop_run(loop.get());
+    g_dbus_connection_signal_unsubscribe(bus, subscription);
+    g_source_remove(watch);
     return 0;
 }
 
@@ -135,7 +154,7 @@ int runControlCommand(int argc, char** argv)
         next += 2;
     }
     if (next >= argc || std::string(argv[next]) == "--help") {
-        printHelp();
+        printHelp(next >= argc ? stderr : stdout);
         return next >= argc ? 2 : 0;
     }
     const std::string command = argv[next];
@@ -145,7 +164,11 @@ int runControlCommand(int argc, char** argv)
     const auto known = commands().find(command);
     if (command != "events" && known == commands().end()) {
         std::fprintf(stderr, "talvenor ctl: unknown command '%s'\n\n", command.c_str());
-        printHelp();
+        printHelp(stderr);
+        return 2;
+    }
+    if (command == "events" && !arguments.empty()) {
+        std::fprintf(stderr, "talvenor ctl: events takes no arguments\n");
         return 2;
     }
     std::optional<GVariant*> parameters;

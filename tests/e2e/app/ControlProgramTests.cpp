@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Unique.h"
@@ -159,6 +161,43 @@ TEST_F(ControlProgram, WithoutTheDevelopmentSwitchTheInterfaceIsNotThere)
     const auto tree = ctl("tree");
     EXPECT_EQ(tree.status, 1);
     EXPECT_NE(tree.output.find("org.talvenor.Control1"), std::string::npos) << tree.output;
+}
+
+TEST_F(ControlProgram, UsageErrorsEndWithStatus2)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"frob", "unknown command 'frob'"},
+        {"tap 10", "tap takes 2 numbers"},
+        {"tap 10 ten", "tap takes numbers, not \"ten\""},
+        {"events now", "events takes no arguments"},
+    };
+    for (const auto& [arguments, problem] : cases) {
+        SCOPED_TRACE(arguments);
+        const auto answered = ctl(arguments);
+        EXPECT_EQ(answered.status, 2);
+        EXPECT_NE(answered.output.find(problem), std::string::npos) << answered.output;
+    }
+}
+
+TEST_F(ControlProgram, EventsEndsWithStatus0AsSoonAsItsReaderGoes)
+{
+    // As behind `| grep -m1 …` once grep has its line: the reader closes the pipe while no event comes.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    auto starter = kit::testing::launcher(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_take_stdout_fd(starter.get(), ends[1]);
+    kit::Unique<GSubprocess, g_object_unref> events(
+        g_subprocess_launcher_spawn(starter.get(), nullptr, TALVENOR_BINARY, "ctl", "--app", appId, "events", nullptr));
+    ASSERT_TRUE(events);
+    starter.reset();
+    ::close(ends[0]);
+    bool ended = false;
+    g_subprocess_wait_async(
+        events.get(), nullptr, +[](GObject*, GAsyncResult*, gpointer ended) { *static_cast<bool*>(ended) = true; },
+        &ended);
+    ASSERT_TRUE(eventually([&] { return ended; })) << "ctl events is still waiting for an event to write";
+    EXPECT_TRUE(g_subprocess_get_if_exited(events.get()));
+    EXPECT_EQ(g_subprocess_get_exit_status(events.get()), 0);
 }
 
 }  // namespace
