@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,76 +98,83 @@ void printRunHelp()
               "                        the container of a WebDriver session's new page (implies --automation)");
 }
 
+// Sets an option that takes a value; false, with a message naming what is wrong, when the value does not do.
+using ValueSetter = bool (*)(RunOptions&, const std::string&);
+
+bool setInspectorPort(RunOptions& options, const std::string& value)
+{
+    char* end = nullptr;
+    const long port = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != '\0' || port < 1 || port > 65535) {
+        std::fprintf(stderr, "talvenor run: --inspector takes a port from 1 to 65535, not \"%s\"\n", value.c_str());
+        return false;
+    }
+    options.inspectorPort = static_cast<int>(port);
+    return true;
+}
+
+bool setExitAfter(RunOptions& options, const std::string& value)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || !(seconds >= 0)) {
+        std::fprintf(stderr, "talvenor run: --exit-after takes seconds, not \"%s\"\n", value.c_str());
+        return false;
+    }
+    options.exitAfter = seconds;
+    return true;
+}
+
+template <auto member>
+bool assign(RunOptions& options, const std::string& value)
+{
+    options.*member = value;
+    return true;
+}
+
+// The options that take a value, each with what it sets.
+const std::map<std::string, ValueSetter>& valuedOptions()
+{
+    static const std::map<std::string, ValueSetter> setters = {
+        {"--bundle", assign<&RunOptions::bundle>},
+        {"--info", assign<&RunOptions::info>},
+        {"--device", assign<&RunOptions::device>},
+        {"--screenshot", assign<&RunOptions::screenshot>},
+        {"--trace", assign<&RunOptions::trace>},
+        {"--tour", assign<&RunOptions::tour>},
+        // Checked when a session asks for its page, so a WebDriver client gets a session error.
+        {"--automation-container", assign<&RunOptions::automation>},
+        {"--inspector", setInspectorPort},
+        {"--exit-after", setExitAfter},
+    };
+    return setters;
+}
+
 std::optional<RunOptions> parse(int argc, char** argv)
 {
     RunOptions options;
     options.bundle = defaultBundle();
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        const auto next = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "talvenor run: %s needs a value\n", option.c_str());
-                return std::nullopt;
-            }
-            return std::string(argv[++i]);
-        };
         if (option == "--headless") {
             options.headless = true;
-            continue;
-        }
-        if (option == "--exit-when-ready") {
+        } else if (option == "--exit-when-ready") {
             options.exitWhenReady = true;
-            continue;
-        }
-        if (option == "--development") {
+        } else if (option == "--development") {
             options.development = true;
-            continue;
-        }
-        if (option == "--automation") {
+        } else if (option == "--automation") {
             options.automation = options.automation.value_or("modern");
-            continue;
-        }
-        if (option == "--help") {
+        } else if (option == "--help") {
             printRunHelp();
             std::exit(0);
-        }
-        auto value = next();
-        if (!value)
-            return std::nullopt;
-        if (option == "--bundle") {
-            options.bundle = *value;
-        } else if (option == "--info") {
-            options.info = *value;
-        } else if (option == "--device") {
-            options.device = *value;
-        } else if (option == "--screenshot") {
-            options.screenshot = *value;
-        } else if (option == "--trace") {
-            options.trace = *value;
-        } else if (option == "--tour") {
-            options.tour = *value;
-        } else if (option == "--automation-container") {
-            // Checked when a session asks for its page, so a WebDriver client gets a session error.
-            options.automation = *value;
-        } else if (option == "--inspector") {
-            char* end = nullptr;
-            const long port = std::strtol(value->c_str(), &end, 10);
-            if (end == value->c_str() || *end != '\0' || port < 1 || port > 65535) {
-                std::fprintf(stderr, "talvenor run: --inspector takes a port from 1 to 65535, not \"%s\"\n", value->c_str());
-                return std::nullopt;
-            }
-            options.inspectorPort = static_cast<int>(port);
-        } else if (option == "--exit-after") {
-            char* end = nullptr;
-            const double seconds = std::strtod(value->c_str(), &end);
-            if (end == value->c_str() || *end != '\0' || !(seconds >= 0)) {
-                std::fprintf(stderr, "talvenor run: --exit-after takes seconds, not \"%s\"\n", value->c_str());
-                return std::nullopt;
-            }
-            options.exitAfter = seconds;
-        } else {
+        } else if (const auto valued = valuedOptions().find(option); valued == valuedOptions().end()) {
             std::fprintf(stderr, "talvenor run: unknown option '%s'\n\n", option.c_str());
             printRunHelp();
+            return std::nullopt;
+        } else if (i + 1 >= argc) {
+            std::fprintf(stderr, "talvenor run: %s needs a value\n", option.c_str());
+            return std::nullopt;
+        } else if (!valued->second(options, argv[++i])) {
             return std::nullopt;
         }
     }

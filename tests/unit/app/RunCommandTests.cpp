@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/TemporaryDirectory.h"
@@ -91,6 +92,23 @@ TEST_F(RunCommandTest, AMissingStationKeyStopsStartUpNamingTheFileAndTheKey)
     EXPECT_NE(result.errors.find(info.string()), std::string::npos) << result.errors;
 
     EXPECT_EQ(run("--no-such-option").status, 2);
+}
+
+TEST_F(RunCommandTest, ABadOptionIsNamedAndEndsWithStatus2)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"--frob", "unknown option '--frob'"},
+        {"--headless --frob value", "unknown option '--frob'"},
+        {"--bundle", "--bundle needs a value"},
+        {"--exit-after soon", "--exit-after takes seconds, not \"soon\""},
+        {"--inspector 0", "--inspector takes a port from 1 to 65535, not \"0\""},
+    };
+    for (const auto& [arguments, problem] : cases) {
+        SCOPED_TRACE(arguments);
+        const Outcome result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.errors.find(problem), std::string::npos) << result.errors;
+    }
 }
 
 TEST_F(RunCommandTest, LogLinesReachStderrWithTheirLevelAndTheirTextInAnyLocale)
