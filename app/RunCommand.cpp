@@ -422,8 +422,11 @@ int run(int argc, char** argv)
         if (engine.inspectorPort)
             std::printf("inspector: inspector://127.0.0.1:%d (open it in a WebKitGTK browser)\n", *engine.inspectorPort);
     }
-    if (const auto installed = kit::gtk::installGtkWebEngine(engine); !installed)
-        std::fprintf(stderr, "talvenor run: %s; game pages will not load\n", installed.error().c_str());
+    // Said once: a tour stops below for want of the window, any other run goes on without game pages.
+    const auto installed = kit::gtk::installGtkWebEngine(engine);
+    if (!installed)
+        std::fprintf(stderr, "talvenor run: %s; %s\n", installed.error().c_str(),
+                     options->tour ? "the tour needs the window" : "game pages will not load");
     if (options->automation)
         kit::WebEngine::shared().setAutomationPageSource([container = *options->automation] { return automationPage(container); });
     // Work the first screen does not need waits until it is drawn.
@@ -435,6 +438,8 @@ int run(int argc, char** argv)
     auto tourFailures = std::make_shared<int>(0);
     if (options->tour) {
         auto host = kit::gtk::installedHostWindow();
+        if (!installed)
+            return 2;
         if (!host || options->headless) {
             std::fprintf(stderr, "talvenor run: the tour needs the window shown on a display (scripts/run starts Xvfb)\n");
             return 2;

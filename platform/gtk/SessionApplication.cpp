@@ -28,8 +28,11 @@ std::unique_ptr<SessionApplication> SessionApplication::start(const std::string&
     GError* error = nullptr;
     state.bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!state.bus) {
-        log::warn("application: no session bus ({}); running alone, and pushes and notifications are unavailable",
-                  error->message);
+        // Without an address GLib last tries to start a bus through X11; without a display too, its
+        // complaint is about the display, which the run has told of already.
+        const bool neither = !g_getenv("DBUS_SESSION_BUS_ADDRESS") && !g_getenv("DISPLAY");
+        const std::string why = neither ? "DBUS_SESSION_BUS_ADDRESS is not set" : error->message;
+        log::warn("application: no session bus ({}); running alone, and pushes and notifications are unavailable", why);
         g_error_free(error);
         return made;
     }

@@ -111,6 +111,26 @@ TEST_F(RunCommandTest, ABadOptionIsNamedAndEndsWithStatus2)
     }
 }
 
+TEST_F(RunCommandTest, WithoutADisplayTheRunSaysSoInOneLine)
+{
+    // Nor a session bus, which GLib then looks for through X11 and complains about the display again.
+    const std::string nothing = "-u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS";
+    const std::pair<std::string, int> cases[] = {
+        {"--headless --exit-when-ready", 0},
+        {"--tour " + (home / "tour").string(), 2},
+    };
+    for (const auto& [arguments, status] : cases) {
+        SCOPED_TRACE(arguments);
+        const Outcome result = run(arguments, nothing);
+        EXPECT_EQ(result.status, status);
+        std::istringstream lines(result.errors);
+        int mentions = 0;
+        for (std::string line; std::getline(lines, line);)
+            mentions += line.find("display") != std::string::npos || line.find("DISPLAY") != std::string::npos;
+        EXPECT_EQ(mentions, 1) << result.errors;
+    }
+}
+
 TEST_F(RunCommandTest, LogLinesReachStderrWithTheirLevelAndTheirTextInAnyLocale)
 {
     // Stderr is a file here, as under a WebDriver or in a container, and the locale is C, as in most
