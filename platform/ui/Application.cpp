@@ -254,7 +254,8 @@ int ApplicationMain(int, char**, const std::string& delegateClassName, const Val
     Application& application = Application::shared();
     application.ownedDelegate_ = delegate;
     application.delegate_ = delegate;
-    application.terminating_ = false;
+    // A terminate() that came before (a signal while the app joined the bus) still holds: the loop
+    // ends once launching is over.
     application.state_ = UIApplicationStateInactive;
     // Reading the font configuration and opening the first font take tens of milliseconds; done here
     // beside launching, the first screen's text does not wait for them on the main thread.

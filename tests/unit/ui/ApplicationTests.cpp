@@ -88,6 +88,7 @@ struct LifecycleDelegate final : ApplicationDelegate {
     void applicationDidEnterBackground(Application&) override { events.push_back("background"); }
     void applicationWillEnterForeground(Application&) override { events.push_back("foreground"); }
     void applicationDidBecomeActive(Application&) override { events.push_back("active"); }
+    void applicationWillTerminate(Application&) override { events.push_back("terminate"); }
 };
 
 }  // namespace
@@ -143,10 +144,35 @@ TEST_F(ApplicationFixture, ApplicationMainLaunchesTheNamedDelegateAndRunsUntilTe
     Application::shared().enterBackground();
     EXPECT_EQ(Application::shared().applicationState(), UIApplicationStateBackground);
     Application::shared().enterForeground();
-    EXPECT_EQ(delegate->events, (std::vector<std::string>{"launch", "active", "resign", "background", "foreground", "active"}));
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"launch", "active", "terminate", "resign", "background", "foreground", "active"}));
     EXPECT_EQ(Application::shared().applicationState(), UIApplicationStateActive);
 
     EXPECT_EQ(ApplicationMain(0, nullptr, "NoSuchDelegate"), 1);
+}
+
+TEST_F(ApplicationFixture, ATerminateBeforeApplicationMainEndsItsLoopOnceLaunchingIsOver)
+{
+    // A signal can arrive while the app is still getting ready to launch.
+    struct Delegate final : ApplicationDelegate {
+        std::vector<std::string> events;
+        bool didFinishLaunching(Application&, const Value&) override
+        {
+            events.push_back("launch");
+            return true;
+        }
+        void applicationWillTerminate(Application&) override { events.push_back("terminate"); }
+    };
+    std::weak_ptr<Delegate> made;
+    Application::registerDelegateClass("EarlyStop", [&made] {
+        auto delegate = std::make_shared<Delegate>();
+        made = delegate;
+        return delegate;
+    });
+    Application::shared().terminate();
+    EXPECT_EQ(ApplicationMain(0, nullptr, "EarlyStop"), 0);
+    ASSERT_TRUE(made.lock());
+    EXPECT_EQ(made.lock()->events, (std::vector<std::string>{"launch", "terminate"}));
 }
 
 TEST_F(ApplicationFixture, TheLatestStatusBarRequestWinsAndControllersAreReadThroughTheStackAndFullScreenPresentations)
