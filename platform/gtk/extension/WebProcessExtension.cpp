@@ -53,6 +53,8 @@ struct RateLimit {
     gint64 unreportedFor(gint64 now) const { return dropped ? std::max<gint64>(windowStart + rateWindow - now, 1) : 0; }
 };
 
+struct BoundMethod;
+
 // What the extension keeps for one page: the main frame's current script context. Holding the
 // wrapper keeps later bound calls cheap (dropping it makes each call rebuild it, about five times the
 // cost); it is let go when the page's next document replaces it.
@@ -67,6 +69,10 @@ struct PageContext {
     // current document has them.
     std::shared_ptr<GVariant> objects;
     bool bound = false;
+    // The methods bound into the current document, owned here rather than by their functions: each
+    // answer holds the document's context, which keeps the document's global object, and so the
+    // functions, from ever being collected. Let go with the document.
+    std::vector<std::shared_ptr<BoundMethod>> boundMethods;
     // Lines not yet sent, each with how many times in a row it was logged: a page calling a logged
     // method in a loop costs a comparison per call, not a new line.
     std::vector<std::pair<std::string, std::uint32_t>> pendingLog;
@@ -78,7 +84,8 @@ struct PageContext {
     gulong sendRequestHandler = 0;
 };
 
-// What a bound function needs when a page script calls it.
+// What a bound function needs when a page script calls it. The function holds it weakly: once its
+// document is gone, a call answers undefined and reaches nobody.
 struct BoundMethod {
     WebKitWebPage* page;
     // The page's own, found once: a lookup by name on every call costs more than the call.
@@ -199,10 +206,18 @@ std::string text(JSCValue* value)
     return result;
 }
 
+// The function's method while its document is the page's current one.
+std::shared_ptr<BoundMethod> boundMethod(gpointer data)
+{
+    return static_cast<std::weak_ptr<BoundMethod>*>(data)->lock();
+}
+
 // A method answered in the page: no arguments to look at, the same value every time.
 JSCValue* answerBound(gpointer data)
 {
-    auto* bound = static_cast<BoundMethod*>(data);
+    const auto bound = boundMethod(data);
+    if (!bound)
+        return jsc_value_new_undefined(jsc_context_get_current());
     if (!bound->logLine.empty() && !(bound->logOnce && bound->logged)) {
         bound->logged = true;
         log(bound->page, *bound->context, bound->logLine);
@@ -232,8 +247,10 @@ bool userIsActing(PageContext& kept)
 
 JSCValue* callBound(GPtrArray* arguments, gpointer data)
 {
-    const auto* bound = static_cast<BoundMethod*>(data);
+    const auto bound = boundMethod(data);
     JSCContext* context = jsc_context_get_current();
+    if (!bound)
+        return jsc_value_new_undefined(context);
     if (!bound->logLine.empty())
         log(bound->page, *bound->context, bound->logLine);
     std::string json = "[";
@@ -282,8 +299,10 @@ void bindPageObjects(WebKitWebPage* page, PageContext& kept)
         const char* onlySite = nullptr;
         GVariantIter* each = g_variant_iter_copy(methods);
         while (g_variant_iter_loop(each, "(&sb&s&s&s)", &name, &answers, &answer, &logLine, &onlySite)) {
-            auto* bound = new BoundMethod{page, &kept, kept.serial, globalName, name, logLine, {}};
-            const auto forget = +[](gpointer data) { delete static_cast<BoundMethod*>(data); };
+            auto bound = kept.boundMethods.emplace_back(
+                std::make_shared<BoundMethod>(BoundMethod{page, &kept, kept.serial, globalName, name, logLine, {}}));
+            auto* weak = new std::weak_ptr<BoundMethod>(bound);
+            const auto forget = +[](gpointer data) { delete static_cast<std::weak_ptr<BoundMethod>*>(data); };
             GRef<JSCValue> function;
             // An answer kept for one site: any other document gets an empty text, and the log says so once.
             if (answers && *onlySite && documentSite != onlySite) {
@@ -298,10 +317,10 @@ void bindPageObjects(WebKitWebPage* page, PageContext& kept)
                 if (!bound->answer)
                     bound->answer = GRef<JSCValue>::adopt(jsc_value_new_null(context));
                 function = GRef<JSCValue>::adopt(
-                    jsc_value_new_function(context, name, G_CALLBACK(answerBound), bound, forget, JSC_TYPE_VALUE, 0));
+                    jsc_value_new_function(context, name, G_CALLBACK(answerBound), weak, forget, JSC_TYPE_VALUE, 0));
             } else {
                 function = GRef<JSCValue>::adopt(
-                    jsc_value_new_function_variadic(context, name, G_CALLBACK(callBound), bound, forget, JSC_TYPE_VALUE));
+                    jsc_value_new_function_variadic(context, name, G_CALLBACK(callBound), weak, forget, JSC_TYPE_VALUE));
             }
             jsc_value_object_set_property(object.get(), name, function.get());
         }
@@ -461,6 +480,7 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     const char* documentAddress = webkit_frame_get_uri(frame);
     kept.address = documentAddress ? documentAddress : "";
     kept.bound = false;
+    kept.boundMethods.clear();
 
     bindPageObjects(page, kept);
     auto handOver = GRef<JSCValue>::adopt(
