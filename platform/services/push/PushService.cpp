@@ -34,13 +34,16 @@ std::string targetOf(const PushNotification& notification)
                    {"payload", notification.userInfo}});
 }
 
-std::optional<PushNotification> notificationOf(const std::string& target)
+// Any process of the member's on the session bus may open a notification with any target: it is
+// bounded before it is parsed.
+Result<PushNotification> notificationOf(const std::string& target)
 {
-    auto parsed = parseJSON(target);
-    if (!parsed || !parsed.value().is_object() || !parsed.value().contains("payload") ||
-        !parsed.value()["payload"].is_object())
-        return std::nullopt;
+    const auto parsed = parsePushJSON(target, maximumNotificationTargetBytes);
+    if (!parsed)
+        return Result<PushNotification>::failure(parsed.error());
     const Value& fields = parsed.value();
+    if (!fields.is_object() || !fields.contains("payload") || !fields["payload"].is_object())
+        return Result<PushNotification>::failure("not one of this app's notifications");
     return PushNotification{fields.value("identifier", ""), fields.value("title", ""), fields.value("body", ""),
                             fields["payload"], fields.value("remote", false)};
 }
@@ -180,7 +183,7 @@ void PushService::opened(const std::string& target)
 {
     const auto notification = notificationOf(target);
     if (!notification) {
-        log::warn("push: an opened notification that is not one of this app's; ignored");
+        log::warn("push: an opened notification was ignored: {}", notification.error());
         return;
     }
     if (activationHandler_)
@@ -190,15 +193,15 @@ void PushService::opened(const std::string& target)
     if (!delegate)
         delegate = std::dynamic_pointer_cast<PushServiceDelegate>(Application::shared().delegate());
     if (delegate)
-        delegate->didReceiveNotificationResponse(*notification, [] {});
+        delegate->didReceiveNotificationResponse(notification.value(), [] {});
 }
 
 std::optional<Value> PushService::remotePayloadOf(const std::string& target)
 {
     const auto notification = notificationOf(target);
-    if (!notification || !notification->isRemote)
+    if (!notification || !notification.value().isRemote)
         return std::nullopt;
-    return notification->userInfo;
+    return notification.value().userInfo;
 }
 
 std::string PushService::connectorToken()

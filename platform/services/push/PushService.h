@@ -81,9 +81,12 @@ public:
     void receive(const std::string& bytes);
     void presentLocalNotification(const LocalNotification& notification);
     // The member activated a notification: the target it was shown with (the desktop hands it to the
-    // app's open action, also when it starts the app for it).
+    // app's open action, also when it starts the app for it). Anyone on the session bus may call that
+    // action: a target over maximumNotificationTargetBytes or maximumPushDepth, or not one of the
+    // app's, is ignored with a log line.
     void opened(const std::string& target);
-    // The launch options' remote notification in a target, when it is one; for a launch that opens it.
+    // The launch options' remote notification in a target, when it is one and within those bounds; for
+    // a launch that opens it.
     static std::optional<Value> remotePayloadOf(const std::string& target);
 
     std::optional<std::string> deviceToken() const { return deviceToken_; }

@@ -156,6 +156,27 @@ protected:
         return status;
     }
 
+    // What the desktop does when the member opens one of the app's notifications, and what any other
+    // process on the bus may do: activates the app's open action with a target. Whether it was answered.
+    bool openNotification(const std::string& target)
+    {
+        GVariantBuilder parameters;
+        g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
+        g_variant_builder_add(&parameters, "v", g_variant_new_string(target.c_str()));
+        bool answered = false;
+        g_dbus_connection_call(bus.get(), appId, "/org/talvenor/PushTest", "org.freedesktop.Application", "ActivateAction",
+                               g_variant_new("(sava{sv})", "open-notification", &parameters, nullptr), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, 60'000, nullptr,
+                               +[](GObject* source, GAsyncResult* result, gpointer data) {
+                                   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                                   if (reply)
+                                       g_variant_unref(reply);
+                                   *static_cast<bool*>(data) = true;
+                               },
+                               &answered);
+        return eventually([&] { return answered; });
+    }
+
     std::optional<std::string> endpoint()
     {
         std::optional<std::string> found;
@@ -232,22 +253,7 @@ TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleR
     service << " --headless\n";
     service.close();
     const kit::Value payload = {{"aps", {{"alert", "中奖了"}}}, {"prize", 8}};
-    const std::string target = kit::toJSON({{"remote", true}, {"payload", payload}});
-    GVariantBuilder parameters;
-    g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
-    g_variant_builder_add(&parameters, "v", g_variant_new_string(target.c_str()));
-    bool answered = false;
-    g_dbus_connection_call(bus.get(), appId, "/org/talvenor/PushTest", "org.freedesktop.Application", "ActivateAction",
-                           g_variant_new("(sava{sv})", "open-notification", &parameters, nullptr), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 60'000, nullptr,
-                           +[](GObject* source, GAsyncResult* result, gpointer data) {
-                               GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-                               if (reply)
-                                   g_variant_unref(reply);
-                               *static_cast<bool*>(data) = true;
-                           },
-                           &answered);
-    ASSERT_TRUE(eventually([&] { return answered; }));
+    ASSERT_TRUE(openNotification(kit::toJSON({{"remote", true}, {"payload", payload}})));
     EXPECT_TRUE(eventually([&] { return saw(R"(pending at start [{"aps":{"alert":"中奖了"},"prize":8}])"); }))
         << "the opened notification was not queued at launch";
     EXPECT_EQ(consoleLinesWith("push remoteNotificationOpened"), 0u) << "a launch only queues it";
@@ -261,6 +267,33 @@ TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleR
     g_variant_get(pid.get(), "(u)", &process);
     ::kill(static_cast<pid_t>(process), SIGTERM);
     EXPECT_TRUE(eventually([&] { return ::kill(static_cast<pid_t>(process), 0) != 0; }));
+}
+
+TEST_F(PushProgram, AnOpenedNotificationTooLargeOrTooDeepIsIgnoredWithALineAndTheAppGoesOn)
+{
+    startProgram(pushBundle);
+    ASSERT_TRUE(eventually([&] { return saw(std::string("application: ") + appId + " on the session bus"); }));
+    ASSERT_TRUE(eventually([&] { return saw("pending at start []"); }));
+    const auto nested = [](std::size_t depth) {
+        return R"({"remote": true, "payload": {"a": )" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    const struct {
+        std::string target;
+        const char* logged;
+    } refused[] = {
+        // 200 kB, which crashed the app as it copied the parsed target.
+        {nested(100'000), "push: an opened notification was ignored: 200036 bytes, over the limit of 16384"},
+        {nested(5'000), "push: an opened notification was ignored: nested deeper than 64 levels"},
+    };
+    for (const auto& c : refused) {
+        ASSERT_TRUE(openNotification(c.target));
+        EXPECT_TRUE(eventually([&] { return saw(c.logged); })) << c.logged;
+    }
+    // Still running, and a notification of its own still opens.
+    ASSERT_TRUE(openNotification(R"({"remote": true, "payload": {"aps": {"alert": "开奖了"}}})"));
+    EXPECT_TRUE(eventually([&] { return saw(R"(push remoteNotificationOpened {"aps":{"alert":"开奖了"}})"); }));
+    EXPECT_EQ(linesWith("push: an opened notification was ignored").size(), 2u) << "one line each";
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(PushProgram, ASecondStartAsksTheFirstToComeToTheFrontAndEnds)

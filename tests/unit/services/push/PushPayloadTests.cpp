@@ -8,6 +8,16 @@ using kit::NotificationTexts;
 using kit::PushMessage;
 using kit::Value;
 
+namespace {
+
+// An object whose arrays nest to `depth` levels, itself included.
+std::string nestedTo(int depth)
+{
+    return "{\"a\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+}  // namespace
+
 TEST(PushPayloadTest, APushIsANotificationWhenItsApsHasAnAlertACustomMessageWhenOtherwiseAnObjectAndNothingElse)
 {
     using Kind = PushMessage::Kind;
@@ -27,6 +37,9 @@ TEST(PushPayloadTest, APushIsANotificationWhenItsApsHasAnAlertACustomMessageWhen
         {"not json", Kind::unusable, "not JSON"},
         {"", Kind::unusable, "not JSON"},
         {R"({"x": ")" + std::string(4090, 'a') + "\"}", Kind::unusable, "over the limit of 4096"},
+        {nestedTo(kit::maximumPushDepth), Kind::customMessage, ""},
+        {nestedTo(kit::maximumPushDepth + 1), Kind::unusable, "nested deeper than 64 levels"},
+        {R"({"s": "\"\\)" + std::string(100, '[') + "\"}", Kind::customMessage, ""},
     };
     for (const auto& c : cases) {
         const auto message = PushMessage::classify(c.bytes);
