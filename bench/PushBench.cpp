@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BundleFile.h"
+#include "demo/PushDistributor.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/script/ScriptBridge.h"
@@ -96,8 +97,22 @@ new NativeEventEmitter(bench).addListener('tick', (n) => bench.arrived(n));
     // Until the bundle listens, events are dropped.
     kit::MainQueue::runUntil([&] { return module->listenerCount() > 0; }, 10);
 
+    // The connector takes calls only from the distributor it registered with: the development one, on
+    // the connection the pushes are sent from.
+    const auto service = PushDistributor::create();
+    if (!service->startOn(distributor.get()).ok()) {
+        state.SkipWithError("the distributor did not start");
+        return;
+    }
+    bool registered = false;
     auto connector = kit::UnifiedPushConnector::create(app.get(), appName, "bench-token",
-                                                       {nullptr, [](const std::string& bytes) { kit::PushService::shared().receive(bytes); }, nullptr});
+                                                       {[&](const std::string&) { registered = true; },
+                                                        [](const std::string& bytes) { kit::PushService::shared().receive(bytes); }, nullptr});
+    connector->registerApp("Bench");
+    if (!kit::MainQueue::runUntil([&] { return registered; }, 10)) {
+        state.SkipWithError("the connector did not register");
+        return;
+    }
     const auto forward = kit::NotificationCenter::defaultCenter().addObserver(
         kit::PushServiceDidReceiveMessageNotification, nullptr, [](const kit::Notification& notification) {
             kit::NotificationCenter::defaultCenter().post(kit::PushCustomMessageNotification, nullptr, notification.userInfo);
@@ -141,6 +156,7 @@ new NativeEventEmitter(bench).addListener('tick', (n) => bench.arrived(n));
     }
     g_dbus_connection_unregister_object(app.get(), floorObject);
     kit::NotificationCenter::defaultCenter().removeObserver(forward);
+    service->stop();
     if (pushes.empty() || bare.empty())
         return;
     std::sort(pushes.begin(), pushes.end());

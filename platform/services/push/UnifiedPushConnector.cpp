@@ -46,6 +46,9 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
     std::string description;
     bool wanted = false;
     std::optional<std::string> distributor;
+    // The distributor's unique name on the bus, once its name is resolved: connector calls are taken
+    // from it alone.
+    std::string distributorOwner;
     guint object = 0;
     guint ownerChanges = 0;
     Unique<GCancellable, g_object_unref> cancellable{g_cancellable_new()};
@@ -116,11 +119,41 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
             registerWith(found.front());
     }
 
+    void forgetDistributor()
+    {
+        distributor.reset();
+        distributorOwner.clear();
+    }
+
+    // The registration goes to the connection that owns the name now, and only that connection may
+    // answer through the connector. Until it is found, the one registered with before still may.
     void registerWith(const std::string& name)
     {
         distributor = name;
-        log::info("push: registering {} with the distributor {}", serviceName, name);
-        call(name.c_str(), distributorPath, distributorInterface, "Register",
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+             g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(s)"), -1, &State::ownerFound);
+    }
+
+    void ownerFound(GVariant* reply, const GError* error)
+    {
+        // The distributor left meanwhile, and its NameOwnerChanged came first.
+        if (!distributor)
+            return;
+        if (!reply) {
+            log::warn("push: the distributor {} has no owner on the bus: {}", *distributor, error->message);
+            forgetDistributor();
+            return;
+        }
+        const char* owner = nullptr;
+        g_variant_get(reply, "(&s)", &owner);
+        registerAt(owner);
+    }
+
+    void registerAt(const std::string& owner)
+    {
+        distributorOwner = owner;
+        log::info("push: registering {} with the distributor {} ({})", serviceName, distributor.value_or(""), owner);
+        call(owner.c_str(), distributorPath, distributorInterface, "Register",
              g_variant_new("(sss)", serviceName.c_str(), token.c_str(), description.c_str()), G_VARIANT_TYPE("(ss)"),
              registerTimeoutMilliseconds, &State::registerAnswered);
     }
@@ -130,7 +163,7 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
         const std::string asked = distributor.value_or("");
         if (!reply) {
             log::warn("push: the distributor {} did not take the registration: {}", asked, error->message);
-            distributor.reset();
+            forgetDistributor();
             return;
         }
         const char* outcome = nullptr;
@@ -142,20 +175,37 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
             return;
         }
         log::warn("push: the distributor {} refused the registration: {} {}", asked, outcome, reason);
-        distributor.reset();
+        forgetDistributor();
     }
 
-    // A distributor arrived on the bus or left it.
+    // A distributor arrived on the bus, left it, or passed its name to another connection, which is
+    // then the one the app registers with and listens to.
     void ownerChanged(const char* name, const char* newOwner)
     {
-        if (*newOwner && !distributor && wanted) {
-            registerWith(name);
-        } else if (!*newOwner && distributor == name) {
+        if (!*newOwner) {
+            if (distributor != name)
+                return;
             log::warn("push: the distributor {} left the bus; waiting for one to register with again", name);
-            distributor.reset();
+            forgetDistributor();
             if (wanted)
                 findDistributor();
+        } else if (distributor == name) {
+            log::info("push: the distributor {} changed hands", name);
+            registerAt(newOwner);
+        } else if (!distributor && wanted) {
+            distributor = name;
+            registerAt(newOwner);
         }
+    }
+
+    // Whoever learned the token could otherwise hand the app messages and endpoints.
+    bool fromDistributor(const char* method, const char* sender) const
+    {
+        if (sender && !distributorOwner.empty() && distributorOwner == sender)
+            return true;
+        log::warn("push: {} from {}, which is not the distributor the app registered with; refused", method,
+                  sender ? sender : "(unknown)");
+        return false;
     }
 
     bool ours(const char* method, const char* calledFor) const
@@ -205,7 +255,7 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
             if (!*calledFor || !ours("Unregistered", calledFor))
                 return;
             log::info("push: the distributor {} ended the registration", distributor.value_or("(unknown)"));
-            distributor.reset();
+            forgetDistributor();
             if (handlers.unregistered)
                 handlers.unregistered();
         }
@@ -223,11 +273,17 @@ std::unique_ptr<UnifiedPushConnector> UnifiedPushConnector::create(GDBusConnecti
 
     static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(connectorInterface, nullptr);
     static const GDBusInterfaceVTable vtable = {
-        +[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+        +[](GDBusConnection*, const char* sender, const char*, const char*, const char* method, GVariant* parameters,
             GDBusMethodInvocation* invocation, gpointer data) {
+            auto state = State::from(data);
+            if (state && !state->fromDistributor(method, sender)) {
+                g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                           "only the distributor the app registered with may call it");
+                return;
+            }
             // The caller does not wait for an answer; one is given all the same.
             g_dbus_method_invocation_return_value(invocation, nullptr);
-            if (auto state = State::from(data))
+            if (state)
                 state->called(method, parameters);
         },
         nullptr, nullptr, {}};

@@ -13,11 +13,14 @@ namespace kit {
 // /org/unifiedpush/Connector (under the app's bus name, which the app owns) and registers with the
 // first distributor on the bus (a name under org.unifiedpush.Distributor.), by the token it was given.
 // The distributor answers through the connector object: NewEndpoint gives the address the app's
-// server posts to, Message a push's bytes, Unregistered the end of the registration. Calls for another
+// server posts to, Message a push's bytes, Unregistered the end of the registration. The registration
+// goes to the connection that owns the distributor's name, and connector calls are taken from that
+// connection alone: any other caller gets an AccessDenied error and a log line. Calls for another
 // token, messages over the size limit and anything malformed are logged and ignored.
 //
 // Without a distributor it waits for one to appear on the bus, and when its distributor leaves it
-// waits for the next one: a registration wanted is made again then. Main thread (the GLib main
+// waits for the next one: a registration wanted is made again then. When the distributor's name passes
+// to another connection, the app registers with that one and listens to it instead. Main thread (the GLib main
 // context the connection dispatches to).
 class UnifiedPushConnector {
 public:

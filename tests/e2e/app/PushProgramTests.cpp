@@ -177,6 +177,21 @@ protected:
         return eventually([&] { return answered; });
     }
 
+    // Calls the app's push connector from `from`, as a distributor would: the name of the D-Bus error
+    // it answered with, empty for none.
+    static std::string callConnector(GDBusConnection* from, const char* method, GVariant* parameters)
+    {
+        GError* error = nullptr;
+        const Unique<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
+            from, appId, "/org/unifiedpush/Connector", "org.unifiedpush.Connector1", method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, &error));
+        if (!error)
+            return "";
+        const Unique<GError, g_error_free> failure(error);
+        const Unique<char, g_free> name(g_dbus_error_get_remote_error(error));
+        return name ? name.get() : error->message;
+    }
+
     std::optional<std::string> endpoint()
     {
         std::optional<std::string> found;
@@ -267,6 +282,33 @@ TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleR
     g_variant_get(pid.get(), "(u)", &process);
     ::kill(static_cast<pid_t>(process), SIGTERM);
     EXPECT_TRUE(eventually([&] { return ::kill(static_cast<pid_t>(process), 0) != 0; }));
+}
+
+TEST_F(PushProgram, OnlyTheDistributorTheAppRegisteredWithReachesItsPushConnector)
+{
+    startProgram(pushBundle);
+    const auto address = endpoint();
+    ASSERT_TRUE(address) << "the app never registered with the distributor";
+    const std::string token = distributor->registrations().back().token;
+
+    // Another connection on the bus that learned the token.
+    const auto stranger = testBus.connect();
+    constexpr const char* denied = "org.freedesktop.DBus.Error.AccessDenied";
+    EXPECT_EQ(callConnector(stranger.get(), "Message",
+                            g_variant_new("(s@ays)", token.c_str(), g_variant_new_bytestring(R"({"type": "forged"})"), "x")),
+              denied);
+    EXPECT_EQ(callConnector(stranger.get(), "NewEndpoint", g_variant_new("(ss)", token.c_str(), "http://127.0.0.1:1/stolen")),
+              denied);
+    EXPECT_TRUE(eventually([&] {
+        return linesWith("which is not the distributor the app registered with; refused").size() == 2;
+    })) << "one line a call";
+
+    // The distributor's own pushes still arrive; the stranger's message and endpoint never did.
+    ASSERT_EQ(post(*address, R"({"type": "balance"})"), 201);
+    EXPECT_TRUE(eventually([&] { return consoleLinesWith(R"(push customMessage {"type":"balance"})") == 1; }));
+    EXPECT_EQ(consoleLinesWith("forged"), 0u);
+    EXPECT_FALSE(saw("stolen"));
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(PushProgram, AnOpenedNotificationTooLargeOrTooDeepIsIgnoredWithALineAndTheAppGoesOn)

@@ -32,10 +32,13 @@ public:
         return std::exchange(lines_, {});
     }
     // Whether a line so far holds the text.
-    bool any(std::string_view part)
+    bool any(std::string_view part) { return count(part) > 0; }
+    // How many lines so far hold the text.
+    std::size_t count(std::string_view part)
     {
         std::lock_guard lock(mutex_);
-        return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+        return static_cast<std::size_t>(
+            std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
 
 private:

@@ -39,21 +39,55 @@ protected:
         ASSERT_TRUE(connector);
     }
 
-    // Calls the app's connector as a distributor would, and waits until the app has handled it.
-    void callConnector(GDBusConnection* from, const char* method, GVariant* parameters)
+    // Calls the app's connector as a distributor would, and waits until the app has handled it: the
+    // D-Bus error's name it answered with, empty for none.
+    std::string callConnector(GDBusConnection* from, const char* method, GVariant* parameters)
     {
-        bool answered = false;
+        struct Answer {
+            bool answered = false;
+            std::string error;
+        } answer;
         g_dbus_connection_call(from, appName, kit::UnifiedPushConnector::objectPath, "org.unifiedpush.Connector1", method,
                                parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr,
                                +[](GObject* source, GAsyncResult* result, gpointer data) {
-                                   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                                   auto* answer = static_cast<Answer*>(data);
+                                   GError* error = nullptr;
+                                   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
                                    if (reply)
                                        g_variant_unref(reply);
-                                   *static_cast<bool*>(data) = true;
+                                   if (error) {
+                                       kit::Unique<char, g_free> name(g_dbus_error_get_remote_error(error));
+                                       answer->error = name ? name.get() : error->message;
+                                       g_error_free(error);
+                                   }
+                                   answer->answered = true;
                                },
-                               &answered);
-        ASSERT_TRUE(waitFor([&] { return answered; }));
+                               &answer);
+        EXPECT_TRUE(waitFor([&] { return answer.answered; }));
+        return answer.error;
     }
+
+    // A distributor of the test's own under `name`, answering every registration with `outcome`; the
+    // connector registers with it once asked to.
+    Connection distributorAnswering(const char* name, const char* outcome, GBusNameOwnerFlags flags = G_BUS_NAME_OWNER_FLAGS_NONE)
+    {
+        auto distributor = bus.connect();
+        static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(R"(<node><interface name="org.unifiedpush.Distributor1">
+          <method name="Register"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+            <arg type="s" direction="out"/><arg type="s" direction="out"/></method></interface></node>)", nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, GDBusMethodInvocation* invocation,
+                gpointer data) {
+                g_dbus_method_invocation_return_value(invocation, g_variant_new("(ss)", static_cast<const char*>(data), "full"));
+            },
+            nullptr, nullptr, {}};
+        g_dbus_connection_register_object(distributor.get(), "/org/unifiedpush/Distributor", node->interfaces[0], &vtable,
+                                          const_cast<char*>(outcome), nullptr, nullptr);
+        g_bus_own_name_on_connection(distributor.get(), name, flags, nullptr, nullptr, nullptr, nullptr);
+        return distributor;
+    }
+
+    static const char* uniqueName(const Connection& connection) { return g_dbus_connection_get_unique_name(connection.get()); }
 
     PrivateBus bus;
     Connection app;
@@ -91,23 +125,16 @@ TEST_F(UnifiedPushConnectorTest, WithoutADistributorItWaitsAndARefusalIsLogged)
     ASSERT_TRUE(waitFor([&] { return log.any("no UnifiedPush distributor on the session bus"); }));
 
     // A distributor that answers with a refusal.
-    auto refusing = bus.connectAs("org.unifiedpush.Distributor.refusing");
-    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(R"(<node><interface name="org.unifiedpush.Distributor1">
-      <method name="Register"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
-        <arg type="s" direction="out"/><arg type="s" direction="out"/></method></interface></node>)", nullptr);
-    static const GDBusInterfaceVTable vtable = {
-        +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, GDBusMethodInvocation* invocation,
-            gpointer) { g_dbus_method_invocation_return_value(invocation, g_variant_new("(ss)", "REGISTRATION_FAILED", "full")); },
-        nullptr, nullptr, {}};
-    g_dbus_connection_register_object(refusing.get(), "/org/unifiedpush/Distributor", node->interfaces[0], &vtable, nullptr,
-                                      nullptr, nullptr);
+    auto refusing = distributorAnswering("org.unifiedpush.Distributor.refusing", "REGISTRATION_FAILED");
     EXPECT_TRUE(waitFor([&] { return log.any("refused the registration: REGISTRATION_FAILED full"); }));
     EXPECT_TRUE(endpoints.empty());
 }
 
 TEST_F(UnifiedPushConnectorTest, CallsForAnotherTokenOversizedMessagesAndBadEndpointsAreIgnored)
 {
-    auto distributor = bus.connectAs("org.unifiedpush.Distributor.test");
+    auto distributor = distributorAnswering("org.unifiedpush.Distributor.test", "REGISTRATION_SUCCEEDED");
+    connector->registerApp("Talvenor");
+    ASSERT_TRUE(waitFor([&] { return log.any("registered with org.unifiedpush.Distributor.test"); }));
     const std::string big(5000, 'x');
     const struct {
         const char* method;
@@ -145,4 +172,36 @@ TEST_F(UnifiedPushConnectorTest, CallsForAnotherTokenOversizedMessagesAndBadEndp
     callConnector(distributor.get(), "Unregistered", g_variant_new("(s)", token));
     EXPECT_EQ(messages, std::vector<std::string>{bytes});
     EXPECT_EQ(unregistered, 1);
+}
+
+TEST_F(UnifiedPushConnectorTest, OnlyTheDistributorRegisteredWithMayCallAndItsNameIsFollowedToANewOwner)
+{
+    // Another connection that learned the token, before and after the app registered.
+    auto stranger = bus.connect();
+    const auto message = [] { return g_variant_new("(s@ays)", token, g_variant_new_bytestring("{\"from\": 1}"), "m1"); };
+    const auto endpoint = [] { return g_variant_new("(ss)", token, "http://127.0.0.1:1/stolen"); };
+    constexpr const char* denied = "org.freedesktop.DBus.Error.AccessDenied";
+    EXPECT_EQ(callConnector(stranger.get(), "Message", message()), denied) << "no distributor yet";
+
+    constexpr const char* name = "org.unifiedpush.Distributor.test";
+    auto first = distributorAnswering(name, "REGISTRATION_SUCCEEDED", G_BUS_NAME_OWNER_FLAGS_ALLOW_REPLACEMENT);
+    connector->registerApp("Talvenor");
+    ASSERT_TRUE(waitFor([&] { return log.any("registered with " + std::string(name)); }));
+    log.take();
+    EXPECT_EQ(callConnector(stranger.get(), "Message", message()), denied);
+    EXPECT_EQ(callConnector(stranger.get(), "NewEndpoint", endpoint()), denied);
+    EXPECT_EQ(log.count("which is not the distributor the app registered with; refused"), 2u) << "one line a call";
+    EXPECT_TRUE(log.any(std::string("Message from ") + uniqueName(stranger)));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(endpoints.empty());
+    EXPECT_EQ(callConnector(first.get(), "Message", message()), "");
+    EXPECT_EQ(messages.size(), 1u);
+
+    // The name passes to another connection: the app registers with it and takes calls from it alone.
+    auto second = distributorAnswering(name, "REGISTRATION_SUCCEEDED", G_BUS_NAME_OWNER_FLAGS_REPLACE);
+    ASSERT_TRUE(waitFor([&] { return log.any("changed hands"); }));
+    ASSERT_TRUE(waitFor([&] { return log.count("registered with " + std::string(name)) == 1; }));
+    EXPECT_EQ(callConnector(first.get(), "NewEndpoint", endpoint()), denied);
+    EXPECT_EQ(callConnector(second.get(), "NewEndpoint", g_variant_new("(ss)", token, "http://127.0.0.1:2/push")), "");
+    EXPECT_EQ(endpoints, std::vector<std::string>{"http://127.0.0.1:2/push"});
 }
