@@ -1,8 +1,9 @@
 // What a station's update server sends (the manifest, and the bundle address in it) and what the app
-// reads back from its own updates folder (the current pointer), which a crash or a disk may have spoilt.
-// A manifest either is one or is refused; one that is read survives its own JSON, names a bundle version
-// that is a plain directory name, and never verifies with a key that did not sign it. A pointer reads as
-// some state whose bundles all lie inside the updates folder.
+// reads back from its own updates folder (the current pointer and the history), which a crash or a disk
+// may have spoilt. A manifest either is one or is refused; one that is read survives its own JSON, names
+// a bundle version that is a plain directory name, and never verifies with a key that did not sign it. A
+// pointer reads as some state whose bundles all lie inside the updates folder; a history, read or built
+// from the pointer, holds only versions.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,18 +46,28 @@ void checkManifest(std::string_view text)
         fuzz::finding("a resolved bundle address is no address", read.url, address->absoluteString());
 }
 
-void checkPointer(std::string_view text)
+void checkHistory(std::string_view text, const kit::update::History& history)
+{
+    if (history.highest && !kit::update::isBundleVersion(*history.highest))
+        fuzz::finding("a history's highest bundle is no version", text, *history.highest);
+    for (const auto& refused : history.refused)
+        if (!kit::update::isBundleVersion(refused))
+            fuzz::finding("a history refuses something that is no version", text, refused);
+}
+
+void checkPointerAndHistory(std::string_view text)
 {
     const kit::update::UpdateStore store(fuzz::scratch() / "updates" / "1.0");
     std::filesystem::create_directories(store.directory());
+    std::filesystem::remove(store.directory() / "history.json");
     kit::testing::TemporaryDirectory::write(store.directory() / "current.json", text);
     const auto pointer = store.read();
     for (const auto& bundle : {pointer.current, pointer.previous})
         if (bundle && !isPlainName(bundle->bundleVersion))
             fuzz::finding("a pointer names a bundle outside the updates folder", text, bundle->bundleVersion);
-    for (const auto& refused : pointer.refused)
-        if (!kit::update::isBundleVersion(refused))
-            fuzz::finding("a pointer refuses something that is no version", text, refused);
+    checkHistory(text, store.history());
+    kit::testing::TemporaryDirectory::write(store.directory() / "history.json", text);
+    checkHistory(text, store.history());
 }
 
 }  // namespace
@@ -71,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const auto text = fuzz::text(data, size);
     checkManifest(text);
-    checkPointer(text);
+    checkPointerAndHistory(text);
     return 0;
 }

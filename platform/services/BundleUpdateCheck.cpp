@@ -9,8 +9,6 @@
 // install under the updater's lock.
 namespace kit {
 
-using update::Pointer;
-
 namespace {
 
 // A manifest is a few hundred bytes; a bundle is script text, a few megabytes at most.
@@ -97,15 +95,14 @@ void BundleUpdater::State::consider(const Source& source, const URL& manifestAdd
         return;
     }
     std::string installed;
-    bool refusedBefore = false;
+    std::optional<std::string> notAllowed;
     {
         std::lock_guard lock(mutex);
-        const Pointer pointer = store->read();
-        installed = installedOrShippedVersion(pointer);
-        refusedBefore = pointer.refuses(offered);
+        installed = installedOrShippedVersion(store->read());
+        notAllowed = store->history().whyNotInstall(offered);
     }
-    if (refusedBefore) {
-        finish({Outcome::nothingNew, offered, "it was refused after its trial launch failed"}, done);
+    if (notAllowed) {
+        finish({Outcome::nothingNew, offered, *notAllowed}, done);
         return;
     }
     if (update::compareBundleVersions(offered, installed) <= 0) {

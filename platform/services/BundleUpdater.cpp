@@ -75,6 +75,9 @@ BundleUpdater::State::Launch BundleUpdater::State::settleLaunch()
                   appVersion, shippedBundle.string());
         return shipped;
     }
+    // An install from before the history kept its refusals in the pointer: they move to the history
+    // now, while the pointer is sound.
+    store->history();
     Pointer pointer = store->read();
     if (pointer.current && pointer.trial == Trial::running)
         pointer = rollBack(pointer, "the app stopped before the bundle drew its first screen at its trial launch");
@@ -121,13 +124,16 @@ BundleUpdater::State::Launch BundleUpdater::State::settleLaunch()
 Pointer BundleUpdater::State::rollBack(Pointer pointer, const std::string& why)
 {
     const std::string failed = pointer.current->bundleVersion;
-    pointer.refused.push_back(failed);
     pointer.current = pointer.previous && store->check(*pointer.previous) ? pointer.previous : std::nullopt;
     pointer.previous.reset();
     pointer.trial = Trial::proven;
     const std::string back = installedOrShippedVersion(pointer);
-    // Unwritten, the rollback still holds for this launch, and the next one tries again.
-    if (const auto written = store->write(pointer); !written) {
+    // Refused first: a pointer switched back never lets the failed bundle be offered again. Unwritten,
+    // the rollback still holds for this launch, and the next one tries again.
+    Status written = store->refuse(failed);
+    if (written)
+        written = store->write(pointer);
+    if (!written) {
         log::error("Bundle updates: cannot record the rollback of bundle {}: {}", failed, written.error());
         return pointer;
     }

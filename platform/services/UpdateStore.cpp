@@ -64,12 +64,90 @@ Result<std::optional<InstalledBundle>> bundleFrom(const Value& entry)
     return std::optional<InstalledBundle>(InstalledBundle{version->get<std::string>(), digest->get<std::string>()});
 }
 
+// The valid bundle versions of a JSON array; anything else in it is dropped.
+std::vector<std::string> versionsIn(const Value& list)
+{
+    std::vector<std::string> versions;
+    if (list.is_array())
+        for (const auto& version : list)
+            if (version.is_string() && isBundleVersion(version.get<std::string>()))
+                versions.push_back(version.get<std::string>());
+    return versions;
+}
+
+// Raises `highest` to the version when it is higher (or there is none yet): whether it did.
+bool raise(std::optional<std::string>& highest, const std::string& version)
+{
+    if (highest && compareBundleVersions(version, *highest) <= 0)
+        return false;
+    highest = version;
+    return true;
+}
+
+Result<Value> objectIn(const fs::path& file)
+{
+    const auto text = contentsOfFile(file);
+    if (!text)
+        return Result<Value>::failure("cannot be read");
+    Value parsed = Value::parse(*text, nullptr, false);
+    if (!parsed.is_object())
+        return Result<Value>::failure("is not a JSON object");
+    return parsed;
+}
+
+// The pointer file as written: the pointer, and the refused versions that a pointer written before the
+// history held. None written yet is an empty pointer.
+struct PointerFile {
+    Pointer pointer;
+    std::vector<std::string> refused;
+};
+
+Result<PointerFile> readPointerFile(const fs::path& file)
+{
+    std::error_code error;
+    if (!fs::exists(file, error))
+        return PointerFile{};
+    const auto parsed = objectIn(file);
+    if (!parsed)
+        return Result<PointerFile>::failure(parsed.error());
+    const Value& json = parsed.value();
+    const auto current = bundleFrom(json.value("current", Value()));
+    const auto previous = bundleFrom(json.value("previous", Value()));
+    if (!current || !previous)
+        return Result<PointerFile>::failure(fmt::format("is damaged ({})", !current ? current.error() : previous.error()));
+    const auto trial = json.find("trial");
+    const Pointer pointer{current.value(), previous.value(),
+                          trial != json.end() && trial->is_string() ? trialNamed(trial->get<std::string>()) : Trial::proven};
+    return PointerFile{pointer, versionsIn(json.value("refused", Value()))};
+}
+
+Result<History> readHistoryFile(const fs::path& file)
+{
+    const auto parsed = objectIn(file);
+    if (!parsed)
+        return Result<History>::failure(parsed.error());
+    const Value highest = parsed.value().value("highest", Value());
+    if (!highest.is_null() && !(highest.is_string() && isBundleVersion(highest.get<std::string>())))
+        return Result<History>::failure("is damaged (its highest version is no bundle version)");
+    return History{highest.is_null() ? std::nullopt : std::optional<std::string>(highest.get<std::string>()),
+                   versionsIn(parsed.value().value("refused", Value()))};
+}
+
 }  // namespace
 
-bool Pointer::refuses(std::string_view bundleVersion) const
+bool History::refuses(std::string_view bundleVersion) const
 {
     return std::any_of(refused.begin(), refused.end(),
                        [&](const std::string& version) { return compareBundleVersions(version, bundleVersion) == 0; });
+}
+
+std::optional<std::string> History::whyNotInstall(std::string_view bundleVersion) const
+{
+    if (refuses(bundleVersion))
+        return "it was refused after its trial launch failed";
+    if (highest && compareBundleVersions(bundleVersion, *highest) < 0)
+        return fmt::format("it is older than bundle {}, installed before", *highest);
+    return std::nullopt;
 }
 
 fs::path UpdateStore::bundleFile(const std::string& bundleVersion) const
@@ -79,42 +157,65 @@ fs::path UpdateStore::bundleFile(const std::string& bundleVersion) const
 
 Pointer UpdateStore::read() const
 {
-    std::error_code error;
-    if (!fs::exists(pointerFile(), error))
-        return {};
-    const auto text = contentsOfFile(pointerFile());
-    const Value parsed = text ? Value::parse(*text, nullptr, false) : Value();
-    if (!parsed.is_object()) {
-        log::error("Bundle updates: the current pointer {} cannot be read or is not JSON; using the shipped bundle",
-                   pointerFile().string());
-        return {};
-    }
-    Pointer pointer;
-    if (const auto refused = parsed.find("refused"); refused != parsed.end() && refused->is_array())
-        for (const auto& version : *refused)
-            if (version.is_string() && isBundleVersion(version.get<std::string>()))
-                pointer.refused.push_back(version.get<std::string>());
-    const auto current = bundleFrom(parsed.value("current", Value()));
-    const auto previous = bundleFrom(parsed.value("previous", Value()));
-    if (!current || !previous) {
-        log::error("Bundle updates: the current pointer {} is damaged ({}); using the shipped bundle",
-                   pointerFile().string(), (!current ? current.error() : previous.error()));
-        return pointer;
-    }
-    pointer.current = current.value();
-    pointer.previous = previous.value();
-    const auto trial = parsed.find("trial");
-    pointer.trial = trial != parsed.end() && trial->is_string() ? trialNamed(trial->get<std::string>()) : Trial::proven;
-    return pointer;
+    const auto file = readPointerFile(pointerFile());
+    if (file)
+        return file.value().pointer;
+    log::error("Bundle updates: the current pointer {} {}; using the shipped bundle", pointerFile().string(), file.error());
+    return {};
 }
 
 Status UpdateStore::write(const Pointer& pointer) const
 {
     const Value json = {{"current", bundleJSON(pointer.current)},
                         {"previous", bundleJSON(pointer.previous)},
-                        {"trial", trialName(pointer.trial)},
-                        {"refused", pointer.refused}};
+                        {"trial", trialName(pointer.trial)}};
     return AtomicFile::write(pointerFile(), json.dump(2) + "\n", false);
+}
+
+History UpdateStore::history() const
+{
+    std::error_code error;
+    if (!fs::exists(historyFile(), error))
+        return historyFromPointer();
+    auto kept = readHistoryFile(historyFile());
+    if (kept)
+        return std::move(kept).value();
+    log::error("Bundle updates: the history {} {}; building it again from the pointer", historyFile().string(), kept.error());
+    return historyFromPointer();
+}
+
+History UpdateStore::historyFromPointer() const
+{
+    const auto file = readPointerFile(pointerFile());
+    if (!file) {
+        log::error("Bundle updates: the current pointer {} {}; the history starts empty", pointerFile().string(), file.error());
+        return {};
+    }
+    History built{std::nullopt, file.value().refused};
+    for (const auto& bundle : {file.value().pointer.current, file.value().pointer.previous})
+        if (bundle)
+            raise(built.highest, bundle->bundleVersion);
+    // Nothing installed yet: nothing to keep.
+    if (!built.highest && built.refused.empty())
+        return built;
+    if (const auto written = write(built); !written)
+        log::error("Bundle updates: {}", written.error());
+    return built;
+}
+
+Status UpdateStore::write(const History& history) const
+{
+    const Value json = {{"highest", history.highest ? Value(*history.highest) : Value()}, {"refused", history.refused}};
+    return AtomicFile::write(historyFile(), json.dump(2) + "\n", false);
+}
+
+Status UpdateStore::refuse(const std::string& bundleVersion) const
+{
+    History next = history();
+    if (next.refuses(bundleVersion))
+        return Done{};
+    next.refused.push_back(bundleVersion);
+    return write(next);
 }
 
 Status UpdateStore::check(const InstalledBundle& bundle) const
@@ -153,6 +254,14 @@ Result<Pointer> UpdateStore::install(const std::string& bundleVersion, std::stri
         return Answer::failure(fmt::format("cannot move the bundle into {}: {}", target.string(), reason));
     }
 
+    // Raised before the pointer switches, so no pointer ever names a bundle above the highest.
+    if (History history = this->history(); raise(history.highest, bundleVersion)) {
+        if (auto recorded = write(history); !recorded) {
+            fs::remove_all(target, error);
+            return Answer::failure(recorded.error());
+        }
+    }
+
     Pointer next = pointer;
     next.current = InstalledBundle{bundleVersion, sha256Hex(bytes)};
     next.previous = pointer.trial == Trial::proven ? pointer.current : pointer.previous;
@@ -188,6 +297,7 @@ void UpdateStore::removeUnnamed(const Pointer& pointer) const
             log::warn("Bundle updates: cannot remove {}: {}", path.string(), removeError.message());
     }
     AtomicFile::removeLeftovers(pointerFile());
+    AtomicFile::removeLeftovers(historyFile());
 }
 
 }  // namespace kit::update

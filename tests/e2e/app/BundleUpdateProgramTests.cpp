@@ -159,6 +159,24 @@ TEST_F(BundleUpdates, AnUpdateWhoseTrialLaunchDiesBeforeItDrawsIsRolledBackAtThe
     ASSERT_EQ(stop(), 0);
 }
 
+TEST_F(BundleUpdates, ADamagedPointerLetsNoOlderSignedBundleBackIn)
+{
+    publish(lobby("bundle 5"), "5");
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return sawUpdate("installed 5"); })) << ::testing::PrintToString(updates());
+    ASSERT_EQ(stop(), 0);
+
+    // The pointer is damaged, and the station's server replays bundle 3's manifest, signed long ago.
+    TemporaryDirectory::write(home / "data/talvenor/updates/9.9.9/current.json", "{ not json");
+    publish(lobby("bundle 3"), "3");
+    startProgram(lobby("the shipped lobby"));
+    ASSERT_TRUE(eventually([&] { return saw("running the shipped lobby as bundle 1"); }));
+    ASSERT_TRUE(eventually([&] { return saw("bundle 3: it is older than bundle 5, installed before"); }))
+        << ::testing::PrintToString(updates());
+    EXPECT_FALSE(sawUpdate("installed 3"));
+    ASSERT_EQ(stop(), 0);
+}
+
 TEST_F(BundleUpdates, AProgramKilledWhileItDownloadsKeepsItsBundleAndLeavesNothingBehind)
 {
     publish(lobby("the update"), "3");

@@ -89,7 +89,7 @@ TEST(BundleUpdater, ADamagedPointerOrBundleFallsBackToWhatIsIntact)
     // Bundle 3's bytes changed on disk: back to 2, which is intact.
     TemporaryDirectory::write(store.bundleFile("3"), "/* three, damaged */");
     EXPECT_EQ(nextLaunch(), store.bundleFile("2"));
-    EXPECT_FALSE(store.read().refuses("3")) << "damage is not the bundle's fault";
+    EXPECT_FALSE(store.history().refuses("3")) << "damage is not the bundle's fault";
 
     // A pointer to a bundle that is gone, then a pointer that is not JSON: the shipped bundle.
     fs::remove_all(store.directory() / "2");
@@ -118,7 +118,7 @@ TEST(BundleUpdater, ANewBundleIsOnTrialUntilItDrawsAndOneThatFailsIsRolledBackAn
     ASSERT_TRUE(store.install("3", "/* three */"));
     EXPECT_EQ(nextLaunch(), store.bundleFile("3"));
     EXPECT_EQ(nextLaunch(), store.bundleFile("2"));
-    EXPECT_TRUE(store.read().refuses("3"));
+    EXPECT_TRUE(store.history().refuses("3"));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().event, "rolled back");
     EXPECT_EQ(events.back().bundleVersion, "3");
@@ -132,9 +132,9 @@ TEST(BundleUpdater, ANewBundleIsOnTrialUntilItDrawsAndOneThatFailsIsRolledBackAn
         launch.launchDrew();
     }
     EXPECT_EQ(nextLaunch(), store.bundleFile("2"));
-    EXPECT_TRUE(store.read().refuses("4"));
+    EXPECT_TRUE(store.history().refuses("4"));
     EXPECT_NE(events.back().why.find("TypeError: x is undefined"), std::string::npos);
-    EXPECT_EQ(entriesOf(store.directory()), (std::vector<std::string>{"2", "current.json"}));
+    EXPECT_EQ(entriesOf(store.directory()), (std::vector<std::string>{"2", "current.json", "history.json"}));
 
     // Once proven, a bundle that throws later is not rolled back.
     ASSERT_TRUE(store.install("5", "/* five */"));
@@ -145,7 +145,7 @@ TEST(BundleUpdater, ANewBundleIsOnTrialUntilItDrawsAndOneThatFailsIsRolledBackAn
         launch.launchFailed("a later error");
     }
     EXPECT_EQ(nextLaunch(), store.bundleFile("5"));
-    EXPECT_EQ(entriesOf(store.directory()), (std::vector<std::string>{"2", "5", "current.json"}))
+    EXPECT_EQ(entriesOf(store.directory()), (std::vector<std::string>{"2", "5", "current.json", "history.json"}))
         << "the current bundle and the one before it are kept";
     BundleUpdater::events().set(nullptr);
 }
@@ -171,7 +171,7 @@ TEST(UpdateStore, WhatACrashLeavesAtAnyPointOfAnInstallIsTheOldPointerAndItsBund
     }
 
     ASSERT_TRUE(store.install("5", "/* five */"));
-    EXPECT_EQ(entriesOf(store.directory()), (std::vector<std::string>{"2", "5", "current.json"}));
+    EXPECT_EQ(entriesOf(store.directory()), (std::vector<std::string>{"2", "5", "current.json", "history.json"}));
 
     // A full disk, as far as the store can tell: the version's place cannot be made.
     const UpdateStore blocked(store.directory() / "current.json" / "nested");
@@ -370,4 +370,54 @@ TEST(BundleUpdater, ARefusedVersionIsNotTakenAgainAndAServerThatIsDownChangesNot
                                      station.keys.publicKey, "demo"};
     EXPECT_EQ(checkOnce(after, down).outcome, BundleUpdater::Outcome::failed);
     EXPECT_EQ(nextLaunch(), shipped);
+}
+
+TEST(BundleUpdater, ADamagedPointerOpensNoWayBackToAnOlderBundleAndKeepsTheRefusedOnes)
+{
+    ScopedDataHome home;
+    UpdateServer station;
+    const UpdateStore store(home.appData() / "updates/1.2.0");
+    ASSERT_TRUE(store.install("4", "/* four */"));
+    ASSERT_TRUE(store.install("5", "/* five */"));
+    ASSERT_TRUE(store.refuse("6"));
+    TemporaryDirectory::write(store.directory() / "current.json", "{ not json");
+
+    // The shipped bundle runs; a replayed manifest of an older signed bundle is not taken.
+    BundleUpdater updater(shipped, "1.2.0", "2");
+    EXPECT_EQ(updater.currentBundle(), shipped);
+    const auto replayed = checkOnce(updater, station.source());
+    EXPECT_EQ(replayed.outcome, BundleUpdater::Outcome::nothingNew);
+    EXPECT_NE(replayed.why.find("older than bundle 5"), std::string::npos) << replayed.why;
+    EXPECT_EQ(nextLaunch(), shipped);
+    EXPECT_TRUE(store.history().refuses("6")) << "the refused versions outlive the pointer";
+
+    // The highest one itself may come again.
+    station.manifest.bundleVersion = "5";
+    station.signManifest();
+    EXPECT_EQ(checkOnce(updater, station.source()).outcome, BundleUpdater::Outcome::installed);
+    EXPECT_EQ(TemporaryDirectory::read(nextLaunch()), station.bundle);
+}
+
+TEST(UpdateStore, AnInstallFromBeforeTheHistoryHasItBuiltFromItsPointerWhileThatIsSound)
+{
+    ScopedDataHome home;
+    const UpdateStore store(home.appData() / "updates/1.2.0");
+    const std::string five = "/* five */";
+    fs::create_directories(store.bundleFile("5").parent_path());
+    TemporaryDirectory::write(store.bundleFile("5"), five);
+    const std::string older = R"({"current": {"bundleVersion": "5", "sha256": ")" + kit::update::sha256Hex(five)
+        + R"("}, "previous": null, "trial": "proven", "refused": ["6", "not a version"]})";
+    TemporaryDirectory::write(store.directory() / "current.json", older);
+
+    // A launch reads the older pointer as it is, and keeps its history apart from then on.
+    EXPECT_EQ(nextLaunch(), store.bundleFile("5"));
+    ASSERT_TRUE(fs::exists(store.directory() / "history.json"));
+    TemporaryDirectory::write(store.directory() / "current.json", "{ not json");
+    const auto history = store.history();
+    EXPECT_EQ(history.highest, "5");
+    EXPECT_EQ(history.refused, std::vector<std::string>{"6"});
+
+    // Without a history and with a damaged pointer, there is nothing to build it from.
+    fs::remove(store.directory() / "history.json");
+    EXPECT_FALSE(store.history().highest);
 }
