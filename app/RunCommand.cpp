@@ -92,8 +92,9 @@ void printRunHelp()
               "  --development         a development run (as TalvenorDevelopment in Info.plist): pages have\n"
               "                        the web inspector\n"
               "  --inspector PORT      with --development: WebKit's remote inspector on 127.0.0.1:PORT\n"
-              "  --automation          let a WebDriver (WebKitWebDriver) drive game pages: each session gets\n"
-              "                        the game page on top, else a new blank one in the modern container\n"
+              "  --automation          with --development: let a WebDriver (WebKitWebDriver) drive game pages;\n"
+              "                        each session gets the game page on top, else a new blank one in the\n"
+              "                        modern container\n"
               "  --automation-container modern|legacy\n"
               "                        the container of a WebDriver session's new page (implies --automation)");
 }
@@ -189,6 +190,17 @@ bool isDevelopmentRun(const RunOptions& options)
         return true;
     const auto switched = kit::InfoDictionary::main().value("TalvenorDevelopment");
     return switched && switched.value().is_boolean() && switched.value().get<bool>();
+}
+
+// The first option given that only a development run may have, since whoever reaches what it opens
+// drives the pages: the remote inspector and WebDriver automation. None when none is given.
+const char* developmentOption(const RunOptions& options)
+{
+    if (options.inspectorPort)
+        return "--inspector";
+    if (options.automation)
+        return "--automation";
+    return nullptr;
 }
 
 void takeScreenshot(const std::filesystem::path& file)
@@ -363,8 +375,8 @@ int run(int argc, char** argv)
         setenv("TALVENOR_INFO_PLIST", options->info->c_str(), 1);
     // Read once the Info.plist the run names is known.
     const bool development = isDevelopmentRun(*options);
-    if (options->inspectorPort && !development) {
-        std::fprintf(stderr, "talvenor run: --inspector is for development runs only: add --development\n");
+    if (const char* option = developmentOption(*options); option && !development) {
+        std::fprintf(stderr, "talvenor run: %s is for development runs only: add --development\n", option);
         return 2;
     }
     if (options->device && !kit::Device::useProfile(*options->device)) {

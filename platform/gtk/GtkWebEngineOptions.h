@@ -32,8 +32,9 @@ struct GtkWebEngineOptions {
     // and with a port, WebKit's remote inspector listens on 127.0.0.1 at that port.
     bool developerExtras = false;
     std::optional<int> inspectorPort;
-    // WebDriver may drive pages: WebKitWebDriver starts the program with WEBKIT_INSPECTOR_SERVER naming
-    // where it listens, and each session gets its page from the automation page source.
+    // Development runs only, like the inspector: WebDriver may drive pages. WebKitWebDriver starts the
+    // program with WEBKIT_INSPECTOR_SERVER naming where it listens, and each session gets its page from
+    // the automation page source.
     bool automation = false;
 
     // Starts a web process at once (a hidden page loading about:blank) that every page shares, so

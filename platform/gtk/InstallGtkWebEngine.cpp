@@ -62,7 +62,8 @@ void chooseGskRenderer()
 }
 
 // WebKit starts its remote inspector from the environment when its first context is made. Only a
-// development run with a port gets one; one named by the environment in any other run is dropped.
+// development run with a port or with automation gets one; one named by the environment in any other
+// run is dropped.
 void chooseInspector(const GtkWebEngineOptions& options)
 {
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");

@@ -77,7 +77,7 @@ TEST_F(DevelopmentRun, AnAutomationRunRefusesAnInspectorBeyondLoopback)
 {
     const int port = LoopbackHttpServer::closedPort();
     ::setenv("WEBKIT_INSPECTOR_SERVER", ("0.0.0.0:" + std::to_string(port)).c_str(), 1);
-    startProgram(lobby, false, {"--automation"});
+    startProgram(lobby, false, {"--development", "--automation"});
     ::unsetenv("WEBKIT_INSPECTOR_SERVER");
     ASSERT_TRUE(eventually([&] { return saw("SplashScreen: launch screen hidden"); }));
     EXPECT_TRUE(saw("which is not on this machine's loopback; automation stays off"));
@@ -85,16 +85,32 @@ TEST_F(DevelopmentRun, AnAutomationRunRefusesAnInspectorBeyondLoopback)
     EXPECT_EQ(stop(), 0);
 }
 
-TEST_F(DevelopmentRun, AnInspectorOutsideADevelopmentRunIsRefused)
+// A normal run started by a WebDriver, or by anyone who sets its environment, never listens.
+TEST_F(DevelopmentRun, AnInspectorOrAutomationOutsideADevelopmentRunIsRefused)
 {
-    output = home / "output.txt";
-    startProgram(lobby, false, {"--inspector", "9222"});
-    int status = 0;
-    ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; })) << "it stops by itself";
-    child = 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-    EXPECT_NE(kit::testing::TemporaryDirectory::read(output).find("--inspector is for development runs only"),
-              std::string::npos);
+    const int port = LoopbackHttpServer::closedPort();
+    const struct {
+        std::vector<std::string> options;
+        const char* told;
+    } cases[] = {
+        {{"--inspector", "9222"}, "talvenor run: --inspector is for development runs only: add --development\n"},
+        {{"--automation"}, "talvenor run: --automation is for development runs only: add --development\n"},
+        {{"--automation-container", "legacy"}, "talvenor run: --automation is for development runs only: add --development\n"},
+    };
+    ::setenv("WEBKIT_INSPECTOR_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.options.front());
+        output = home / "output.txt";
+        std::filesystem::remove(output);
+        startProgram(lobby, false, run.options);
+        int status = 0;
+        ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; })) << "it stops by itself";
+        child = 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+        EXPECT_EQ(kit::testing::TemporaryDirectory::read(output), run.told);
+        EXPECT_FALSE(listensOn(port));
+    }
+    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
 }
 
 }  // namespace

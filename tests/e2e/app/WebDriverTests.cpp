@@ -16,8 +16,8 @@
 #include "tests/unit/support/PrivateBus.h"
 
 // A WebDriver client's plain HTTP calls to WebKitWebDriver (Debian's webkit2gtk-driver), which starts the
-// real program with --automation and drives its game page: a session, a page of the test's server, an
-// element found and clicked, the page's answer, a screenshot.
+// real program in a development run with --automation and drives its game page: a session, a page of
+// the test's server, an element found and clicked, the page's answer, a screenshot.
 //
 // WebKitGTK 6.0 answers the mouse's simulated input (element click, pointer actions) with "unsupported
 // operation" for the app's pages, so the element is clicked through the page's script, which WebDriver's
@@ -85,7 +85,9 @@ protected:
 
     Answer newSession(std::vector<std::string> options)
     {
+        // Automation is for development runs only.
         auto arguments = prepareRun(lobby);
+        arguments.push_back("--development");
         arguments.insert(arguments.end(), options.begin(), options.end());
         return call(
             "POST", "/session",
