@@ -2,8 +2,10 @@
 
 #include <glib.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -125,6 +127,30 @@ Status Paths::createDirectory(const std::filesystem::path& directory)
         return Status::failure(fmt::format("cannot create the directory {}: {}", directory.string(), error.message()));
     if (!std::filesystem::is_directory(directory, error))
         return Status::failure(fmt::format("{} exists but is not a directory", directory.string()));
+    return Done{};
+}
+
+Status Paths::createPrivateDirectory(const std::filesystem::path& directory)
+{
+    namespace fs = std::filesystem;
+    // Made one by one with mkdir's mode, which a umask can only narrow.
+    fs::path made;
+    for (const auto& part : directory) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return Status::failure(fmt::format("cannot create the directory {}: {}", made.string(),
+                                               std::error_code(errno, std::generic_category()).message()));
+    }
+    std::error_code error;
+    const auto status = fs::status(directory, error);
+    if (!fs::is_directory(status))
+        return Status::failure(fmt::format("{} exists but is not a directory", directory.string()));
+    // One made before (by an older version, or by WebKit) may be open to others.
+    constexpr auto others = fs::perms::group_all | fs::perms::others_all;
+    if ((status.permissions() & others) != fs::perms::none)
+        fs::permissions(directory, others, fs::perm_options::remove, error);
+    if (error)
+        return Status::failure(fmt::format("cannot keep others out of {}: {}", directory.string(), error.message()));
     return Done{};
 }
 

@@ -37,6 +37,9 @@ public:
 
     // Creates the directory and its parents when missing; fine if it already exists.
     static Status createDirectory(const std::filesystem::path& directory);
+    // The same for the app's own folders, which hold the member's data, pages' storage and caches:
+    // each folder it makes is 0700, and the directory itself loses any access others had.
+    static Status createPrivateDirectory(const std::filesystem::path& directory);
 };
 
 }  // namespace kit

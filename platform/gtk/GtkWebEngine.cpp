@@ -140,8 +140,10 @@ std::shared_ptr<GtkWebEngine> GtkWebEngine::create(const GtkWebEngineOptions& op
     state.options = options;
     const auto dataDirectory = options.dataDirectory.value_or(Paths::dataDirectory() / "web");
     const auto cacheDirectory = options.cacheDirectory.value_or(Paths::cachesDirectory() / "web");
-    for (const auto& directory : {dataDirectory, cacheDirectory}) {
-        if (auto made = Paths::createDirectory(directory); !made)
+    // WebKit keeps the member's cookies, pages' storage and caches in the network session's folders:
+    // they, and the app's own folders that hold them by default, are the member's alone.
+    for (const auto& directory : {Paths::dataDirectory(), dataDirectory, Paths::cachesDirectory(), cacheDirectory}) {
+        if (auto made = Paths::createPrivateDirectory(directory); !made)
             log::warn("web: {}", made.error());
     }
 

@@ -14,8 +14,8 @@ struct GtkWebEngineOptions {
     bool presentWindow = true;
     std::string windowTitle = "Talvenor";
 
-    // Where WebKit keeps website data and its caches; by default Paths::dataDirectory()/"web" and
-    // Paths::cachesDirectory()/"web".
+    // Where WebKit keeps website data and its caches, folders for the user alone (0700); by default
+    // Paths::dataDirectory()/"web" and Paths::cachesDirectory()/"web".
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::filesystem::path> cacheDirectory;
 

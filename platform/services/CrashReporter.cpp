@@ -262,7 +262,7 @@ Status CrashReporter::start(const std::string& appId, const CrashReporterConfigu
         return Status::failure("already started");
     }
     const auto directory = reportsDirectory();
-    if (auto made = Paths::createDirectory(directory); !made) {
+    if (auto made = Paths::createPrivateDirectory(directory); !made) {
         log::error("CrashReporter: {}; not started", made.error());
         return Status::failure(made.error());
     }

@@ -8,6 +8,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileContents.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/BundleSignature.h"
 
@@ -237,9 +238,8 @@ Result<Pointer> UpdateStore::install(const std::string& bundleVersion, std::stri
     const fs::path target = directory_ / bundleVersion;
     std::error_code error;
     fs::remove_all(incoming, error);
-    fs::create_directories(incoming, error);
-    if (error)
-        return Answer::failure(fmt::format("cannot make {}: {}", incoming.string(), error.message()));
+    if (auto made = Paths::createPrivateDirectory(incoming); !made)
+        return Answer::failure(made.error());
     if (auto written = AtomicFile::write(incoming / bundleName, bytes, false); !written) {
         fs::remove_all(incoming, error);
         return Answer::failure(written.error());

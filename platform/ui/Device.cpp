@@ -159,7 +159,7 @@ std::string Device::identifierForVendor()
     identifierForVendor_ = makeIdentifier();
     if (!canWrite)
         return *identifierForVendor_;
-    if (auto made = Paths::createDirectory(directory); !made)
+    if (auto made = Paths::createPrivateDirectory(directory); !made)
         log::error("device: {}; the vendor identifier lasts for this run only", made.error());
     else if (auto written = AtomicFile::write(file, *identifierForVendor_ + "\n", false); !written)
         log::error("device: {}; the vendor identifier lasts for this run only", written.error());

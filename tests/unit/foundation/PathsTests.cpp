@@ -88,3 +88,32 @@ TEST(Paths, CreateDirectoryMakesParentsAndRefusesAFileInTheWay)
     ASSERT_FALSE(blocked);
     EXPECT_NE(blocked.error().find(file.string()), std::string::npos) << blocked.error();
 }
+
+TEST(Paths, APrivateDirectoryIsTheUsersAloneWhetherItIsMadeOrWasThere)
+{
+    namespace fs = std::filesystem;
+    TemporaryDirectory directory;
+    const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const auto nested = directory / "data" / "talvenor" / "web";
+    ASSERT_TRUE(Paths::createPrivateDirectory(nested));
+    for (const auto& made : {directory / "data", directory / "data" / "talvenor", nested})
+        EXPECT_EQ(modeOf(made), fs::perms::owner_all) << made;
+
+    // Made 0755 before, under a home of the user's that is 0755 too: the folder is tightened, the home
+    // is left as it is.
+    constexpr auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                            | fs::perms::others_read | fs::perms::others_exec;
+    const auto cacheHome = directory / "cache";
+    const auto open = cacheHome / "talvenor";
+    fs::create_directories(open);
+    fs::permissions(cacheHome, readable);
+    fs::permissions(open, readable);
+    ASSERT_TRUE(Paths::createPrivateDirectory(open));
+    EXPECT_EQ(modeOf(open), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(cacheHome), readable);
+
+    const auto file = directory / "file";
+    TemporaryDirectory::write(file, "x");
+    for (const auto& blocked : {file, file / "sub"})
+        EXPECT_FALSE(Paths::createPrivateDirectory(blocked)) << blocked;
+}
