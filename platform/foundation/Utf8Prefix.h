@@ -18,4 +18,12 @@ inline std::string_view utf8Prefix(std::string_view text, std::size_t maximumByt
     return text.substr(0, end);
 }
 
+// The text as it is when it fits in `maximumBytes`; otherwise that prefix with "…" after it.
+inline std::string utf8Shortened(std::string_view text, std::size_t maximumBytes)
+{
+    if (text.size() <= maximumBytes)
+        return std::string(text);
+    return std::string(utf8Prefix(text, maximumBytes)) + "…";
+}
+
 }  // namespace kit

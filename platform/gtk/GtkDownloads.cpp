@@ -15,6 +15,7 @@
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/PageText.h"
 
 namespace kit::gtk {
 namespace {
@@ -22,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int maximumNameTries = 1000;
+// Long enough for any real name, and short enough for every file system (255 bytes) with " (n)" added.
+constexpr std::size_t longestFileName = 200;
+// An extension longer than this is no real one, and is cut with the rest.
+constexpr std::size_t longestKeptExtension = 16;
 
 // The ask on screen, if any: over once its alert is off screen, however it went.
 std::weak_ptr<AlertController> openAsk;
@@ -40,10 +45,23 @@ std::string siteOfDownload(WebKitDownload* download)
     std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
     if (uri)
         g_uri_unref(uri);
-    return host.empty() ? "网页" : host;
+    return host.empty() ? "网页" : pageTextForDialog(host);
 }
 
-// The suggested name as one plain file name: no folders, no hidden or empty names.
+// A name longer than a file system takes (a page's may be 60 kB), cut between characters; its
+// extension stays.
+std::string shortenedFileName(const std::string& name)
+{
+    if (name.size() <= longestFileName)
+        return name;
+    std::string extension = fs::path(name).extension().string();
+    if (extension.size() > longestKeptExtension)
+        extension.clear();
+    const std::string stem = name.substr(0, name.size() - extension.size());
+    return utf8Shortened(stem, longestFileName - extension.size() - std::string_view("…").size()) + extension;
+}
+
+// The suggested name as one plain file name: no folders, no hidden, empty or overlong names.
 std::string plainFileName(const char* suggested)
 {
     std::string name = suggested ? fs::path(suggested).filename().string() : "";
@@ -52,7 +70,7 @@ std::string plainFileName(const char* suggested)
             c = '_';
     while (!name.empty() && name.front() == '.')
         name.erase(name.begin());
-    return name.empty() ? "download" : name;
+    return name.empty() ? "download" : shortenedFileName(name);
 }
 
 // "name.ext", then "name (1).ext", "name (2).ext"…: the first that does not exist.

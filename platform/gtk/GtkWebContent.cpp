@@ -23,6 +23,7 @@
 #include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/gtk/extension/Site.h"
 #include "platform/web/OnceHandler.h"
+#include "platform/web/PageText.h"
 #include "platform/web/UserGesture.h"
 
 namespace kit::gtk {
@@ -523,7 +524,7 @@ gboolean GtkWebContent::State::scriptDialog(WebKitWebView*, WebKitScriptDialog* 
             pending->close(accepted, text);
     };
     ++self->dialogSignalDepth;
-    client->runScriptDialog(kind, message ? message : "", defaultText ? defaultText : "",
+    client->runScriptDialog(kind, pageTextForDialog(message ? message : ""), pageTextForDialog(defaultText ? defaultText : ""),
                             onceHandler<bool, std::optional<std::string>>(
                                 finish, [finish] { finish(false, std::nullopt); }, "a script dialog"));
     --self->dialogSignalDepth;

@@ -14,6 +14,8 @@ namespace {
 constexpr double alertWidth = 270;
 constexpr double alertPadding = 16;
 constexpr double alertButtonHeight = 44;
+// The least room kept between an alert and the window's top and bottom edges.
+constexpr double alertMargin = 20;
 constexpr double sheetMargin = 8;
 constexpr double sheetMaximumWidth = 400;
 constexpr double sheetRowHeight = 57;
@@ -136,6 +138,8 @@ private:
         label->setTextColor(color);
         label->setTextAlignment(TextAlignment::center);
         label->setNumberOfLines(0);
+        // A message taller than the alert may be shows its start only.
+        label->setClipsToBounds(true);
         box_->addSubview(label);
         return label;
     }
@@ -181,21 +185,39 @@ private:
         separators_.clear();
     }
 
-    // Lays the title, message and fields out from the top of the box; gives the height used.
-    double layoutHeader(double width, double padding, double fieldHeight)
+    // The heights of the title, message and fields; the tallest gives up what goes beyond `maximum`
+    // for all of them with their spacing, and shows only its start.
+    std::vector<double> headerHeights(double width, double fieldHeight, double spacing, double maximum) const
+    {
+        std::vector<double> heights;
+        double total = spacing;
+        for (const auto& part : header_) {
+            const auto* label = dynamic_cast<const Label*>(part.get());
+            heights.push_back(label ? heightOf(*label, width) : fieldHeight);
+            total += heights.back();
+        }
+        if (total > maximum) {
+            auto tallest = std::max_element(heights.begin(), heights.end());
+            *tallest = std::max(0.0, *tallest - (total - maximum));
+        }
+        return heights;
+    }
+
+    // Lays the title, message and fields out from the top of the box, in at most `maximum` points; gives
+    // the height used.
+    double layoutHeader(double width, double padding, double fieldHeight,
+                        double maximum = std::numeric_limits<double>::max())
     {
         if (header_.empty())
             return 0;
+        const double spacing = 2 * (padding + 4) + 6 * static_cast<double>(header_.size() - 1);
+        const auto heights = headerHeights(width - 2 * padding, fieldHeight, spacing, maximum);
         double y = padding + 4;
-        bool first = true;
-        for (const auto& part : header_) {
-            if (!first)
+        for (std::size_t i = 0; i < header_.size(); ++i) {
+            if (i)
                 y += 6;
-            first = false;
-            const auto* label = dynamic_cast<const Label*>(part.get());
-            const double height = label ? heightOf(*label, width - 2 * padding) : fieldHeight;
-            part->setFrame({padding, y, width - 2 * padding, height});
-            y += height;
+            header_[i]->setFrame({padding, y, width - 2 * padding, heights[i]});
+            y += heights[i];
         }
         return y + padding + 4;
     }
@@ -204,7 +226,9 @@ private:
     {
         clearSeparators();
         const double width = std::min(alertWidth, bounds().width());
-        double y = layoutHeader(width, alertPadding, 26);
+        // The buttons stay on screen whatever the message: it gets what they leave.
+        const double buttons = alertButtonHeight * (buttonsInRow_ && rows_.size() == 2 ? 1 : rows_.size());
+        double y = layoutHeader(width, alertPadding, 26, bounds().height() - 2 * alertMargin - buttons);
         if (buttonsInRow_ && rows_.size() == 2) {
             separator(box_, {0, y, width, hairline});
             rows_[0]->setFrame({0, y, width / 2, alertButtonHeight});

@@ -147,7 +147,7 @@ void scheduleFlush(WebKitWebPage* page, PageContext& kept, guint delayMillisecon
 // A line cut to a bounded length, never inside a UTF-8 character.
 std::string bounded(const std::string& line)
 {
-    return line.size() <= longestLine ? line : std::string(kit::utf8Prefix(line, longestLine)) + "…";
+    return kit::utf8Shortened(line, longestLine);
 }
 
 // Log lines go to the view in batches, once the page's script has had its turn. A line repeating the

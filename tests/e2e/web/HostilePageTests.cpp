@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/gtk/GioURLOpener.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
+#include "platform/web/PageText.h"
 #include "platform/web/UserGesture.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
@@ -449,6 +451,51 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
     }
     ASSERT_EQ(recorder->calls.size(), 2u);
     EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
+}
+
+TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly)
+{
+    const std::string longName(60000, 'n');
+    serve([&](const HttpRequest& request) {
+        if (request.path == "/file") {
+            HttpReply reply;
+            reply.headers = {{"Content-Type", "application/octet-stream"},
+                             {"Content-Disposition", "attachment; filename=\"" + longName + ".txt\""}};
+            reply.body = "data";
+            return reply;
+        }
+        if (request.path == "/alert")
+            return html("<script>setTimeout(() => alert('Z'.repeat(100000)), 0)</script>");
+        return html("<a id='d' href='/file' download>x</a><script>document.getElementById('d').click()</script>");
+    });
+    const auto cutShort = [](const std::string& text) {
+        return text.size() <= longestPageTextInDialogs + 300 && text.find("…") != std::string::npos;
+    };
+
+    auto alerting = legacyView(window->bounds());
+    alerting->loadRequest(request(address("/alert")));
+    const double stall = longestStallUntil([&] { return shownAlert() != nullptr; }, 30);
+    EXPECT_LT(stall, 1.0) << "the page's text costs the main thread nothing in proportion";
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(cutShort(alerts[0])) << alerts[0].size() << " bytes";
+    EXPECT_EQ(alerts[0].substr(0, 4), "ZZZZ");
+    tap("确定");
+    alerting->removeFromSuperview();
+
+    // Each download asks again once the member has answered the one before.
+    for (int download = 0; download < 2; ++download) {
+        SCOPED_TRACE(download);
+        alerts.clear();
+        auto downloading = legacyView(window->bounds());
+        downloading->loadRequest(request(address("/download")));
+        ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr; }));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_TRUE(cutShort(alerts[0])) << alerts[0].size() << " bytes";
+        EXPECT_NE(alerts[0].find(".txt”"), std::string::npos) << "the name keeps its extension";
+        tap("取消");
+        ASSERT_TRUE(waitUntil([&] { return log->countWith("the member cancelled the download") == static_cast<std::size_t>(download + 1); }));
+        downloading->removeFromSuperview();
+    }
 }
 
 TEST_F(HostilePageTest, a_game_page_whose_process_dies_leaves_the_apps_own_pages_standing)

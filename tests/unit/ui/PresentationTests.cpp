@@ -190,6 +190,33 @@ TEST_F(PresentationFixture, TappingAnAlertButtonDismissesTheAlertThenRunsItsHand
     EXPECT_EQ(handled, std::vector<std::string>{"确定"});
 }
 
+TEST_F(PresentationFixture, AnAlertKeepsItsButtonsOnScreenWhateverItsMessage)
+{
+    // A message as tall as a page can make one, in two and in three buttons, upright and turned.
+    const std::string longMessage(20000, 'Z');
+    for (const std::size_t buttons : {2u, 3u}) {
+        for (const auto orientation : {UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft}) {
+            SCOPED_TRACE(std::to_string(buttons) + " buttons, orientation " + std::to_string(orientation));
+            Device::currentDevice().setValueForKey("orientation", orientation);
+            auto alert = AlertController::create("提示", longMessage, UIAlertControllerStyleAlert);
+            for (std::size_t i = 0; i < buttons; ++i)
+                alert->addAction(AlertAction::create("按钮" + std::to_string(i), i ? UIAlertActionStyleDefault : UIAlertActionStyleCancel));
+            page->presentViewController(alert, false);
+            loop->advance(0.3);
+            for (std::size_t i = 0; i < buttons; ++i) {
+                auto shown = button("按钮" + std::to_string(i));
+                ASSERT_TRUE(shown);
+                const Rect frame = frameInWindow(shown);
+                EXPECT_GE(frame.minY(), 0);
+                EXPECT_LE(frame.maxY(), alert->view()->bounds().height()) << "the button is on screen";
+                EXPECT_NEAR(frame.height(), 44, 0.5);
+            }
+            alert->dismissViewController(false);
+            loop->advance(0.3);
+        }
+    }
+}
+
 TEST_F(PresentationFixture, APromptHandsTheTypedTextToItsHandler)
 {
     auto alert = AlertController::create("", "", UIAlertControllerStyleAlert);
