@@ -452,20 +452,22 @@ void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongP
         readDataPicture(std::move(source));
         return;
     }
-    kit::log::info("{}", source);
     const auto address = kit::URL::parse(source);
     if (!address) {
-        kit::log::info("HDWebVC: the pressed picture's source \"{}\" is not an address; nothing to save", source);
+        kit::log::info("HDWebVC: the pressed picture's source is not an address; nothing to save");
         return;
     }
+    // Picture addresses carry tokens in their queries as page addresses do.
+    const std::string shown = address->forLog();
+    kit::log::info("{}", shown);
     if (address->scheme() == "blob") {
         kit::log::info("HDWebVC: the pressed picture at {} lives only inside the page and cannot be read from here; "
                        "nothing to save",
-                       source);
+                       shown);
         return;
     }
     if (!address->isHTTP()) {
-        kit::log::info("HDWebVC: the pressed picture at {} is not read; expected an http or https address", source);
+        kit::log::info("HDWebVC: the pressed picture at {} is not read; expected an http or https address", shown);
         return;
     }
     // Read and decoded off the main thread, bounded in bytes (a longer answer stops at once) and in
@@ -475,18 +477,18 @@ void HDWebController::longPressedWithRecognizer(const std::shared_ptr<kit::LongP
     request.maximumBodyBytes = maximumPictureBytes;
     auto task = kit::URLSession::shared()->dataTask(
         std::move(request),
-        [weak, source](std::string data, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError> error) {
+        [weak, shown](std::string data, std::optional<kit::HTTPURLResponse> response, std::optional<kit::URLError> error) {
             if (error) {
-                kit::log::info("HDWebVC: the pressed picture at {} could not be read: {}", source, error->description);
+                kit::log::info("HDWebVC: the pressed picture at {} could not be read: {}", shown, error->description);
                 return;
             }
             if (response && (response->statusCode < 200 || response->statusCode >= 300)) {
-                kit::log::info("HDWebVC: the pressed picture at {} answered {}; nothing to save", source,
+                kit::log::info("HDWebVC: the pressed picture at {} answered {}; nothing to save", shown,
                                response->statusCode);
                 return;
             }
             if (data.empty()) {
-                kit::log::info("HDWebVC: the pressed picture at {} is empty; nothing to save", source);
+                kit::log::info("HDWebVC: the pressed picture at {} is empty; nothing to save", shown);
                 return;
             }
             decodePicture(weak, std::move(data));

@@ -58,7 +58,7 @@ void GioURLOpener::openURL(const URL& url, std::function<void(bool)> completion)
 {
     auto answer = std::make_unique<std::function<void(bool)>>(std::move(completion));
     if (!canOpenURL(url)) {
-        log::info("web: no app opens {}", url.absoluteString());
+        log::info("web: no app opens {}", url.forLog());
         MainQueue::async([answer = std::shared_ptr<std::function<void(bool)>>(std::move(answer))] {
             if (*answer)
                 (*answer)(false);

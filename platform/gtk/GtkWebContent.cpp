@@ -268,7 +268,7 @@ void GtkWebContent::State::startLoad(const URLRequest& request)
     }
     if (request.method != "GET" || !request.body.empty())
         log::warn("web: WebKitGTK loads pages with GET only; {} {} is loaded with GET and without its body",
-                  request.method, address);
+                  request.method, request.url.forLog());
 
     committed = false;
     failed = false;
@@ -388,7 +388,7 @@ gboolean GtkWebContent::State::decidePolicy(WebKitWebView*, WebKitPolicyDecision
         auto pending = self->keep(decision);
         client->decideNavigationResponse(
             made, onceHandler<WKNavigationResponsePolicy>(
-                      [pending, canShow, address = url->absoluteString(), type = made.mimeType](WKNavigationResponsePolicy policy) {
+                      [pending, canShow, address = url->forLog(), type = made.mimeType](WKNavigationResponsePolicy policy) {
                           bool use = policy == WKNavigationResponsePolicyAllow;
                           // There are no downloads: what cannot be shown is not loaded.
                           if (use && !canShow) {
@@ -450,7 +450,7 @@ gboolean GtkWebContent::State::loadFailed(WebKitWebView*, WebKitLoadEvent, char*
         mapped = URLError::withCode(NSURLErrorTimedOut);
         self->timedOut = false;
     }
-    log::debug("web: loading {} failed: {} {} ({})", failingURI ? failingURI : "", mapped.domain, mapped.code,
+    log::debug("web: loading {} failed: {} {} ({})", addressForLog(failingURI), mapped.domain, mapped.code,
                mapped.description);
     if (auto client = self->client.lock())
         client->loadFailed(mapped, !self->committed);
@@ -484,7 +484,7 @@ gboolean GtkWebContent::State::loadFailedWithTLSErrors(WebKitWebView* view, char
         return TRUE;
     }
     URLError error = URLError::withCode(NSURLErrorServerCertificateUntrusted);
-    log::warn("web: the certificate of {} was not accepted (TLS errors {:#x})", failingURI ? failingURI : "",
+    log::warn("web: the certificate of {} was not accepted (TLS errors {:#x})", addressForLog(failingURI),
               static_cast<unsigned>(errors));
     if (auto client = self->client.lock())
         client->loadFailed(error, !self->committed);

@@ -131,6 +131,12 @@ std::optional<URL> urlFromEngine(const char* text)
     return URL::parse(encoded);
 }
 
+std::string addressForLog(const char* text)
+{
+    const auto url = urlFromEngine(text);
+    return url ? url->forLog() : "an address that cannot be read";
+}
+
 WebNavigationAction navigationActionFrom(WebKitNavigationAction* action, bool newWindow)
 {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);

@@ -20,6 +20,8 @@ URLError urlErrorFromWebKit(const GError* error);
 // encoded, but some schemes (data:, javascript:) keep characters RFC 3986 does not allow; those are
 // percent-encoded first. None only for text that cannot form an address at all.
 std::optional<URL> urlFromEngine(const char* text);
+// Such an address as a log line may show it (URL::forLog), since queries carry tokens.
+std::string addressForLog(const char* text);
 
 // The request, all of its header fields, the kind of navigation, and whether it targets a frame.
 WebNavigationAction navigationActionFrom(WebKitNavigationAction* action, bool newWindow);

@@ -12,8 +12,8 @@ class AbsentWebContent : public WebContent {
 public:
     explicit AbsentWebContent(std::weak_ptr<WebContentClient> client) : client_(std::move(client)) {}
 
-    void loadRequest(const URLRequest& request) override { fail(request.url.absoluteString()); }
-    void loadHTMLString(const std::string&, const URL& baseURL) override { fail(baseURL.absoluteString()); }
+    void loadRequest(const URLRequest& request) override { fail(request.url); }
+    void loadHTMLString(const std::string&, const URL& baseURL) override { fail(baseURL); }
     void stopLoading() override {}
     void evaluateJavaScript(const std::string&, std::function<void(Result<Value>)> completion) override
     {
@@ -35,9 +35,9 @@ public:
     bool canGoForward() const override { return false; }
 
 private:
-    void fail(const std::string& address)
+    void fail(const URL& address)
     {
-        log::warn("web: no web engine is installed (no display?); not loading {}", address);
+        log::warn("web: no web engine is installed (no display?); not loading {}", address.forLog());
         MainQueue::async([client = client_] {
             if (auto alive = client.lock())
                 alive->loadFailed(URLError::withCode(NSURLErrorCannotLoadFromNetwork), true);

@@ -498,6 +498,51 @@ TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly
     }
 }
 
+TEST_F(HostilePageTest, no_log_line_shows_an_addresss_query_values)
+{
+    constexpr char secret[] = "QUERYSECRET456";
+    serve([&](const HttpRequest& request) {
+        if (request.path.rfind("/dl", 0) == 0) {
+            HttpReply reply;
+            reply.headers = {{"Content-Type", "application/x-talvenor-unknown"}};
+            reply.body = "data";
+            return reply;
+        }
+        return html("<p>page</p>");
+    });
+    const std::string query = std::string("?token=") + secret;
+    const std::string closedPort = "http://127.0.0.1:1/closed" + query;
+    auto modern = modernView(nullptr, window->bounds());
+    auto legacy = legacyView(window->bounds());
+    struct Case {
+        std::string name, line;
+        std::function<void()> drive;
+    };
+    const std::vector<Case> cases = {
+        {"a response the engine cannot show, modern", "which the engine cannot show",
+         [&] { modern->loadRequest(request(address("/dl") + query)); }},
+        {"a response the engine cannot show, legacy", "which the engine cannot show",
+         [&] { legacy->loadRequest(request(address("/dl") + query)); }},
+        {"a failed load", "web: loading ", [&] { modern->loadRequest(request(closedPort)); }},
+        {"a load with a body", "loads pages with GET only",
+         [&] {
+             auto post = request(address("/page") + query);
+             post.method = "POST";
+             legacy->loadRequest(post);
+         }},
+        {"an address no app opens", "no app opens",
+         [&] { gtk::GioURLOpener().openURL(*URL::parse(std::string("talvenor-none://x") + query), {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = log->countWith(c.line);
+        c.drive();
+        ASSERT_TRUE(waitUntil([&] { return log->countWith(c.line) > before; }));
+    }
+    EXPECT_EQ(log->countWith(secret), 0u);
+    EXPECT_GT(log->countWith("token=…"), 0u) << "the query's names stay";
+}
+
 TEST_F(HostilePageTest, a_game_page_whose_process_dies_leaves_the_apps_own_pages_standing)
 {
     serve([](const HttpRequest&) { return html("<p>alive</p>"); });
