@@ -61,7 +61,8 @@ struct BoundMethod;
 struct PageContext {
     GRef<JSCContext> context;
     GRef<WebKitFrame> frame;
-    // The document's check of the user's activation, in the extension's own world; made when first needed.
+    // The document's check of the user's activation (userActivationCheck), in the extension's own world;
+    // made when first needed.
     GRef<JSCValue> userActivation;
     std::uint64_t serial = 0;
     std::string address;
@@ -225,8 +226,23 @@ JSCValue* answerBound(gpointer data)
     return static_cast<JSCValue*>(g_object_ref(bound->answer.get()));
 }
 
-// Whether the page is handling the user's own input now (a tap or key press, for a few seconds).
-bool userIsActing(PageContext& kept)
+// The check of the document's transient activation: whether the page is handling the user's own input
+// now (a tap or key press, for a few seconds) and no call has used that input yet. A press the engine
+// made (never a page's own event) brings a new one.
+constexpr char userActivationCheck[] = R"((() => {
+  let used = false;
+  for (const type of ['keydown', 'mousedown', 'touchend'])
+    addEventListener(type, (event) => { if (event.isTrusted) used = false; }, true);
+  return () => {
+    const active = !used && !!(navigator.userActivation && navigator.userActivation.isActive);
+    used = used || active;
+    return active;
+  };
+})())";
+
+// Whether the call comes from the user's own input; a call that does uses the input up, so one tap
+// allows one hand-off, however many timers the page set.
+bool takeUserActivation(PageContext& kept)
 {
     if (!kept.frame)
         return false;
@@ -234,8 +250,7 @@ bool userIsActing(PageContext& kept)
         auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(kept.frame.get(), gestureWorld));
         if (!context)
             return false;
-        kept.userActivation = GRef<JSCValue>::adopt(
-            jsc_context_evaluate(context.get(), "() => !!(navigator.userActivation && navigator.userActivation.isActive)", -1));
+        kept.userActivation = GRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), userActivationCheck, -1));
         if (!kept.userActivation || !jsc_value_is_function(kept.userActivation.get())) {
             kept.userActivation = {};
             return false;
@@ -262,7 +277,7 @@ JSCValue* callBound(GPtrArray* arguments, gpointer data)
     json += "]";
     GVariant* parameters = g_variant_new(kit::gtk::PageObjectCalledFormat, static_cast<guint64>(bound->serial),
                                          bound->object.c_str(), bound->method.c_str(), json.c_str(),
-                                         static_cast<gboolean>(userIsActing(*bound->context)));
+                                         static_cast<gboolean>(takeUserActivation(*bound->context)));
     webkit_web_page_send_message_to_view(bound->page, webkit_user_message_new(kit::gtk::PageObjectCalledMessage, parameters),
                                          nullptr, nullptr, nullptr);
     return jsc_value_new_undefined(context);

@@ -453,6 +453,35 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
     EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
 }
 
+TEST_F(HostilePageTest, one_tap_of_the_member_carries_one_call_however_many_timers_the_page_sets)
+{
+    serve([](const HttpRequest&) {
+        return html("<button onclick='tapped()' style='position:fixed;inset:0'>go</button><script>"
+                    "function tapped() {"
+                    "  AppInvokeModel.weakUpThirdApp('talvenor-e2e://tap');"
+                    "  for (const delay of [200, 400, 600, 800])"
+                    "    setTimeout(() => AppInvokeModel.weakUpThirdApp('talvenor-e2e://timer'), delay);"
+                    "}</script>");
+    });
+    auto view = legacyPage(gameObjects(address("/")));
+    ASSERT_TRUE(loaded(*view, address("/")));
+    const std::vector<std::pair<std::string, bool>> oneTap = {
+        {"weakUpThirdApp", true}, {"weakUpThirdApp", false}, {"weakUpThirdApp", false},
+        {"weakUpThirdApp", false}, {"weakUpThirdApp", false}};
+    // A second tap brings a new activation, and with it one more call of the member's.
+    for (int tap = 0; tap < 2; ++tap) {
+        SCOPED_TRACE(tap);
+        recorder->calls.clear();
+        // The page paints a moment after it has loaded; the member taps until the tap lands.
+        for (int tries = 0; tries < 20 && recorder->calls.empty(); ++tries) {
+            click({160, 240});
+            waitUntil([&] { return !recorder->calls.empty(); }, 1);
+        }
+        ASSERT_TRUE(waitUntil([&] { return recorder->calls.size() == oneTap.size(); }));
+        EXPECT_EQ(recorder->calls, oneTap) << "the timers' calls come after the tap was used";
+    }
+}
+
 TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly)
 {
     const std::string longName(60000, 'n');
