@@ -104,11 +104,10 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
 {
     if (_webView)
         return _webView;
-    auto preferences = std::make_shared<kit::WebPreferences>();
-    preferences->setJavaScriptCanOpenWindowsAutomatically(true);
+    // Scripts open no windows by themselves (the texts let them): a window needs the member's tap, so an
+    // ad's frame cannot put a page of its own in the game's place.
     auto configuration = kit::WebViewConfiguration::create();
     configuration->setAllowsInlineMediaPlayback(true);
-    configuration->setPreferences(preferences);
 
     auto web = kit::ModernWebView::create({}, configuration);
     web->setNavigationDelegate(std::static_pointer_cast<kit::ModernWebViewNavigationDelegate>(self()));

@@ -224,6 +224,7 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
                                             GTlsCertificateFlags errors, gpointer data);
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
     static GtkWidget* create(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
+    void requestNewWindow(WebContentClient& client, WebKitNavigationAction* action);
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data);
     static void progressNotified(WebKitWebView* view, GParamSpec*, gpointer data);
     static void titleNotified(WebKitWebView*, GParamSpec*, gpointer data);
@@ -365,13 +366,10 @@ gboolean GtkWebContent::State::decidePolicy(WebKitWebView*, WebKitPolicyDecision
         return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        auto request = navigationActionFrom(action, true);
-        request.userGesture = webkit_navigation_action_is_user_gesture(action);
         // No new view is ever made: the request is handed to the client instead.
         webkit_policy_decision_ignore(decision);
-        const UserGestureScope gesture(request.userGesture);
-        client->newWindowRequested(request);
+        self->requestNewWindow(*client,
+                               webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
         return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -534,12 +532,29 @@ gboolean GtkWebContent::State::scriptDialog(WebKitWebView*, WebKitScriptDialog* 
 GtkWidget* GtkWebContent::State::create(WebKitWebView*, WebKitNavigationAction* action, gpointer data)
 {
     auto self = static_cast<State*>(data)->shared_from_this();
+    if (auto client = self->client.lock())
+        self->requestNewWindow(*client, action);
+    return nullptr;
+}
+
+// A window (window.open, a link or form whose target is another window or one the frame may not
+// navigate, such as an ad frame's "_top") takes the page's place in the client's view, so it is
+// handed over only when the member's own tap asked for it or a document of the page's own site did:
+// an ad's frame of another site cannot put a page of its own in the game's place. The asking document
+// is known by the request's "Referer"; without one it is taken as a stranger.
+void GtkWebContent::State::requestNewWindow(WebContentClient& client, WebKitNavigationAction* action)
+{
     auto request = navigationActionFrom(action, true);
     request.userGesture = webkit_navigation_action_is_user_gesture(action);
+    const auto referer = request.request.headers.valueForHTTPHeaderField("Referer");
+    const std::string askingSite = referer ? siteOf(referer->c_str()) : "";
+    if (!request.userGesture && (askingSite.empty() || askingSite != siteOf(webkit_web_view_get_uri(view.get())))) {
+        log::warn("web: a frame of another site asked for a window on {}://{} without the member's tap; refused",
+                  request.request.url.scheme(), request.request.url.host());
+        return;
+    }
     const UserGestureScope gesture(request.userGesture);
-    if (auto client = self->client.lock())
-        client->newWindowRequested(request);
-    return nullptr;
+    client.newWindowRequested(request);
 }
 
 void GtkWebContent::State::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)

@@ -476,11 +476,59 @@ JSCValue* pageStateHanded(GPtrArray* arguments, gpointer data)
     return jsc_value_new_undefined(context);
 }
 
+// In an inner frame (an ad's, say) the app's message handlers are stand-ins, put there before any of
+// the frame's scripts run: the app answers only the page's own document. The stand-ins only say in the
+// log, once per document, that they were called.
+constexpr char innerFrameHandlers[] = R"((report) => {
+  const namespace = window.webkit;
+  if (!namespace) return;
+  const handler = (name) => Object.freeze({ __proto__: null, postMessage: () => report(name) });
+  const handlers = new Proxy(Object.freeze({}), { get: (target, name) => typeof name === 'string' ? handler(name) : undefined });
+  const stand = { value: handlers, configurable: false, writable: false };
+  for (let object = Object.getPrototypeOf(namespace); object && object !== Object.prototype; object = Object.getPrototypeOf(object))
+    if (Object.getOwnPropertyDescriptor(object, 'messageHandlers')) Object.defineProperty(object, 'messageHandlers', stand);
+  Object.defineProperty(namespace, 'messageHandlers', stand);
+})";
+
+struct InnerFrame {
+    WebKitWebPage* page;
+    std::string site;
+    bool reported = false;
+};
+
+JSCValue* innerFramePosted(GPtrArray* arguments, gpointer data)
+{
+    auto* frame = static_cast<InnerFrame*>(data);
+    if (!std::exchange(frame->reported, true)) {
+        const std::string name = arguments->len ? text(static_cast<JSCValue*>(g_ptr_array_index(arguments, 0))) : "";
+        log(frame->page, "an inner frame of " + (frame->site.empty() ? std::string("no site") : frame->site) +
+                             " posted to the app's message handler \"" + bounded(name) +
+                             "\"; ignored: the app answers only the page's own document");
+    }
+    return jsc_value_new_undefined(jsc_context_get_current());
+}
+
+void replaceInnerFrameHandlers(WebKitWebPage* page, WebKitFrame* frame, JSCContext* context)
+{
+    auto install = GRef<JSCValue>::adopt(jsc_context_evaluate(context, innerFrameHandlers, -1));
+    if (!install || !jsc_value_is_function(install.get()))
+        return;
+    auto* kept = new InnerFrame{page, kit::gtk::siteOf(webkit_frame_get_uri(frame))};
+    auto report = GRef<JSCValue>::adopt(jsc_value_new_function_variadic(
+        context, "report", G_CALLBACK(innerFramePosted), kept, +[](gpointer data) { delete static_cast<InnerFrame*>(data); },
+        JSC_TYPE_VALUE));
+    GRef<JSCValue>::adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
+}
+
 void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
 {
     // Inner frames get contexts of their own; only the page's own document is captured.
-    if (!webkit_frame_is_main_frame(frame))
+    if (!webkit_frame_is_main_frame(frame)) {
+        auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+        if (context)
+            replaceInnerFrameHandlers(page, frame, context.get());
         return;
+    }
     auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     if (!context) {
         g_warning("talvenor: the main frame of page %" G_GUINT64_FORMAT " has no script context; not captured",

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ProgramTest.h"
@@ -92,6 +95,89 @@ NativeModules.ReactNativeModule.pushGameDetailPage(')JS" + game.dump() + "');\n"
         EXPECT_TRUE(events("openURL").empty()) << "nothing is launched without the member";
         EXPECT_FALSE(std::filesystem::exists(received()));
         EXPECT_TRUE(linesWith("main thread has not answered").empty()) << "the flood stalled the main thread";
+        EXPECT_EQ(stop(), 0);
+        std::filesystem::remove(trace());
+    }
+}
+
+// A game page with an ad's frame of another site that tries, without the member, to put a page of its
+// own in the game's place three ways and to call the app; then the game's own document calls the app
+// and the game's own frame takes the page elsewhere, as games do.
+constexpr char adFrame[] = R"(<!doctype html><script>
+setTimeout(() => {
+  window.open('/replaced-open');
+  const form = document.createElement('form');
+  form.action = '/replaced-form';
+  form.target = '_top';
+  document.body.appendChild(form);
+  form.submit();
+  const link = document.createElement('a');
+  link.href = '/replaced-click';
+  link.target = '_blank';
+  document.body.appendChild(link);
+  link.click();
+  try { window.webkit.messageHandlers.resetToLogin.postMessage('ad'); } catch (e) {}
+  setTimeout(() => parent.postMessage('done', '*'), 500);
+}, 300);
+</script>)";
+
+TEST_F(HostilePageProgramTest, an_ad_frame_of_another_site_cannot_replace_the_game_or_call_the_app)
+{
+    std::mutex mutex;
+    std::vector<std::string> requested;
+    std::string ad;
+    LoopbackHttpServer site([&](const HttpRequest& request) {
+        {
+            std::lock_guard lock(mutex);
+            requested.push_back(request.path);
+        }
+        HttpReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        if (request.path == "/ad")
+            reply.body = adFrame;
+        else if (request.path == "/own-frame")
+            reply.body = "<script>top.location = '/own-navigation'</script>";
+        else if (request.path == "/game")
+            reply.body = "<iframe src='" + ad + "'></iframe><script>"
+                         "addEventListener('message', () => {"
+                         "  try { window.webkit.messageHandlers.resetToLogin.postMessage('game'); } catch (e) {}"
+                         "  const own = document.createElement('iframe'); own.src = '/own-frame'; document.body.appendChild(own);"
+                         "});</script>";
+        else
+            reply.body = "<p>" + request.path + "</p>";
+        return reply;
+    });
+    // The ad comes from "localhost", another site than the game's "127.0.0.1".
+    const std::string port = site.url("/").substr(site.url("/").rfind(':') + 1);
+    ad = "http://localhost:" + port + "ad";
+    const auto wasRequested = [&](const std::string& path) {
+        std::lock_guard lock(mutex);
+        return std::find(requested.begin(), requested.end(), path) != requested.end();
+    };
+    for (const char* type : {"UIWebView", "WKWebView"}) {
+        SCOPED_TRACE(type);
+        {
+            std::lock_guard lock(mutex);
+            requested.clear();
+        }
+        const kit::Value game = {{"blockRotation", 2}, {"gameName", "测试"}, {"gameUrl", site.url("/game")},
+                                 {"key", ""}, {"webViewType", type}, {"memberToken", "tk-8f2a91c3"}};
+        startProgram(R"JS(
+AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));
+NativeModules.SplashScreen.hide();
+NativeModules.ReactNativeModule.pushGameDetailPage(')JS" + game.dump() + "');\n");
+        ASSERT_TRUE(eventually([&] { return wasRequested("/own-navigation"); })) << "the game's own frame still leads";
+        for (const char* path : {"/replaced-open", "/replaced-form", "/replaced-click"})
+            EXPECT_FALSE(wasRequested(path)) << path;
+        EXPECT_TRUE(linesWith("/replaced-").empty()) << "no page of the ad's was even asked to load";
+        if (std::string(type) == "WKWebView") {
+            ASSERT_TRUE(eventually([&] { return !events("event").empty() && saw("ignored: the app answers only"); }));
+            EXPECT_TRUE(eventually([&] { return saw("posted to the app's message handler \"resetToLogin\""); }));
+            std::size_t accountViews = 0;
+            for (const auto& event : events("event"))
+                accountViews += event.value("name", "") == "navigatePersonalCenter";
+            EXPECT_EQ(accountViews, 1u) << "the game's own call is answered, the ad's is not";
+        }
         EXPECT_EQ(stop(), 0);
         std::filesystem::remove(trace());
     }

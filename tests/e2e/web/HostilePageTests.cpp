@@ -572,6 +572,44 @@ TEST_F(HostilePageTest, no_log_line_shows_an_addresss_query_values)
     EXPECT_GT(log->countWith("token=…"), 0u) << "the query's names stay";
 }
 
+struct WindowRecorder : ModernWebViewUIDelegate {
+    std::vector<std::string> windows;
+    std::shared_ptr<ModernWebView> createWebViewWithConfiguration(const std::shared_ptr<ModernWebView>&,
+                                                                  const std::shared_ptr<WebViewConfiguration>&,
+                                                                  const WebNavigationAction& action) override
+    {
+        windows.push_back(action.request.url.path());
+        return nullptr;
+    }
+};
+
+TEST_F(HostilePageTest, where_scripts_may_open_windows_only_the_pages_own_site_may_without_a_tap)
+{
+    std::string ad;
+    serve([&](const HttpRequest& request) {
+        if (request.path == "/ad")
+            return html("<script>window.open('/from-ad'); setTimeout(() => {"
+                        "  const form = document.createElement('form'); form.action = '/from-ad-form'; form.target = '_top';"
+                        "  document.body.appendChild(form); form.submit(); }, 100)</script>");
+        return html("<iframe src='" + ad + "'></iframe><script>setTimeout(() => window.open('/from-game'), 300)</script>");
+    });
+    const std::string port = address("/").substr(address("/").rfind(':') + 1);
+    ad = "http://localhost:" + port + "ad";
+    auto configuration = WebViewConfiguration::create();
+    auto preferences = std::make_shared<WebPreferences>();
+    preferences->setJavaScriptCanOpenWindowsAutomatically(true);
+    configuration->setPreferences(preferences);
+    auto view = modernView(configuration, window->bounds());
+    auto windows = std::make_shared<WindowRecorder>();
+    view->setUIDelegate(windows);
+    view->loadRequest(request(address("/game")));
+    ASSERT_TRUE(waitUntil([&] { return !windows->windows.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return log->countWith("without the member's tap; refused") == 2; }));
+    EXPECT_EQ(windows->windows, std::vector<std::string>{"/from-game"});
+    EXPECT_EQ(log->countWith("a frame of another site asked for a window on http://localhost without the member's tap"), 2u)
+        << "the line names the scheme and host only";
+}
+
 TEST_F(HostilePageTest, a_game_page_whose_process_dies_leaves_the_apps_own_pages_standing)
 {
     serve([](const HttpRequest&) { return html("<p>alive</p>"); });
