@@ -24,7 +24,8 @@
 
 // Memory with one game page open: the proportional set size (Pss) summed over a program and every
 // process it started (WebKit's web and network processes included), for Talvenor with a bundle that
-// opens one page, against a bare GTK window with one WebKit view on the same page. Needs a display.
+// opens one page, against a bare GTK window with one WebKit view on the same page. And what the web
+// process that showed the pages keeps of its own once many have opened and closed. Needs a display.
 
 extern char** environ;
 
@@ -43,32 +44,56 @@ constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <key>CrashReporterAppId</key><string>0123456789</string>
 </dict></plist>)";
 
+// A number of kilobytes read from a program's process tree; 0 when there is nothing to read.
+using Sampler = long (*)(pid_t root);
+
+// One field of a process's smaps_rollup, in kilobytes.
+long rollupField(pid_t pid, const std::string& field)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
+    return 0;
+}
+
 // Kilobytes of Pss of the process and all its descendants.
 long treePss(pid_t root)
 {
     long kilobytes = 0;
-    for (pid_t pid : kit::testing::processTree(root)) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        for (std::string line; std::getline(rollup, line);)
-            if (line.rfind("Pss:", 0) == 0)
-                kilobytes += std::stol(line.substr(4));
-    }
+    for (pid_t pid : kit::testing::processTree(root))
+        kilobytes += rollupField(pid, "Pss:");
     return kilobytes;
 }
 
-// Kilobytes of Pss of the tree once it has stopped moving: the median of the last three seconds of
+// Kilobytes of private dirty memory (the heap, the script engine's, what it wrote of its own) of the
+// largest web content process in the tree: the one the game pages shared. Pss would also carry the
+// process's share of libraries, which moves whenever another program maps or unmaps them.
+long webProcessPrivate(pid_t root)
+{
+    long largest = 0;
+    for (pid_t pid : kit::testing::processTree(root)) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with("WebKitWebProces"))
+            largest = std::max(largest, rollupField(pid, "Private_Dirty:"));
+    }
+    return largest;
+}
+
+// Kilobytes the sampler reads once they have stopped moving: the median of the last three seconds of
 // samples (one every 200 ms) once their spread is within 1 % of that median and within 2 MB; -1 when
 // the deadline comes first or the tree is gone. A page that has loaded still grows for a while as its
 // processes fill their caches and free what loading took, with pauses on the way that three quiet
 // samples took for the end (one benchmark read 148, 208 and 202 MB in three runs). Pss also shares
 // library pages with every other process mapping them, so other programs starting and stopping move it.
-long settledPss(pid_t root, std::chrono::steady_clock::time_point deadline)
+long settled(Sampler sample, pid_t root, std::chrono::steady_clock::time_point deadline)
 {
     constexpr size_t window = 16;
     constexpr long absoluteKilobytes = 2048;
     std::deque<long> samples;
     for (;;) {
-        const long kilobytes = treePss(root);
+        const long kilobytes = sample(root);
         if (kilobytes == 0)
             return -1;
         samples.push_back(kilobytes);
@@ -113,9 +138,9 @@ pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string>& 
     return spawned == 0 ? child : -1;
 }
 
-// Starts the program, waits until the page has loaded and the tree's memory has settled, and answers the
-// tree's Pss in megabytes, or why there is none.
-kit::Result<double> pssWithPageOpen(const std::function<pid_t(const std::string& address)>& start)
+// Starts the program, waits until the page has loaded and the memory sampled has settled, and answers
+// it in megabytes, or why there is none.
+kit::Result<double> memoryWithPageOpen(Sampler sample, const std::function<pid_t(const std::string& address)>& start)
 {
     LoopbackHttpServer server([](const HttpRequest&) {
         HttpReply reply;
@@ -139,7 +164,7 @@ kit::Result<double> pssWithPageOpen(const std::function<pid_t(const std::string&
     while (!loaded() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const bool pageLoaded = loaded();
-    const long kilobytes = pageLoaded ? settledPss(child, deadline) : -1;
+    const long kilobytes = pageLoaded ? settled(sample, child, deadline) : -1;
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
     if (!pageLoaded)
@@ -149,27 +174,29 @@ kit::Result<double> pssWithPageOpen(const std::function<pid_t(const std::string&
     return static_cast<double>(kilobytes) / 1024;
 }
 
-bool hasDisplay()
+bool skippedWithoutDisplay(benchmark::State& state)
 {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        return false;
+    state.SkipWithError("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
+    return true;
 }
 
-void measure(benchmark::State& state, const std::function<pid_t(const std::string&)>& start)
+void measure(benchmark::State& state, Sampler sample, const char* counter,
+             const std::function<pid_t(const std::string&)>& start)
 {
-    if (!hasDisplay()) {
-        state.SkipWithError("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
+    if (skippedWithoutDisplay(state))
         return;
-    }
     double total = 0;
     for (auto _ : state) {
-        const auto megabytes = pssWithPageOpen(start);
+        const auto megabytes = memoryWithPageOpen(sample, start);
         if (!megabytes) {
             state.SkipWithError(megabytes.error().c_str());
             return;
         }
         total += megabytes.value();
     }
-    state.counters["pss_mb"] = total / static_cast<double>(state.iterations());
+    state.counters[counter] = total / static_cast<double>(state.iterations());
 }
 
 // Talvenor with a lobby of `lobby` (script elements) and one game page opened at once.
@@ -178,7 +205,7 @@ void measureTalvenor(benchmark::State& state, const std::string& lobby)
     const auto home = std::filesystem::temp_directory_path() / ("talvenor-pss-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     std::ofstream(home / "Info.plist") << infoPlist;
-    measure(state, [&](const std::string& address) {
+    measure(state, treePss, "pss_mb", [&](const std::string& address) {
         std::ofstream(home / "bundle.js")
             << "AppRegistry.registerComponent('TALVENOR', () => () => " << lobby << ");\n"
                "NativeModules.SplashScreen.hide();\n"
@@ -192,12 +219,21 @@ void measureTalvenor(benchmark::State& state, const std::string& lobby)
     std::filesystem::remove_all(home);
 }
 
-// Talvenor's tree Pss with one game page open, before and after a hundred game pages have opened and
-// closed. The pages are the legacy container's, which a page closes itself (resetToLogin); each of the
-// two measured pages tells the server once it has loaded, the server samples once memory has settled,
-// and the first page then closes.
+// Before a measured page reports, it makes and drops some 100 MB of short-lived objects, so that the
+// script engine collects what the documents before it left: an idle web process collects on its own
+// schedule, which put the same 300 pages anywhere between 43 and 88 MB. What a collection cannot free
+// is what the documents really left behind.
+constexpr char churn[] = "for (let round = 0; round < 300; ++round) { const made = [];"
+                         " for (let i = 0; i < 10000; ++i) made.push({i, text: 'x' + i}); }";
+
+// Talvenor with one game page open, before and after `cycles` game pages have opened and closed. The
+// pages are the legacy container's, which a page closes itself (resetToLogin); each of the two measured
+// pages tells the server once it has loaded, the server samples once memory has settled, and the first
+// page then closes. The bare window goes through the same pages.
 struct CycledPages {
-    static constexpr int cycles = 100;
+    CycledPages(int cycles, Sampler sample) : cycles(cycles), sample(sample) {}
+    const int cycles;
+    const Sampler sample;
     std::mutex mutex;
     pid_t child = 0;
     std::vector<double> samples;
@@ -207,37 +243,26 @@ struct CycledPages {
         if (request.path.starts_with("/loaded")) {
             // The server's thread, not the benchmark's: the page waits for its answer while memory settles.
             std::lock_guard lock(mutex);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            samples.push_back(static_cast<double>(settledPss(child, deadline)) / 1024);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            samples.push_back(static_cast<double>(settled(sample, child, deadline)) / 1024);
             reply.body = "ok";
         } else if (request.path.starts_with("/measured")) {
             const bool last = request.path.ends_with("last");
             reply.body = std::string("<!doctype html><title>measured</title><script>")
-                + "window.addEventListener('load', () => fetch('/loaded').then(() => { "
-                + (last ? "" : "AppInvokeModel.resetToLogin();") + " }));</script>";
+                + "window.addEventListener('load', () => { " + churn + " fetch('/loaded').then(() => { "
+                + (last ? "" : "AppInvokeModel.resetToLogin();") + " }); });</script>";
         } else {
             reply.body = "<!doctype html><title>cycle</title><script>window.onload = () =>"
                          " setTimeout(() => AppInvokeModel.resetToLogin(), 0);</script>";
         }
         return reply;
     }};
-};
 
-}  // namespace
-
-static void PssBeforeAndAfterAHundredGamePages(benchmark::State& state)
-{
-    if (!hasDisplay()) {
-        state.SkipWithError("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run");
-        return;
-    }
-    const auto home = std::filesystem::temp_directory_path() / ("talvenor-cycles-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    std::ofstream(home / "Info.plist") << infoPlist;
-    for (auto _ : state) {
-        CycledPages pages;
+    // Runs Talvenor through the pages; answers the two samples in megabytes, or why there are none.
+    kit::Result<std::vector<double>> runTalvenor(const std::filesystem::path& home)
+    {
         const auto game = [&](const std::string& path) {
-            return "JSON.stringify({blockRotation: 2, gameUrl: '" + pages.server.url(path) + "', webViewType: 'UIWebView'})";
+            return "JSON.stringify({blockRotation: 2, gameUrl: '" + server.url(path) + "', webViewType: 'UIWebView'})";
         };
         std::ofstream(home / "bundle.js")
             << "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
@@ -245,37 +270,91 @@ static void PssBeforeAndAfterAHundredGamePages(benchmark::State& state)
                "const open = (game) => NativeModules.ReactNativeModule.pushGameDetailPage(game);\n"
                "(async () => {\n"
                "  await open(" << game("/measured-first") << ");\n"
-               "  for (let i = 0; i < " << CycledPages::cycles << "; ++i) await open(" << game("/cycle") << ");\n"
+               "  for (let i = 0; i < " << cycles << "; ++i) await open(" << game("/cycle") << ");\n"
                "  open(" << game("/measured-last") << ");\n"
                "})();\n";
+        return run(2, [&] {
+            return spawn({TALVENOR_BINARY, "run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
+                          (home / "Info.plist").string(), "--exit-after", "1200"},
+                         {"XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+                          "XDG_CONFIG_HOME=" + (home / "config").string()});
+        });
+    }
+
+    // Runs the bare window through the same pages (it closes each once loaded) up to the last measured
+    // one; answers its sample.
+    kit::Result<std::vector<double>> runBare()
+    {
+        return run(1, [&] {
+            return spawn({TALVENOR_BARE_WEB_PAGE, server.url("/measured-last"), std::to_string(cycles), server.url("/cycle")}, {});
+        });
+    }
+
+private:
+    kit::Result<std::vector<double>> run(size_t expected, const std::function<pid_t()>& start)
+    {
         {
-            std::lock_guard lock(pages.mutex);
-            pages.child = spawn({TALVENOR_BINARY, "run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
-                                 (home / "Info.plist").string(), "--exit-after", "600"},
-                                {"XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                 "XDG_CONFIG_HOME=" + (home / "config").string()});
+            std::lock_guard lock(mutex);
+            child = start();
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(900);
         const auto sampled = [&] {
-            std::lock_guard lock(pages.mutex);
-            return pages.samples.size();
+            std::lock_guard lock(mutex);
+            return samples.size();
         };
-        while (sampled() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (sampled() < expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::kill(pages.child, SIGTERM);
-        ::waitpid(pages.child, nullptr, 0);
-        if (sampled() < 2) {
-            state.SkipWithError("the hundred pages did not all open and close");
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+        using Samples = kit::Result<std::vector<double>>;
+        if (sampled() < expected)
+            return Samples::failure("the pages did not all open and close");
+        if (std::ranges::any_of(samples, [](double megabytes) { return megabytes < 0; }))
+            return Samples::failure("the memory never settled");
+        return samples;
+    }
+};
+
+void measureCycles(benchmark::State& state, int cycles, Sampler sample, const char* first, const char* after)
+{
+    if (skippedWithoutDisplay(state))
+        return;
+    const auto home = std::filesystem::temp_directory_path() / ("talvenor-cycles-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "Info.plist") << infoPlist;
+    for (auto _ : state) {
+        CycledPages pages(cycles, sample);
+        const auto megabytes = pages.runTalvenor(home);
+        if (!megabytes) {
+            state.SkipWithError(megabytes.error().c_str());
             break;
         }
-        if (pages.samples[0] < 0 || pages.samples[1] < 0) {
-            state.SkipWithError("the memory never settled");
-            break;
-        }
-        state.counters["pss_first_mb"] = pages.samples[0];
-        state.counters["pss_after_100_mb"] = pages.samples[1];
+        state.counters[first] = megabytes.value()[0];
+        state.counters[after] = megabytes.value()[1];
     }
     std::filesystem::remove_all(home);
+}
+
+// The bare window after opening and closing `cycles` of the same pages in views sharing its web process.
+void measureBareAfterCycles(benchmark::State& state, int cycles, Sampler sample, const char* counter)
+{
+    if (skippedWithoutDisplay(state))
+        return;
+    for (auto _ : state) {
+        CycledPages pages(cycles, sample);
+        const auto megabytes = pages.runBare();
+        if (!megabytes) {
+            state.SkipWithError(megabytes.error().c_str());
+            break;
+        }
+        state.counters[counter] = megabytes.value()[0];
+    }
+}
+
+}  // namespace
+static void PssBeforeAndAfterAHundredGamePages(benchmark::State& state)
+{
+    measureCycles(state, 100, treePss, "pss_first_mb", "pss_after_100_mb");
 }
 BENCHMARK(PssBeforeAndAfterAHundredGamePages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -294,16 +373,27 @@ BENCHMARK(PssTalvenorWithOneGamePageAndAnAppPage)->Iterations(3)->Unit(benchmark
 
 static void PssBareWebViewWithThePage(benchmark::State& state)
 {
-    measure(state, [](const std::string& address) { return spawn({TALVENOR_BARE_WEB_PAGE, address}, {}); });
+    measure(state, treePss, "pss_mb", [](const std::string& address) { return spawn({TALVENOR_BARE_WEB_PAGE, address}, {}); });
 }
 BENCHMARK(PssBareWebViewWithThePage)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The floor after a hundred pages: the bare window opens and closes as many pages in views sharing its
-// web process before the page.
+// The floor after a hundred pages.
 static void PssBareWebViewAfterAHundredPages(benchmark::State& state)
 {
-    measure(state, [](const std::string& address) {
-        return spawn({TALVENOR_BARE_WEB_PAGE, address, std::to_string(CycledPages::cycles)}, {});
-    });
+    measureBareAfterCycles(state, 100, treePss, "pss_mb");
 }
 BENCHMARK(PssBareWebViewAfterAHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the shared web process keeps of its own after three hundred game pages, against the bare
+// window's web process after as many.
+static void WebProcessBeforeAndAfterThreeHundredGamePages(benchmark::State& state)
+{
+    measureCycles(state, 300, webProcessPrivate, "private_first_mb", "private_after_300_mb");
+}
+BENCHMARK(WebProcessBeforeAndAfterThreeHundredGamePages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BareWebProcessAfterThreeHundredPages(benchmark::State& state)
+{
+    measureBareAfterCycles(state, 300, webProcessPrivate, "private_mb");
+}
+BENCHMARK(BareWebProcessAfterThreeHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);
