@@ -238,7 +238,7 @@ bool UserDefaults::writeIfDirty()
     };
 
     if (const auto directory = file_.parent_path(); !directory.empty()) {
-        if (auto created = Paths::createDirectory(directory); !created) {
+        if (auto created = Paths::createPrivateDirectory(directory); !created) {
             log::error("UserDefaults: cannot save {}: {}", file_.string(), created.error());
             restoreDirty();
             return false;

@@ -98,6 +98,10 @@ TEST(UserDefaults, SurvivesARestart)
     EXPECT_EQ(reopened->integerForKey("integer"), -42);
     EXPECT_TRUE(reopened->boolForKey("enabled"));
     EXPECT_EQ(reopened->stringForKey("text"), "你好, Talvenor");
+    // Preferences hold the push token: their folder and file are the user's alone.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(UserDefaults, KeepsValuesItCannotExpressUntouchedWhenOtherKeysChange)
