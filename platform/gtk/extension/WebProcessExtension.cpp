@@ -227,15 +227,18 @@ JSCValue* answerBound(gpointer data)
 }
 
 // The check of the document's transient activation: whether the page is handling the user's own input
-// now (a tap or key press, for a few seconds) and no call has used that input yet. A press the engine
-// made (never a page's own event) brings a new one.
+// now (a tap or key press, for a few seconds) and no earlier task has used that input. The calls of the
+// task that takes it (the tap's handler) all carry it, so a page that logs before it hands off loses
+// nothing; its timers after that do not. A press the engine made (never a page's own event) brings a
+// new one.
 constexpr char userActivationCheck[] = R"((() => {
   let used = false;
   for (const type of ['keydown', 'mousedown', 'touchend'])
     addEventListener(type, (event) => { if (event.isTrusted) used = false; }, true);
   return () => {
     const active = !used && !!(navigator.userActivation && navigator.userActivation.isActive);
-    used = used || active;
+    if (active)
+      queueMicrotask(() => { used = true; });
     return active;
   };
 })())";

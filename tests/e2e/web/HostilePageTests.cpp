@@ -453,11 +453,12 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
     EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
 }
 
-TEST_F(HostilePageTest, one_tap_of_the_member_carries_one_call_however_many_timers_the_page_sets)
+TEST_F(HostilePageTest, one_tap_of_the_member_carries_the_calls_of_its_handler_not_the_timers_the_page_sets)
 {
     serve([](const HttpRequest&) {
         return html("<button onclick='tapped()' style='position:fixed;inset:0'>go</button><script>"
                     "function tapped() {"
+                    "  AppInvokeModel.popToUp();"
                     "  AppInvokeModel.weakUpThirdApp('talvenor-e2e://tap');"
                     "  for (const delay of [200, 400, 600, 800])"
                     "    setTimeout(() => AppInvokeModel.weakUpThirdApp('talvenor-e2e://timer'), delay);"
@@ -465,8 +466,9 @@ TEST_F(HostilePageTest, one_tap_of_the_member_carries_one_call_however_many_time
     });
     auto view = legacyPage(gameObjects(address("/")));
     ASSERT_TRUE(loaded(*view, address("/")));
+    // Every call of the tap's own handler carries it, whatever the page calls first.
     const std::vector<std::pair<std::string, bool>> oneTap = {
-        {"weakUpThirdApp", true}, {"weakUpThirdApp", false}, {"weakUpThirdApp", false},
+        {"popToUp", true}, {"weakUpThirdApp", true}, {"weakUpThirdApp", false}, {"weakUpThirdApp", false},
         {"weakUpThirdApp", false}, {"weakUpThirdApp", false}};
     // A second tap brings a new activation, and with it one more call of the member's.
     for (int tap = 0; tap < 2; ++tap) {
