@@ -22,6 +22,7 @@
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/gtk/extension/Site.h"
+#include "platform/gtk/scripts/message-guard.js.h"
 #include "platform/web/OnceHandler.h"
 #include "platform/web/PageText.h"
 #include "platform/web/UserGesture.h"
@@ -670,27 +671,8 @@ void GtkWebContent::State::updateGuardScript()
     Value names = Value::array();
     for (const auto& [name, handler] : messageHandlers)
         names.push_back(name);
-    const std::string source = fmt::format(R"((() => {{
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const name = handlers && {0}.find((each) => handlers[each]);
-  if (!name) return;
-  const prototype = Object.getPrototypeOf(handlers[name]);
-  const post = prototype.postMessage, apply = Reflect.apply, stringify = JSON.stringify;
-  const now = performance.now.bind(performance);
-  let start = -1e9, used = 0;
-  Object.defineProperty(prototype, 'postMessage', {{ writable: false, enumerable: false, configurable: false,
-    value: function postMessage(body) {{
-      const time = now();
-      if (time - start >= 1000) {{ start = time; used = 0; }}
-      if (used >= {1}) return;
-      let size;
-      try {{ size = typeof body === 'string' ? body.length : (stringify(body) || '').length; }} catch (e) {{ return; }}
-      if (size > {2}) return;
-      ++used;
-      return apply(post, this, [body]);
-    }} }});
-}})();)",
-                                           toJSON(names), scriptMessagesPerSecond, largestScriptMessage);
+    const std::string source = fmt::format("({})({}, {}, {});", messageGuardScript, toJSON(names),
+                                           scriptMessagesPerSecond, largestScriptMessage);
     guardScript.reset(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, guardScript.get());

@@ -17,6 +17,9 @@
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/gtk/extension/Site.h"
+#include "platform/gtk/scripts/inner-frame-handlers.js.h"
+#include "platform/gtk/scripts/page-errors.js.h"
+#include "platform/gtk/scripts/user-activation.js.h"
 
 namespace {
 
@@ -61,7 +64,7 @@ struct BoundMethod;
 struct PageContext {
     GRef<JSCContext> context;
     GRef<WebKitFrame> frame;
-    // The document's check of the user's activation (userActivationCheck), in the extension's own world;
+    // The document's check of the user's activation (user-activation.js), in the extension's own world;
     // made when first needed.
     GRef<JSCValue> userActivation;
     std::uint64_t serial = 0;
@@ -226,25 +229,8 @@ JSCValue* answerBound(gpointer data)
     return static_cast<JSCValue*>(g_object_ref(bound->answer.get()));
 }
 
-// The check of the document's transient activation: whether the page is handling the user's own input
-// now (a tap or key press, for a few seconds) and no earlier task has used that input. The calls of the
-// task that takes it (the tap's handler) all carry it, so a page that logs before it hands off loses
-// nothing; its timers after that do not. A press the engine made (never a page's own event) brings a
-// new one.
-constexpr char userActivationCheck[] = R"((() => {
-  let used = false;
-  for (const type of ['keydown', 'mousedown', 'touchend'])
-    addEventListener(type, (event) => { if (event.isTrusted) used = false; }, true);
-  return () => {
-    const active = !used && !!(navigator.userActivation && navigator.userActivation.isActive);
-    if (active)
-      queueMicrotask(() => { used = true; });
-    return active;
-  };
-})())";
-
-// Whether the call comes from the user's own input; a call that does uses the input up, so one tap
-// allows one hand-off, however many timers the page set.
+// Whether the call comes from the user's own input; the task that takes the input uses it up, so one
+// tap allows one hand-off, however many timers the page set (user-activation.js).
 bool takeUserActivation(PageContext& kept)
 {
     if (!kept.frame)
@@ -253,7 +239,7 @@ bool takeUserActivation(PageContext& kept)
         auto context = GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(kept.frame.get(), gestureWorld));
         if (!context)
             return false;
-        kept.userActivation = GRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), userActivationCheck, -1));
+        kept.userActivation = GRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), userActivationScript, -1));
         if (!kept.userActivation || !jsc_value_is_function(kept.userActivation.get())) {
             kept.userActivation = {};
             return false;
@@ -354,8 +340,7 @@ void bindPageObjects(WebKitWebPage* page, PageContext& kept)
     if (logExceptions) {
         // Exceptions a page's own scripts leave uncaught reach the window's "error" event, not the
         // context's handler, which sees those of calls made through this API.
-        auto install = GRef<JSCValue>::adopt(jsc_context_evaluate(
-            context, "(function (log) { window.addEventListener('error', (event) => log(String(event.error || event.message))); })", -1));
+        auto install = GRef<JSCValue>::adopt(jsc_context_evaluate(context, pageErrorsScript, -1));
         auto logger = GRef<JSCValue>::adopt(jsc_value_new_function_variadic(
             context, "logException", G_CALLBACK(+[](GPtrArray* arguments, gpointer data) -> JSCValue* {
                 for (guint i = 0; i < arguments->len; ++i)
@@ -479,20 +464,6 @@ JSCValue* pageStateHanded(GPtrArray* arguments, gpointer data)
     return jsc_value_new_undefined(context);
 }
 
-// In an inner frame (an ad's, say) the app's message handlers are stand-ins, put there before any of
-// the frame's scripts run: the app answers only the page's own document. The stand-ins only say in the
-// log, once per document, that they were called.
-constexpr char innerFrameHandlers[] = R"((report) => {
-  const namespace = window.webkit;
-  if (!namespace) return;
-  const handler = (name) => Object.freeze({ __proto__: null, postMessage: () => report(name) });
-  const handlers = new Proxy(Object.freeze({}), { get: (target, name) => typeof name === 'string' ? handler(name) : undefined });
-  const stand = { value: handlers, configurable: false, writable: false };
-  for (let object = Object.getPrototypeOf(namespace); object && object !== Object.prototype; object = Object.getPrototypeOf(object))
-    if (Object.getOwnPropertyDescriptor(object, 'messageHandlers')) Object.defineProperty(object, 'messageHandlers', stand);
-  Object.defineProperty(namespace, 'messageHandlers', stand);
-})";
-
 struct InnerFrame {
     WebKitWebPage* page;
     std::string site;
@@ -511,9 +482,11 @@ JSCValue* innerFramePosted(GPtrArray* arguments, gpointer data)
     return jsc_value_new_undefined(jsc_context_get_current());
 }
 
+// In an inner frame (an ad's, say) the app's message handlers are stand-ins that only say in the log,
+// once per document, that they were called (inner-frame-handlers.js).
 void replaceInnerFrameHandlers(WebKitWebPage* page, WebKitFrame* frame, JSCContext* context)
 {
-    auto install = GRef<JSCValue>::adopt(jsc_context_evaluate(context, innerFrameHandlers, -1));
+    auto install = GRef<JSCValue>::adopt(jsc_context_evaluate(context, innerFrameHandlersScript, -1));
     if (!install || !jsc_value_is_function(install.get()))
         return;
     auto* kept = new InnerFrame{page, kit::gtk::siteOf(webkit_frame_get_uri(frame))};
