@@ -35,10 +35,7 @@
 #include "platform/web/WebEngine.h"
 
 using gamepage::putUpNetworkPlaceholder;
-using gamepage::replaceAll;
-using gamepage::startsWith;
 using gamepage::systemMajorVersion;
-using gamepage::turnDevice;
 
 namespace {
 
@@ -91,27 +88,18 @@ void savePicture(std::string data, kit::ImagePtr picture, std::weak_ptr<HDWebCon
 
 std::shared_ptr<HDWebController> HDWebController::create()
 {
-    return std::shared_ptr<HDWebController>(new HDWebController);
+    return initWithGameModel(nullptr);
 }
 
 std::shared_ptr<HDWebController> HDWebController::initWithGameModel(std::shared_ptr<GameModel> model)
 {
-    auto page = create();
-    page->_gameModel = model;
-    if (model) {
-        page->_content = model->gameUrl.value_or("");
-        page->_blockRotation = model->blockRotation;
-        page->_webHiddenNavBar = model->webHiddenNavBar;
-        page->gameType_ = model->key.value_or("");
-    }
-    return page;
+    return std::shared_ptr<HDWebController>(new HDWebController(std::move(model)));
 }
 
 HDWebController::~HDWebController()
 {
-    stopObservingOrientation();
+    // The floating button and the device's turns are let go by the base.
     stopTimer();
-    removeGlobalButtons();
 }
 
 std::shared_ptr<HDWebController> HDWebController::self()
@@ -119,28 +107,14 @@ std::shared_ptr<HDWebController> HDWebController::self()
     return std::static_pointer_cast<HDWebController>(shared_from_this());
 }
 
-double HDWebController::statusBarHeight() const
-{
-    return isNotchedScreen() ? 44 : 20;
-}
-
 // Lazily made parts.
 
-std::shared_ptr<kit::ProgressView> HDWebController::progressView()
+std::shared_ptr<kit::ProgressView> HDWebController::makeProgressView() const
 {
-    if (!_progressView) {
-        _progressView = kit::ProgressView::create(kit::Rect{});
-        _progressView->setTrackTintColor(kit::Color::white());
-        _progressView->setProgressTintColor(colorFromHex("#FF9B39", 1.0));
-        auto content = hdContentView();
-        content->addSubview(_progressView);
-        _progressView->makeConstraints([content](kit::ConstraintMaker& make) {
-            make.top().equalTo(content->topAnchor());
-            make.left().right().equalToSuperview();
-            make.height().equalTo(2);
-        });
-    }
-    return _progressView;
+    auto bar = kit::ProgressView::create(kit::Rect{});
+    bar->setTrackTintColor(kit::Color::white());
+    bar->setProgressTintColor(colorFromHex("#FF9B39", 1.0));
+    return bar;
 }
 
 std::shared_ptr<kit::LegacyWebView> HDWebController::webView()
@@ -164,7 +138,7 @@ std::shared_ptr<kit::LegacyWebView> HDWebController::webView()
                     kit::UIDataDetectorTypeLookupSuggestion;
     web->setDataDetectorTypes(detected);
     web->setDelegate(std::static_pointer_cast<kit::LegacyWebViewDelegate>(self()));
-    web->setPageObjects(pageObjectsFor(_gameModel, _content.value_or("")));
+    web->setPageObjects(pageObjectsFor(gameModel(), content().value_or("")));
     hdContentView()->addSubview(web);
     web->makeConstraints([bar](kit::ConstraintMaker& make) {
         make.top().equalTo(bar->bottomAnchor());
@@ -213,70 +187,6 @@ void HDWebController::pageObjectCalled(const std::shared_ptr<kit::LegacyWebView>
     found->second();
 }
 
-// Page set-up.
-
-void HDWebController::viewDidLoad()
-{
-    BaseViewController::viewDidLoad();
-    if (!_content)
-        _content = "";
-    if (!_allScreen)
-        _allScreen = false;
-    if (!_blockRotation)
-        _blockRotation = 2;
-    if (!_webHiddenNavBar)
-        _webHiddenNavBar = false;
-    if (*_blockRotation == 1)
-        _webHiddenNavBar = true;
-    setIsStatusBarHidden(*_blockRotation == 1);
-    layoutBars(*_webHiddenNavBar);
-    loadContent();
-    if (_gameModel)
-        setTitle(_gameModel->gameName.value_or(""));
-    if (*_webHiddenNavBar)
-        setTitle("");
-}
-
-void HDWebController::layoutBars(bool hidden)
-{
-    const double statusBar = statusBarHeight();
-    auto content = hdContentView();
-    if (hidden) {
-        if (isStatusBarHidden()) {
-            content->remakeConstraints([](kit::ConstraintMaker& make) { make.edges().equalToSuperview(); });
-        } else {
-            content->remakeConstraints([statusBar](kit::ConstraintMaker& make) {
-                make.top().equalToSuperview().offset(statusBar);
-                make.left().bottom().right().equalToSuperview();
-            });
-        }
-        leftView()->setHidden(true);
-        view()->bringSubviewToFront(content);
-        view()->layoutIfNeeded();
-        return;
-    }
-    auto bar = hdNavigationBar();
-    const double barHeight = isNotchedScreen() ? 88 : 64;
-    bar->remakeConstraints([barHeight](kit::ConstraintMaker& make) {
-        make.top().left().equalToSuperview();
-        make.height().equalTo(barHeight);
-        make.right().equalToSuperview();
-    });
-    bar->navigationBarView()->updateConstraints(
-        [statusBar](kit::ConstraintMaker& make) { make.top().equalToSuperview().offset(statusBar); });
-    if (_allScreen.value_or(false)) {
-        content->remakeConstraints([](kit::ConstraintMaker& make) { make.edges().equalToSuperview(); });
-    } else {
-        const double top = bar->maxY();
-        content->remakeConstraints([top](kit::ConstraintMaker& make) {
-            make.top().equalToSuperview().offset(top);
-            make.left().bottom().right().equalToSuperview();
-        });
-    }
-    view()->bringSubviewToFront(bar);
-    view()->layoutIfNeeded();
-}
-
 // Loading.
 
 namespace {
@@ -295,7 +205,7 @@ std::string contentForLog(const std::string& content)
 void HDWebController::loadContent()
 {
     removeEmptyView();
-    const std::string content = _content.value_or("");
+    const std::string content = this->content().value_or("");
     kit::log::info("=============_content========{}", contentForLog(content));
     auto web = webView();
     if (content.find('<') != std::string::npos) {
@@ -317,16 +227,6 @@ void HDWebController::loadContent()
     web->addGestureRecognizer(press);
 }
 
-void HDWebController::emptyViewRefreshWithSender(const std::shared_ptr<kit::Button>&)
-{
-    loadContent();
-}
-
-void HDWebController::reload()
-{
-    loadContent();
-}
-
 bool HDWebController::shouldStartLoadWithRequest(const std::shared_ptr<kit::LegacyWebView>&,
                                                  const kit::URLRequest& request, kit::UIWebViewNavigationType)
 {
@@ -336,10 +236,10 @@ bool HDWebController::shouldStartLoadWithRequest(const std::shared_ptr<kit::Lega
         kit::log::warn("HDWebVC: a navigation without an address is refused");
         return false;
     }
-    if (startsWith(address, "http://") || startsWith(address, "https://"))
+    if (gamepage::startsWith(address, "http://") || gamepage::startsWith(address, "https://"))
         return true;
 
-    const std::string rewritten = replaceAll(address, "itmss", "itms-apps");
+    const std::string rewritten = gamepage::replaceAll(address, "itmss", "itms-apps");
     const auto other = kit::URL::parse(rewritten);
     bool opens = false;
     if (!other) {
@@ -360,7 +260,7 @@ bool HDWebController::shouldStartLoadWithRequest(const std::shared_ptr<kit::Lega
 
 void HDWebController::webViewDidStartLoad(const std::shared_ptr<kit::LegacyWebView>&)
 {
-    if (!lotteryButton_ && !gameButton_ && _webView)
+    if (!lotteryButton() && !gameButton() && _webView)
         setUpGlobalButton();
     auto bar = progressView();
     bar->setProgress(0, true);
@@ -539,126 +439,31 @@ void HDWebController::imageSaveFinishedWithImage(const kit::ImagePtr&, const std
 
 // The floating button.
 
-void HDWebController::setUpGlobalButton()
+void HDWebController::sweepStrayGlobalButtons()
 {
-    const double width = view()->width();
-    const double height = view()->height();
-    const kit::Rect frame{width - 40, height / 2 - 20, 100, 100};
-    const kit::Rect superFrame{0, 0, width, height};
-    const auto delegate = std::static_pointer_cast<GlobalButtonDelegate>(self());
-    if (gameType_ == "cp" || gameType_ == "ty") {
-        lotteryButton_ = LKLotteryGlobalButton::create(frame, superFrame);
-        lotteryButton_->setDelegate(delegate);
-    } else {
-        gameButton_ = LKGameGlobalButton::create(frame, superFrame);
-        gameButton_->setDelegate(delegate);
-        gameButton_->applySpacing(isStatusBarHidden());
-    }
-    GlobalWidth_ = static_cast<float>(width);
-}
-
-void HDWebController::rebuildGlobalButtonIfWidthChanged()
-{
-    if (!GlobalWidth_ || *GlobalWidth_ == static_cast<float>(view()->width()))
-        return;
-    if (lotteryButton_)
-        lotteryButton_->removeFromSuperview();
-    if (gameButton_)
-        gameButton_->removeFromSuperview();
     if (auto app = appDelegate(); app && app->window()) {
         for (const auto& subview : std::vector(app->window()->subviews())) {
             if (std::dynamic_pointer_cast<LKGameGlobalButton>(subview))
                 subview->removeFromSuperview();
         }
     }
-    setUpGlobalButton();
-}
-
-void HDWebController::removeGlobalButtons()
-{
-    if (lotteryButton_)
-        lotteryButton_->removeFromSuperview();
-    lotteryButton_.reset();
-    if (gameButton_)
-        gameButton_->removeFromSuperview();
-    gameButton_.reset();
-}
-
-// Orientation.
-
-void HDWebController::setSwipeBackEnabled(bool enabled)
-{
-    if (auto navigation = navigationController())
-        if (auto gesture = navigation->interactivePopGestureRecognizer())
-            gesture->setEnabled(enabled);
-}
-
-void HDWebController::receiverNotification()
-{
-    switch (kit::Device::currentDevice().orientation()) {
-    case kit::UIDeviceOrientationLandscapeRight:
-        setIsStatusBarHidden(true);
-        _webHiddenNavBar = true;
-        layoutBars(true);
-        rebuildGlobalButtonIfWidthChanged();
-        return;
-    case kit::UIDeviceOrientationLandscapeLeft:
-        setIsStatusBarHidden(true);
-        layoutBars(true);
-        setSwipeBackEnabled(false);
-        return;
-    case kit::UIDeviceOrientationPortrait:
-        if (_gameModel && _gameModel->blockRotation == 1)
-            return;
-        setIsStatusBarHidden(false);
-        _webHiddenNavBar = _gameModel && _gameModel->webHiddenNavBar;
-        layoutBars(*_webHiddenNavBar);
-        rebuildGlobalButtonIfWidthChanged();
-        return;
-    default:
-        return;
-    }
-}
-
-void HDWebController::stopObservingOrientation()
-{
-    if (orientationObserver_)
-        kit::NotificationCenter::defaultCenter().removeObserver(*orientationObserver_);
-    orientationObserver_.reset();
-}
-
-kit::UIInterfaceOrientation HDWebController::preferredInterfaceOrientationForPresentation() const
-{
-    return _blockRotation == 1 ? kit::UIInterfaceOrientationLandscapeRight : kit::UIInterfaceOrientationPortrait;
 }
 
 // Appearing and leaving.
 
 void HDWebController::viewWillAppear(bool animated)
 {
-    BaseViewController::viewWillAppear(animated);
+    GameContainerController::viewWillAppear(animated);
     // The web view goes when the page disappears; a page the user comes back to (another page was
     // pushed over it and popped) shows its content again instead of an empty page.
     if (!_webView)
         loadContent();
-    setSwipeBackEnabled(false);
-    if (auto app = appDelegate())
-        app->setBlockRotation(_blockRotation.value_or(2));
-    if (_blockRotation == 1)
-        turnDevice(kit::UIDeviceOrientationLandscapeLeft);
-    if (!orientationObserver_) {
-        std::weak_ptr<HDWebController> weak = self();
-        orientationObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
-            kit::UIDeviceOrientationDidChangeNotification, nullptr, [weak](const kit::Notification&) {
-                if (auto page = weak.lock())
-                    page->receiverNotification();
-            });
-    }
+    lockOrientationAndObserveDevice();
 }
 
 void HDWebController::viewWillDisappear(bool animated)
 {
-    BaseViewController::viewWillDisappear(animated);
+    GameContainerController::viewWillDisappear(animated);
     // Off screen the page neither hears the device nor animates; the turn back to portrait below is
     // not for this page.
     stopObservingOrientation();
@@ -671,20 +476,7 @@ void HDWebController::viewWillDisappear(bool animated)
     }
     if (auto app = appDelegate())
         app->setBlockRotation(2);
-    turnDevice(kit::UIDeviceOrientationPortrait);
-}
-
-void HDWebController::viewDidDisappear(bool animated)
-{
-    BaseViewController::viewDidDisappear(animated);
-    removeGlobalButtons();
-    if (backReactCallback_)
-        backReactCallback_();
-}
-
-void HDWebController::goBackHome()
-{
-    kit::MainQueue::async([page = weak_from_this()] { gamepage::leavePage(page); });
+    gamepage::turnDevice(kit::UIDeviceOrientationPortrait);
 }
 
 void HDWebController::leftBtnClickWithButton(const std::shared_ptr<kit::Button>&)

@@ -8,12 +8,8 @@
 
 #include "bridge/GameModel.h"
 #include "pages/BGScriptModel.h"
-#include "pages/BaseViewController.h"
-#include "pages/GlobalButtonDelegate.h"
+#include "pages/GameContainerController.h"
 #include "pages/JavaScriptModel.h"
-#include "pages/LKGameGlobalButton.h"
-#include "pages/LKLotteryGlobalButton.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -26,48 +22,25 @@
 // the photo album, the floating button, the page's orientation lock while it is on screen, and a
 // callback each time the page's view has disappeared. Pushed by the game page command; main thread
 // only, except the long-pressed picture's read, which runs on the URL session.
-class HDWebController : public BaseViewController,
+class HDWebController : public GameContainerController,
                         public kit::LegacyWebViewDelegate,
-                        public kit::GestureRecognizerDelegate,
-                        public GlobalButtonDelegate {
+                        public kit::GestureRecognizerDelegate {
 public:
     static std::shared_ptr<HDWebController> create();
     // A null model leaves every parameter unset.
     static std::shared_ptr<HDWebController> initWithGameModel(std::shared_ptr<GameModel> model);
     ~HDWebController() override;
 
-    using BackReactCallback = std::function<void()>;
-    const BackReactCallback& backReactCallback() const { return backReactCallback_; }
-    void setBackReactCallback(BackReactCallback callback) { backReactCallback_ = std::move(callback); }
-
     // Made on first read.
     std::shared_ptr<kit::LegacyWebView> webView();
-    std::shared_ptr<kit::ProgressView> progressView();
 
-    const std::optional<std::string>& content() const { return _content; }
-    std::optional<bool> allScreen() const { return _allScreen; }
-    std::optional<std::int64_t> blockRotation() const { return _blockRotation; }
-    std::optional<bool> webHiddenNavBar() const { return _webHiddenNavBar; }
     bool hasLoadFinish() const { return hasLoadFinish_; }
     const std::optional<kit::Timer>& timer() const { return timer_; }
-    const std::shared_ptr<LKLotteryGlobalButton>& lotteryButton() const { return lotteryButton_; }
-    const std::shared_ptr<LKGameGlobalButton>& gameButton() const { return gameButton_; }
-    std::optional<float> GlobalWidth() const { return GlobalWidth_; }
-    const std::optional<std::string>& gameType() const { return gameType_; }
-    const std::shared_ptr<GameModel>& gameModel() const { return _gameModel; }
 
-    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    kit::UIInterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
 
-    // The floating button's home and refresh taps.
-    void goBackHome() override;
-    void reload() override;
     void leftBtnClickWithButton(const std::shared_ptr<kit::Button>& button) override;
-    // The placeholder's retry: the content load.
-    void emptyViewRefreshWithSender(const std::shared_ptr<kit::Button>& sender) override;
 
     void longPressedWithRecognizer(const std::shared_ptr<kit::LongPressGestureRecognizer>& recognizer);
     bool gestureRecognizerShouldReceiveTouch(kit::GestureRecognizer&, const kit::Touch&) override { return true; }
@@ -91,33 +64,27 @@ public:
 
     // One step of the progress animation; the timer's work.
     void countDown();
-    // The device has turned.
-    void receiverNotification();
 
 protected:
-    HDWebController() = default;
+    explicit HDWebController(std::shared_ptr<GameModel> model) : GameContainerController(std::move(model)) {}
 
 private:
     std::shared_ptr<HDWebController> self();
-    double statusBarHeight() const;
-    void layoutBars(bool hidden);
-    void loadContent();
+    void loadContent() override;
+    std::shared_ptr<kit::ProgressView> makeProgressView() const override;
+    // The back button goes also when the content fills the whole view.
+    bool hidesBackButtonOverFullView() const override { return true; }
+    bool disablesSwipeBackInLandscapeRight() const override { return false; }
+    // No model reads as a model that does not lock landscape.
+    bool followsPortraitWithoutModel() const override { return true; }
+    // Every LKGameGlobalButton among the application window's own subviews goes too.
+    void sweepStrayGlobalButtons() override;
     void stopTimer();
-    void stopObservingOrientation();
     void readDataPicture(std::string source);
     static void decodePicture(std::weak_ptr<HDWebController> weak, std::string data);
     void offerToSavePicture(std::string data, kit::ImagePtr picture);
-    void setUpGlobalButton();
-    void rebuildGlobalButtonIfWidthChanged();
-    void removeGlobalButtons();
-    void setSwipeBackEnabled(bool enabled);
 
     std::shared_ptr<kit::LegacyWebView> _webView;
-    std::shared_ptr<kit::ProgressView> _progressView;
-    std::optional<std::string> _content;
-    std::optional<bool> _allScreen;
-    std::optional<std::int64_t> _blockRotation;
-    std::optional<bool> _webHiddenNavBar;
     std::shared_ptr<kit::ScriptContext> jsContext_;
     // The current document's page objects; they hold this page only weakly.
     std::shared_ptr<JavaScriptModel> appInvokeModel_;
@@ -125,12 +92,4 @@ private:
 
     bool hasLoadFinish_ = false;
     std::optional<kit::Timer> timer_;
-    std::shared_ptr<LKLotteryGlobalButton> lotteryButton_;
-    std::shared_ptr<LKGameGlobalButton> gameButton_;
-    std::optional<float> GlobalWidth_;
-    std::optional<std::string> gameType_;
-    std::shared_ptr<GameModel> _gameModel;
-    BackReactCallback backReactCallback_;
-
-    std::optional<kit::NotificationCenter::ObserverToken> orientationObserver_;
 };

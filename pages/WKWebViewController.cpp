@@ -24,9 +24,6 @@
 
 using gamepage::putUpNetworkPlaceholder;
 using gamepage::replaceAll;
-using gamepage::startsWith;
-using gamepage::systemMajorVersion;
-using gamepage::turnDevice;
 
 namespace {
 
@@ -48,27 +45,12 @@ std::string trimSpacesAndTabs(const std::string& text)
 
 std::shared_ptr<WKWebViewController> WKWebViewController::create()
 {
-    return std::shared_ptr<WKWebViewController>(new WKWebViewController);
+    return initWithGameModel(nullptr);
 }
 
 std::shared_ptr<WKWebViewController> WKWebViewController::initWithGameModel(std::shared_ptr<GameModel> model)
 {
-    auto page = create();
-    page->_gameModel = model;
-    if (model) {
-        page->_content = model->gameUrl.value_or("");
-        page->_blockRotation = model->blockRotation;
-        page->_webHiddenNavBar = model->webHiddenNavBar;
-        page->gameType_ = model->key.value_or("");
-    }
-    return page;
-}
-
-WKWebViewController::~WKWebViewController()
-{
-    if (orientationObserver_)
-        kit::NotificationCenter::defaultCenter().removeObserver(*orientationObserver_);
-    removeGlobalButtons();
+    return std::shared_ptr<WKWebViewController>(new WKWebViewController(std::move(model)));
 }
 
 std::shared_ptr<WKWebViewController> WKWebViewController::self()
@@ -76,28 +58,14 @@ std::shared_ptr<WKWebViewController> WKWebViewController::self()
     return std::static_pointer_cast<WKWebViewController>(shared_from_this());
 }
 
-double WKWebViewController::statusBarHeight() const
-{
-    return isNotchedScreen() ? 44 : 20;
-}
-
 // Lazily made parts.
 
-std::shared_ptr<kit::ProgressView> WKWebViewController::progressView()
+std::shared_ptr<kit::ProgressView> WKWebViewController::makeProgressView() const
 {
-    if (!_progressView) {
-        _progressView = kit::ProgressView::create();
-        _progressView->setTrackTintColor(systemRed);
-        _progressView->setProgressTintColor(systemRed);
-        hdContentView()->addSubview(_progressView);
-        auto content = hdContentView();
-        _progressView->makeConstraints([content](kit::ConstraintMaker& make) {
-            make.top().equalTo(content->topAnchor());
-            make.left().right().equalToSuperview();
-            make.height().equalTo(2);
-        });
-    }
-    return _progressView;
+    auto bar = kit::ProgressView::create();
+    bar->setTrackTintColor(systemRed);
+    bar->setProgressTintColor(systemRed);
+    return bar;
 }
 
 std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
@@ -111,7 +79,7 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
 
     auto web = kit::ModernWebView::create({}, configuration);
     web->setNavigationDelegate(std::static_pointer_cast<kit::ModernWebViewNavigationDelegate>(self()));
-    if (systemMajorVersion() >= 11)
+    if (gamepage::systemMajorVersion() >= 11)
         web->scrollView().contentInsetAdjustmentBehavior = kit::UIScrollViewContentInsetAdjustmentNever;
     web->setUIDelegate(std::static_pointer_cast<kit::ModernWebViewUIDelegate>(self()));
     // "bc" pages: each main-frame document's request carries its own address as "Referer".
@@ -126,7 +94,7 @@ std::shared_ptr<kit::ModernWebView> WKWebViewController::webView()
         if (auto page = weak.lock())
             page->observeValueForKeyPath("estimatedProgress", progress);
     });
-    const double leftInset = _gameModel && _gameModel->blockRotation == 1 && isNotchedScreen() ? 44 : 0;
+    const double leftInset = gameModel() && gameModel()->blockRotation == 1 && isNotchedScreen() ? 44 : 0;
     auto bar = progressView();
     web->makeConstraints([bar, leftInset](kit::ConstraintMaker& make) {
         make.top().equalTo(bar->bottomAnchor());
@@ -153,69 +121,16 @@ std::shared_ptr<kit::View> WKWebViewController::rightView()
 
 // Page set-up.
 
-void WKWebViewController::viewDidLoad()
+void WKWebViewController::didIssueFirstLoad()
 {
-    BaseViewController::viewDidLoad();
-    if (!_content)
-        _content = "";
-    if (!_allScreen)
-        _allScreen = false;
-    if (!_blockRotation)
-        _blockRotation = 2;
-    if (!_webHiddenNavBar)
-        _webHiddenNavBar = false;
-    if (*_blockRotation == 1)
-        _webHiddenNavBar = true;
-    setIsStatusBarHidden(*_blockRotation == 1);
-    layoutBars(*_webHiddenNavBar);
-    loadContent();
-    if (gameType_ == "fg")
+    if (gameType() == "fg")
         markUserAgent();
-    if (_gameModel)
-        setTitle(_gameModel->gameName.value_or(""));
-    if (*_webHiddenNavBar)
-        setTitle("");
-}
-
-void WKWebViewController::layoutBars(bool hidden)
-{
-    const double statusBar = statusBarHeight();
-    if (hidden) {
-        if (isStatusBarHidden()) {
-            hdContentView()->remakeConstraints([](kit::ConstraintMaker& make) { make.edges().equalToSuperview(); });
-        } else {
-            hdContentView()->remakeConstraints([statusBar](kit::ConstraintMaker& make) {
-                make.top().equalToSuperview().offset(statusBar);
-                make.left().bottom().right().equalToSuperview();
-            });
-            leftView()->setHidden(true);
-        }
-        view()->bringSubviewToFront(hdContentView());
-        hdContentView()->layoutIfNeeded();
-        return;
-    }
-    auto bar = hdNavigationBar();
-    const double barHeight = isNotchedScreen() ? 88 : 64;
-    bar->remakeConstraints([barHeight](kit::ConstraintMaker& make) {
-        make.top().left().equalToSuperview();
-        make.height().equalTo(barHeight);
-        make.right().equalToSuperview();
-    });
-    bar->navigationBarView()->updateConstraints(
-        [statusBar](kit::ConstraintMaker& make) { make.top().equalToSuperview().offset(statusBar); });
-    const double top = bar->maxY();
-    hdContentView()->remakeConstraints([top](kit::ConstraintMaker& make) {
-        make.top().equalToSuperview().offset(top);
-        make.left().bottom().right().equalToSuperview();
-    });
-    view()->bringSubviewToFront(bar);
-    bar->layoutIfNeeded();
 }
 
 void WKWebViewController::loadContent()
 {
     removeEmptyView();
-    const std::string content = _content.value_or("");
+    const std::string content = this->content().value_or("");
     if (content.find('<') != std::string::npos) {
         webView()->loadHTMLString(content, *kit::URL::parse(htmlBaseAddress));
         loadIssued_ = true;
@@ -224,7 +139,7 @@ void WKWebViewController::loadContent()
     if (content.empty())
         return;
     const std::string trimmed = trimSpacesAndTabs(content);
-    const bool alwaysEncode = _gameModel && _gameModel->key == "fy";
+    const bool alwaysEncode = gameModel() && gameModel()->key == "fy";
     std::optional<kit::URL> address = alwaysEncode ? std::nullopt : kit::URL::parse(trimmed);
     if (!address)
         address = kit::URL::parse(kit::percentEncode(trimmed));
@@ -237,16 +152,6 @@ void WKWebViewController::loadContent()
     request.timeoutInterval = 60;
     webView()->loadRequest(request);
     loadIssued_ = true;
-}
-
-void WKWebViewController::emptyViewRefreshWithSender(const std::shared_ptr<kit::Button>&)
-{
-    loadContent();
-}
-
-void WKWebViewController::reload()
-{
-    loadContent();
 }
 
 // The "fg" marker in the user agent, added while the page is open.
@@ -346,7 +251,7 @@ void WKWebViewController::decidePolicyForNavigationAction(const std::shared_ptr<
     decideNavigation(action, std::move(decisionHandler));
     // The floating button comes with the page's first navigation, once the page is on its way: the
     // load waits for nothing it does not need.
-    if (!lotteryButton_ && !gameButton_)
+    if (!lotteryButton() && !gameButton())
         setUpGlobalButton();
 }
 
@@ -364,7 +269,7 @@ void WKWebViewController::decideNavigation(const kit::WebNavigationAction& actio
     // "bc" pages' documents get their own address as "Referer" where the page's process sends them, so
     // nothing is refused and loaded again: a form's POST keeps its body, and an inner frame's navigation
     // stays in its frame instead of replacing the page.
-    if (startsWith(address, "http://") || startsWith(address, "https://")) {
+    if (gamepage::startsWith(address, "http://") || gamepage::startsWith(address, "https://")) {
         decisionHandler(kit::WKNavigationActionPolicyAllow);
         return;
     }
@@ -462,109 +367,18 @@ void WKWebViewController::didReceiveScriptMessage(const kit::WebScriptMessage& m
 
 // The floating button.
 
-void WKWebViewController::setUpGlobalButton()
+void WKWebViewController::didSetUpGlobalButton(const std::shared_ptr<GlobalButton>& button)
 {
-    const double width = view()->width();
-    const double height = view()->height();
-    const kit::Rect frame{width - 40, height / 2 - 20, 100, 100};
-    const kit::Rect superFrame{0, 0, width, height};
-    std::shared_ptr<GlobalButton> button;
-    if (gameType_ == "cp" || gameType_ == "ty") {
-        lotteryButton_ = LKLotteryGlobalButton::create(frame, superFrame);
-        lotteryButton_->setDelegate(std::static_pointer_cast<GlobalButtonDelegate>(self()));
-        button = lotteryButton_;
-    } else {
-        gameButton_ = LKGameGlobalButton::create(frame, superFrame);
-        gameButton_->setDelegate(std::static_pointer_cast<GlobalButtonDelegate>(self()));
-        gameButton_->applySpacing(isStatusBarHidden());
-        button = gameButton_;
-    }
     if (auto app = appDelegate(); app && app->window())
         app->window()->bringSubviewToFront(button);
-    GlobalWidth_ = width;
-}
-
-void WKWebViewController::removeGlobalButtons()
-{
-    if (lotteryButton_)
-        lotteryButton_->removeFromSuperview();
-    lotteryButton_.reset();
-    if (gameButton_)
-        gameButton_->removeFromSuperview();
-    gameButton_.reset();
-}
-
-void WKWebViewController::rebuildGlobalButtonIfWidthChanged()
-{
-    if (!GlobalWidth_ || *GlobalWidth_ == view()->width())
-        return;
-    if (lotteryButton_)
-        lotteryButton_->removeFromSuperview();
-    if (gameButton_)
-        gameButton_->removeFromSuperview();
-    setUpGlobalButton();
-}
-
-// Orientation.
-
-void WKWebViewController::setSwipeBackEnabled(bool enabled)
-{
-    if (auto navigation = navigationController())
-        if (auto gesture = navigation->interactivePopGestureRecognizer())
-            gesture->setEnabled(enabled);
-}
-
-void WKWebViewController::receiverNotification()
-{
-    switch (kit::Device::currentDevice().orientation()) {
-    case kit::UIDeviceOrientationLandscapeRight:
-        setIsStatusBarHidden(true);
-        _webHiddenNavBar = true;
-        layoutBars(true);
-        setSwipeBackEnabled(false);
-        rebuildGlobalButtonIfWidthChanged();
-        return;
-    case kit::UIDeviceOrientationLandscapeLeft:
-        setIsStatusBarHidden(true);
-        layoutBars(true);
-        setSwipeBackEnabled(false);
-        return;
-    case kit::UIDeviceOrientationPortrait:
-        if (!_gameModel || _gameModel->blockRotation == 1)
-            return;
-        setIsStatusBarHidden(false);
-        _webHiddenNavBar = _gameModel->webHiddenNavBar;
-        layoutBars(*_webHiddenNavBar);
-        rebuildGlobalButtonIfWidthChanged();
-        return;
-    default:
-        return;
-    }
-}
-
-kit::UIInterfaceOrientation WKWebViewController::preferredInterfaceOrientationForPresentation() const
-{
-    return _blockRotation == 1 ? kit::UIInterfaceOrientationLandscapeRight : kit::UIInterfaceOrientationPortrait;
 }
 
 // Appearing and leaving.
 
 void WKWebViewController::viewWillAppear(bool animated)
 {
-    BaseViewController::viewWillAppear(animated);
-    setSwipeBackEnabled(false);
-    if (auto app = appDelegate())
-        app->setBlockRotation(_blockRotation.value_or(2));
-    if (_blockRotation == 1)
-        turnDevice(kit::UIDeviceOrientationLandscapeLeft);
-    if (!orientationObserver_) {
-        std::weak_ptr<WKWebViewController> weak = self();
-        orientationObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
-            kit::UIDeviceOrientationDidChangeNotification, nullptr, [weak](const kit::Notification&) {
-                if (auto page = weak.lock())
-                    page->receiverNotification();
-            });
-    }
+    GameContainerController::viewWillAppear(animated);
+    lockOrientationAndObserveDevice();
     auto controller = webView()->configuration()->userContentController();
     const auto handler = std::static_pointer_cast<kit::ScriptMessageHandler>(self());
     controller->addScriptMessageHandler(handler, "popToUp");
@@ -573,33 +387,17 @@ void WKWebViewController::viewWillAppear(bool animated)
 
 void WKWebViewController::viewWillDisappear(bool animated)
 {
-    BaseViewController::viewWillDisappear(animated);
+    GameContainerController::viewWillDisappear(animated);
     removeGlobalButtons();
     setIsStatusBarHidden(false);
     if (auto app = appDelegate())
         app->setBlockRotation(2);
-    turnDevice(kit::UIDeviceOrientationPortrait);
-    if (orientationObserver_) {
-        kit::NotificationCenter::defaultCenter().removeObserver(*orientationObserver_);
-        orientationObserver_.reset();
-    }
+    gamepage::turnDevice(kit::UIDeviceOrientationPortrait);
+    stopObservingOrientation();
     restoreUserAgent();
     auto controller = webView()->configuration()->userContentController();
     controller->removeScriptMessageHandlerForName("popToUp");
     controller->removeScriptMessageHandlerForName("resetToLogin");
-}
-
-void WKWebViewController::viewDidDisappear(bool animated)
-{
-    BaseViewController::viewDidDisappear(animated);
-    removeGlobalButtons();
-    if (backReactCallback_)
-        backReactCallback_();
-}
-
-void WKWebViewController::goBackHome()
-{
-    kit::MainQueue::async([page = weak_from_this()] { gamepage::leavePage(page); });
 }
 
 void WKWebViewController::leftBtnClickWithButton(const std::shared_ptr<kit::Button>&)
