@@ -439,6 +439,32 @@ TEST_F(HDWebControllerTest, TurningTheDeviceHidesOrShowsTheBarsUnlessThePageIsLo
     }
 }
 
+TEST_F(HDWebControllerTest, LandscapeRightHidesTheBackButtonAndLeavesTheSwipeBackAndAPageWithoutModelTurnsToPortrait)
+{
+    auto page = open(gameModel(2, "https://127.0.0.1/game"));
+    auto swipeBack = navigation->interactivePopGestureRecognizer();
+    swipeBack->setEnabled(true);
+    auto& device = kit::Device::currentDevice();
+    device.setValueForKey("orientation", kit::UIDeviceOrientationLandscapeRight);
+    EXPECT_TRUE(page->isStatusBarHidden());
+    EXPECT_TRUE(page->leftView()->isHidden());
+    EXPECT_TRUE(swipeBack->isEnabled());
+    navigation->popViewController(false);
+    loop->runUntilIdle();
+
+    auto bare = HDWebController::create();
+    navigation->pushViewController(bare, false);
+    window->layoutIfNeeded();
+    loop->runUntilIdle();
+    device.setValueForKey("orientation", kit::UIDeviceOrientationLandscapeLeft);
+    ASSERT_TRUE(bare->isStatusBarHidden());
+    device.setValueForKey("orientation", kit::UIDeviceOrientationPortrait);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(bare->isStatusBarHidden());
+    EXPECT_EQ(bare->webHiddenNavBar(), false);
+    EXPECT_EQ(inWindow(*bare->hdContentView()), kit::Rect(0, 88, 375, 724));
+}
+
 TEST_F(HDWebControllerTest, AWiderPageRebuildsTheFloatingButtonAndSweepsStrayOnesFromTheWindow)
 {
     auto page = open(gameModel(2, "https://127.0.0.1/game"));

@@ -299,6 +299,30 @@ TEST_F(ModernPageTest, OrientationChanges)
     }
 }
 
+TEST_F(ModernPageTest, LandscapeRightKeepsTheBackButtonAndEndsTheSwipeBackAndAPageWithoutModelIgnoresPortrait)
+{
+    auto page = open(model({{"gameUrl", "http://h.test/"}}));
+    auto swipeBack = navigation->interactivePopGestureRecognizer();
+    swipeBack->setEnabled(true);
+    auto& device = kit::Device::currentDevice();
+    device.setValueForKey("orientation", kit::UIDeviceOrientationUnknown);
+    device.setValueForKey("orientation", kit::UIDeviceOrientationLandscapeRight);
+    EXPECT_TRUE(page->isStatusBarHidden());
+    EXPECT_FALSE(page->leftView()->isHidden());
+    EXPECT_FALSE(swipeBack->isEnabled());
+    navigation->popViewController(false);
+    loop->runUntilIdle();
+
+    auto bare = WKWebViewController::create();
+    navigation->pushViewController(bare, false);
+    loop->runUntilIdle();
+    device.setValueForKey("orientation", kit::UIDeviceOrientationLandscapeLeft);
+    ASSERT_TRUE(bare->isStatusBarHidden());
+    device.setValueForKey("orientation", kit::UIDeviceOrientationPortrait);
+    EXPECT_TRUE(bare->isStatusBarHidden());
+    EXPECT_EQ(bare->webHiddenNavBar(), false);
+}
+
 TEST_F(ModernPageTest, LandscapeLockedPageHidesItsBarsAndTurnsTheDeviceWhileOnScreen)
 {
     auto page = open(model({{"gameUrl", "http://h.test/"}, {"blockRotation", 1}, {"gameName", "赛车"}}));
