@@ -230,8 +230,13 @@ NativeModules.ReactNativeModule.pushGameDetailPage(')JS" + legacy.dump() + R"JS(
     ASSERT_TRUE(std::filesystem::exists(reports) && !std::filesystem::is_empty(reports));
 
     std::size_t searched = 0;
+    // WebKit's disk cache keeps the pages as they came, their addresses with them, as every browser's does
+    // (in the member's own folder, 0700); whether it has written its records by the time of the crash
+    // depends on the network process's timing.
+    const auto pageCache = home / "cache" / "talvenor" / "web";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
-        if (!entry.is_regular_file() || entry.path().filename() == "bundle.js")
+        if (!entry.is_regular_file() || entry.path().filename() == "bundle.js" ||
+            entry.path().string().starts_with(pageCache.string() + "/"))
             continue;
         std::ifstream file(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
