@@ -192,8 +192,11 @@ TEST_F(PresentationFixture, TappingAnAlertButtonDismissesTheAlertThenRunsItsHand
 
 TEST_F(PresentationFixture, AnAlertKeepsItsButtonsOnScreenWhateverItsMessage)
 {
-    // A message as tall as a page can make one, in two and in three buttons, upright and turned.
-    const std::string longMessage(20000, 'Z');
+    // A message many screens tall, in two and in three buttons, upright and turned. It is tall by its
+    // lines: one 20,000-letter word took pango seconds to break, which says nothing of the buttons.
+    std::string longMessage;
+    for (int line = 0; line < 400; ++line)
+        longMessage += "第" + std::to_string(line) + "行 ZZZZ\n";
     for (const std::size_t buttons : {2u, 3u}) {
         for (const auto orientation : {UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft}) {
             SCOPED_TRACE(std::to_string(buttons) + " buttons, orientation " + std::to_string(orientation));
