@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/NotificationNames.h"
-#include "bridge/NativeCallReact.h"
-#include "demo/DemoSite.h"
+#include "app/AppPageOpener.h"
+#include "bridge/ReactNativeModule.h"
+#include "common/BuiltinSite.h"
+#include "common/NativeCallReact.h"
+#include "common/NotificationNames.h"
 #include "pages/AppInvokeModel.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
@@ -41,22 +43,25 @@ std::string requiredInfoText(const kit::InfoDictionary& info, const char* key)
     return value.value();
 }
 
-// "builtin" names the embedded demo site, which talvenor run starts before launching.
+// "builtin" names the builtin site, which talvenor run starts before launching.
 std::string siteAddress(const std::string& domainOwn)
 {
     if (domainOwn != "builtin")
         return domainOwn;
-    if (!DemoSite::shared().isRunning()) {
-        kit::log::error("domainOwn is \"builtin\" but the demo site is not running; the lobby gets \"builtin\"");
+    const auto site = BuiltinSite::installed();
+    const std::string address = site ? site->address() : std::string();
+    if (address.empty()) {
+        kit::log::error("domainOwn is \"builtin\" but the builtin site is not running; the lobby gets \"builtin\"");
         return domainOwn;
     }
-    return DemoSite::shared().address();
+    return address;
 }
 
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(std::filesystem::path shippedBundle)
 {
+    ReactNativeModule::setPageOpener(std::make_shared<AppPageOpener>());
     return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(shippedBundle)));
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/AppShell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptBridgeDelegate.h"
@@ -27,6 +28,7 @@
 // bundle each launch runs and look for a newer one once the lobby is drawn. Main thread, except the
 // splash handlers, which are called on the posting command's queue and wait for the main queue.
 class AppDelegate : public kit::ApplicationDelegate,
+                    public AppShell,
                     public kit::ScriptBridgeDelegate,
                     public kit::CrashReporterDelegate,
                     public kit::PushServiceDelegate,
@@ -38,12 +40,12 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    const std::shared_ptr<kit::Window>& window() const { return window_; }
+    const std::shared_ptr<kit::Window>& window() const override { return window_; }
     void setWindow(std::shared_ptr<kit::Window> window) { window_ = std::move(window); }
     // 1 locks the interface to landscape right; any other value to portrait. Setting it turns the
     // interface when it no longer allows the current orientation, as the phone does.
-    std::int64_t blockRotation() const { return blockRotation_; }
-    void setBlockRotation(std::int64_t lock);
+    std::int64_t blockRotation() const override { return blockRotation_; }
+    void setBlockRotation(std::int64_t lock) override;
     const kit::Value& launchOptions() const { return launchOptions_; }
     // Made on first use and kept: the "lauchScreen" picture over the whole screen.
     std::shared_ptr<kit::ImageView> splashImageView();
@@ -58,7 +60,7 @@ public:
     std::string attachmentForException(const std::string& name, const std::string& reason) override;
 
     // Push: registration, the token, presentation in front, activation, custom messages.
-    void registerJPushWithAppKey(const std::string& appKey);
+    void registerJPushWithAppKey(const std::string& appKey) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(kit::Application& application, const std::string& deviceToken) override;
     void willPresentNotification(const kit::PushNotification& notification, std::function<void(long)> completion) override;
     void didReceiveNotificationResponse(const kit::PushNotification& notification, std::function<void()> completion) override;

@@ -1,11 +1,16 @@
 #include "app/AppDelegate.h"
 
-#include "demo/DemoSite.h"
-#include "demo/DemoUpdate.h"
+#include "app/BundleUpdatesModule.h"
+#include "common/BuiltinSite.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 #include "platform/script/ScriptBridge.h"
+#include "platform/script/ScriptModuleRegistry.h"
 #include "platform/script/ScriptSplashScreenModule.h"
+
+// Registered with the delegate's own file: the app library is a static library, which leaves out a
+// module's file when nothing refers to it.
+KIT_SCRIPT_MODULE(BundleUpdatesModule, "TalvenorUpdates");
 
 namespace {
 
@@ -50,8 +55,8 @@ void AppDelegate::watchBundleLaunch()
     });
 }
 
-// Info.plist's TalvenorUpdateURL and TalvenorUpdatePublicKey; "builtin" for both names the demo site's
-// update. Without an address there are no checks.
+// Info.plist's TalvenorUpdateURL and TalvenorUpdatePublicKey; "builtin" for both names the builtin
+// site's update. Without an address there are no checks.
 std::optional<kit::BundleUpdater::Source> AppDelegate::updateSource() const
 {
     const std::string address = infoText("TalvenorUpdateURL");
@@ -60,12 +65,13 @@ std::optional<kit::BundleUpdater::Source> AppDelegate::updateSource() const
     if (address.empty())
         return std::nullopt;
     if (address == "builtin") {
-        auto& site = DemoSite::shared();
-        if (!site.isRunning() || !site.update().isOffered()) {
-            kit::log::warn("Bundle updates: TalvenorUpdateURL is \"builtin\" but the demo site offers no update");
+        const auto site = BuiltinSite::installed();
+        const auto key = site ? site->updatePublicKey() : std::nullopt;
+        if (!key || site->address().empty()) {
+            kit::log::warn("Bundle updates: TalvenorUpdateURL is \"builtin\" but the builtin site offers no update");
             return std::nullopt;
         }
-        return kit::BundleUpdater::Source{site.address() + "/update", site.update().publicKey(), station};
+        return kit::BundleUpdater::Source{site->address() + "/update", *key, station};
     }
     if (publicKey.empty() || publicKey == "builtin") {
         kit::log::error("Bundle updates: TalvenorUpdatePublicKey must be the station's own key for {}; no checks",

@@ -1,10 +1,7 @@
 #include "app/BundleUpdatesModule.h"
 
 #include "app/AppDelegate.h"
-#include "common/AppDelegateAccess.h"
-#include "platform/script/ScriptModuleRegistry.h"
-
-KIT_SCRIPT_MODULE(BundleUpdatesModule, "TalvenorUpdates");
+#include "app/AppDelegateAccess.h"
 
 std::shared_ptr<BundleUpdatesModule> BundleUpdatesModule::create()
 {

@@ -15,14 +15,15 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/AppDelegateAccess.h"
+#include "app/AppPageOpener.h"
 #include "app/Control.h"
 #include "app/Tour.h"
 #include "app/Trace.h"
-#include "common/AppDelegateAccess.h"
-#include "bridge/GameModel.h"
-#include "bridge/ReactNativeModule.h"
+#include "common/GameModel.h"
 #include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"
+#include "demo/BuiltinDemoSite.h"
 #include "demo/DemoSite.h"
 #include "demo/DemoUpdate.h"
 #include "verify/CaptchaServer.h"
@@ -307,7 +308,7 @@ std::shared_ptr<kit::WebContent> automationPage(const std::string& container)
     }
     // No address of its own: the page loads only what the session asks for, also when it is pushed
     // after the session has begun.
-    const auto page = ReactNativeModule::gamePageFor(
+    const auto page = AppPageOpener().gamePage(
         GameModel::modelWithDictionary({{"gameName", "WebDriver"},
                                         {"blockRotation", 2},
                                         {"webViewType", container == "legacy" ? "UIWebView" : "WKWebView"}}),
@@ -408,13 +409,14 @@ int run(int argc, char** argv)
         }, nullptr);
     if (options->exitWhenReady)
         whenFirstScreenIsDrawn([] { kit::Application::shared().terminate(); });
-    // The shipped station's domain, captcha server and bundle updates are the embedded demo site, which
-    // must be serving before launch.
+    // The shipped station's domain, captcha server and bundle updates are "builtin": the embedded demo
+    // site, which must be serving and installed as the builtin site before launch.
     const auto& info = kit::InfoDictionary::main();
     const auto domain = info.string("domainOwn");
     const auto updates = info.string("TalvenorUpdateURL");
     const bool updatesFromDemoSite = updates && updates.value() == "builtin";
-    if ((domain && domain.value() == "builtin") || captchaserver::usesDemoSite() || updatesFromDemoSite) {
+    if ((domain && domain.value() == "builtin") || captchaserver::usesBuiltinSite() || updatesFromDemoSite) {
+        BuiltinSite::install(std::make_shared<BuiltinDemoSite>());
         if (const auto started = DemoSite::shared().start(0); !started)
             kit::log::error("The demo site did not start, so the lobby's pages will not load: {}", started.error());
         else if (const auto shippedVersion = info.string("TalvenorBundleVersion"); updatesFromDemoSite)

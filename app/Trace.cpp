@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/AppDelegate.h"
-#include "common/AppDelegateAccess.h"
+#include "app/AppDelegateAccess.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TypeName.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/NotificationNames.h"
+#include "common/NotificationNames.h"
 #include "bench/BundleFile.h"
 #include "bench/WebBenchSupport.h"
-#include "bridge/NativeCallReact.h"
+#include "common/NativeCallReact.h"
 #include "pages/AppInvokeModel.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"

@@ -5,14 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "app/AppDelegate.h"
-#include "app/NotificationNames.h"
-#include "bridge/GameModel.h"
+#include "common/NotificationNames.h"
+#include "common/GameModel.h"
 #include "bridge/GameParametersLog.h"
-#include "bridge/NativeCallReact.h"
-#include "common/AppDelegateAccess.h"
-#include "pages/HDWebController.h"
-#include "pages/WKWebViewController.h"
+#include "common/NativeCallReact.h"
+#include "common/AppShell.h"
+#include "common/PageOpener.h"
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -24,7 +22,6 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "verify/VerifyBotViewController.h"
 
 KIT_SCRIPT_MODULE(ReactNativeModule, "");
 
@@ -44,7 +41,7 @@ std::string textArgument(const kit::Value& value, const char* command)
 // The window's root navigation controller, where pages and the captcha go.
 std::shared_ptr<kit::NavigationController> rootNavigationController()
 {
-    auto app = appDelegate();
+    auto app = appShell();
     return app && app->window() ? std::dynamic_pointer_cast<kit::NavigationController>(app->window()->rootViewController())
                                 : nullptr;
 }
@@ -77,7 +74,19 @@ std::optional<kit::Value> captchaConfiguration(const kit::Value& argument)
     return std::nullopt;
 }
 
+// The pages the commands open; main thread.
+std::shared_ptr<PageOpener>& pageOpener()
+{
+    static std::shared_ptr<PageOpener> opener;
+    return opener;
+}
+
 }  // namespace
+
+void ReactNativeModule::setPageOpener(std::shared_ptr<PageOpener> opener)
+{
+    pageOpener() = std::move(opener);
+}
 
 std::shared_ptr<ReactNativeModule> ReactNativeModule::create()
 {
@@ -108,31 +117,17 @@ void ReactNativeModule::pushGameDetailPage(const kit::Value& params, kit::Script
     kit::log::info("游戏跳转参数--{}", parsed ? loggableGameParameters(parsed.value()) : loggableGameParametersText(text));
     const auto model = parsed ? GameModel::modelWithDictionary(parsed.value()) : nullptr;
     kit::MainQueue::async([model, resolve = std::move(resolve)] {
-        auto page = gamePageFor(model, [resolve] { resolve(kit::Value::array()); });
         auto navigation = rootNavigationController();
         if (!navigation) {
             kit::log::warn("pushGameDetailPage: there is no navigation stack to open the page on");
             return;
         }
-        navigation->pushViewController(page, true);
+        if (!pageOpener()) {
+            kit::log::error("pushGameDetailPage: the app gave the commands no page opener; no page opens");
+            return;
+        }
+        navigation->pushViewController(pageOpener()->gamePage(model, [resolve] { resolve(kit::Value::array()); }), true);
     });
-}
-
-std::shared_ptr<kit::ViewController> ReactNativeModule::gamePageFor(const std::shared_ptr<GameModel>& model,
-                                                                     std::function<void()> back)
-{
-    std::shared_ptr<kit::ViewController> page;
-    if (model && model->webViewType == "WKWebView") {
-        auto modern = WKWebViewController::initWithGameModel(model);
-        modern->setBackReactCallback(std::move(back));
-        page = modern;
-    } else {
-        auto legacy = HDWebController::initWithGameModel(model);
-        legacy->setBackReactCallback(std::move(back));
-        page = legacy;
-    }
-    page->setModalPresentationStyle(kit::UIModalPresentationFullScreen);
-    return page;
 }
 
 void ReactNativeModule::JPushAppKey(const kit::Value& dictionary)
@@ -151,7 +146,7 @@ void ReactNativeModule::JPushAppKey(const kit::Value& dictionary)
             kit::log::warn("JPushAppKey: no \"appkey\" text in \"data\"; no push registration");
             return;
         }
-        if (auto app = appDelegate())
+        if (auto app = appShell())
             app->registerJPushWithAppKey(appKey->get<std::string>());
     });
 }
@@ -205,7 +200,7 @@ void ReactNativeModule::changeOritentation(const kit::Value& orientation)
         auto& device = kit::Device::currentDevice();
         device.setValueForKey("orientation", kit::UIDeviceOrientationUnknown);
         device.setValueForKey("orientation", deviceOrientation);
-        if (auto app = appDelegate())
+        if (auto app = appShell())
             app->setBlockRotation(lock);
     });
 }
@@ -233,13 +228,16 @@ void ReactNativeModule::verifyView(const kit::Value& configuration)
             kit::log::warn("verifyView: there is no navigation stack to show the check over");
             return;
         }
-        auto controller = VerifyBotViewController::create();
-        controller->setConfigDic(std::move(configDic));
+        if (!pageOpener()) {
+            kit::log::error("verifyView: the app gave the commands no page opener; no check starts");
+            return;
+        }
+        auto controller = pageOpener()->captchaCheck(std::move(configDic));
         navigation->addChildViewController(controller);
         // The first use of the view loads it, which starts the captcha.
         controller->view()->setFrame({});
         navigation->view()->addSubview(controller->view());
         if (refused)
-            controller->nativeCallReact()->callReactNativeVerifyResponse(kit::Value::object());
+            NativeCallReact::shareInstace()->callReactNativeVerifyResponse(kit::Value::object());
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,11 +7,7 @@
 #include "platform/script/ScriptCall.h"
 #include "platform/script/ScriptModule.h"
 
-struct GameModel;
-
-namespace kit {
-class ViewController;
-}
+class PageOpener;
 
 // The script layer's native commands, in the order the module declares them. The runtime calls them
 // on its module queue, never the main thread; those that touch the UI pass their work to the main
@@ -20,14 +15,12 @@ class ViewController;
 class ReactNativeModule : public kit::ScriptModule {
 public:
     static std::shared_ptr<ReactNativeModule> create();
+    // What pushGameDetailPage and verifyView open their pages with; the app gives it once at start.
+    // Main thread.
+    static void setPageOpener(std::shared_ptr<PageOpener> opener);
 
     // Opens a game page from the JSON text of its parameters; resolves when the page has gone.
     void pushGameDetailPage(const kit::Value& params, kit::ScriptResolve resolve, kit::ScriptReject reject);
-    // The game page for a model, not yet pushed: the modern container when its webViewType is
-    // "WKWebView", else the legacy one (also for no model), full screen, calling `back` once it has gone.
-    // Main thread.
-    static std::shared_ptr<kit::ViewController> gamePageFor(const std::shared_ptr<GameModel>& model,
-                                                            std::function<void()> back);
     // Starts push registration with {"appKey": …}.
     void JPushAppKey(const kit::Value& dictionary);
     // Removes Talvenor's own cache directory in the background.

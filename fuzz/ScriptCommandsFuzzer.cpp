@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 #include "bridge/GameParametersLog.h"
 #include "bridge/ReactNativeModule.h"
 #include "fuzz/FuzzSupport.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/NotificationNames.h"
+#include "common/NotificationNames.h"
 #include "pages/GamePageSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"

@@ -1,7 +1,6 @@
 #include "pages/BaseViewController.h"
 
-#include "app/AppDelegate.h"
-#include "common/AppDelegateAccess.h"
+#include "common/AppShell.h"
 #include "common/ScreenGeometry.h"
 #include "common/Theme.h"
 #include "platform/foundation/Log.h"
@@ -17,7 +16,7 @@ namespace {
 // Pages lock the interface to portrait whenever they come on screen.
 void lockPortrait()
 {
-    if (auto app = appDelegate())
+    if (auto app = appShell())
         app->setBlockRotation(2);
 }
 

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "app/AppDelegate.h"
-#include "common/AppDelegateAccess.h"
+#include "common/AppShell.h"
 #include "common/ScreenGeometry.h"
 #include "pages/GamePageSupport.h"
 #include "platform/foundation/MainQueue.h"
@@ -220,7 +219,7 @@ void GameContainerController::receiverNotification()
 void GameContainerController::lockOrientationAndObserveDevice()
 {
     setSwipeBackEnabled(false);
-    if (auto app = appDelegate())
+    if (auto app = appShell())
         app->setBlockRotation(_blockRotation.value_or(2));
     if (_blockRotation == 1)
         turnDevice(kit::UIDeviceOrientationLandscapeLeft);

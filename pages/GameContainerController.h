@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 #include "pages/BaseViewController.h"
 #include "pages/GlobalButtonDelegate.h"
 #include "pages/LKGameGlobalButton.h"

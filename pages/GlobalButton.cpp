@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppDelegate.h"
-#include "common/AppDelegateAccess.h"
+#include "common/AppShell.h"
 #include "common/Colors.h"
 #include "common/ImageTitlePosition.h"
 #include "common/Theme.h"
@@ -66,7 +65,7 @@ void GlobalButton::initWithFrame(const kit::Rect& frame, const kit::Rect& superF
     addGestureRecognizer(tap);
     addGestureRecognizer(pan);
 
-    auto app = appDelegate();
+    auto app = appShell();
     auto window = app ? app->window() : nullptr;
     if (window) {
         appWindow_ = window;

@@ -11,8 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "common/AppDelegateAccess.h"
+#include "common/AppShell.h"
 #include "common/Colors.h"
 #include "common/ScreenGeometry.h"
 #include "pages/GamePageSupport.h"
@@ -441,7 +440,7 @@ void HDWebController::imageSaveFinishedWithImage(const kit::ImagePtr&, const std
 
 void HDWebController::sweepStrayGlobalButtons()
 {
-    if (auto app = appDelegate(); app && app->window()) {
+    if (auto app = appShell(); app && app->window()) {
         for (const auto& subview : std::vector(app->window()->subviews())) {
             if (std::dynamic_pointer_cast<LKGameGlobalButton>(subview))
                 subview->removeFromSuperview();
@@ -474,7 +473,7 @@ void HDWebController::viewWillDisappear(bool animated)
         _webView->removeFromSuperview();
         _webView.reset();
     }
-    if (auto app = appDelegate())
+    if (auto app = appShell())
         app->setBlockRotation(2);
     gamepage::turnDevice(kit::UIDeviceOrientationPortrait);
 }

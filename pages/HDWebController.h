@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 #include "pages/BGScriptModel.h"
 #include "pages/GameContainerController.h"
 #include "pages/JavaScriptModel.h"

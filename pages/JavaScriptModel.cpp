@@ -1,6 +1,6 @@
 #include "pages/JavaScriptModel.h"
 
-#include "bridge/NativeCallReact.h"
+#include "common/NativeCallReact.h"
 #include "pages/GamePageSupport.h"
 #include "pages/HDWebController.h"
 #include "platform/foundation/Log.h"

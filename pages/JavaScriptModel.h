@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 #include "pages/PageScriptDelegate.h"
 #include "platform/web/ScriptExport.h"
 #include "platform/ui/ViewController.h"

@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "app/AppDelegate.h"
-#include "bridge/NativeCallReact.h"
-#include "common/AppDelegateAccess.h"
+#include "common/NativeCallReact.h"
+#include "common/AppShell.h"
 #include "common/ScreenGeometry.h"
 #include "common/Theme.h"
 #include "pages/GamePageSupport.h"
@@ -369,7 +368,7 @@ void WKWebViewController::didReceiveScriptMessage(const kit::WebScriptMessage& m
 
 void WKWebViewController::didSetUpGlobalButton(const std::shared_ptr<GlobalButton>& button)
 {
-    if (auto app = appDelegate(); app && app->window())
+    if (auto app = appShell(); app && app->window())
         app->window()->bringSubviewToFront(button);
 }
 
@@ -390,7 +389,7 @@ void WKWebViewController::viewWillDisappear(bool animated)
     GameContainerController::viewWillDisappear(animated);
     removeGlobalButtons();
     setIsStatusBarHidden(false);
-    if (auto app = appDelegate())
+    if (auto app = appShell())
         app->setBlockRotation(2);
     gamepage::turnDevice(kit::UIDeviceOrientationPortrait);
     stopObservingOrientation();

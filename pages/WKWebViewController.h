@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 #include "pages/GameContainerController.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/web/ModernWebView.h"

@@ -1,6 +1,6 @@
 #include "verify/CaptchaServer.h"
 
-#include "demo/DemoSite.h"
+#include "common/BuiltinSite.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Log.h"
 
@@ -11,7 +11,7 @@ constexpr const char* key = "TalvenorCaptchaServer";
 
 }  // namespace
 
-bool usesDemoSite()
+bool usesBuiltinSite()
 {
     const auto configured = kit::InfoDictionary::main().string(key);
     return !configured || configured.value() == "builtin";
@@ -19,15 +19,17 @@ bool usesDemoSite()
 
 std::string base()
 {
-    if (!usesDemoSite()) {
+    if (!usesBuiltinSite()) {
         std::string address = kit::InfoDictionary::main().string(key).value();
         while (address.ends_with('/'))
             address.pop_back();
         return address;
     }
-    if (!DemoSite::shared().isRunning())
-        kit::log::error("{} names the demo site, which is not running; the captcha cannot load", key);
-    return DemoSite::shared().address();
+    const auto site = BuiltinSite::installed();
+    const std::string address = site ? site->address() : std::string();
+    if (address.empty())
+        kit::log::error("{} names the builtin site, which is not running; the captcha cannot load", key);
+    return address;
 }
 
 std::string registerEndpoint()

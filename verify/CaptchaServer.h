@@ -3,14 +3,14 @@
 #include <string>
 
 // Where the captcha server is: Info.plist TalvenorCaptchaServer (e.g. "http://127.0.0.1:8080"), or the
-// embedded demo site when that is "builtin" or absent. Its registration and validation addresses are
+// builtin site when that is "builtin" or absent. Its registration and validation addresses are
 // /demo/gt/register-slide and /demo/gt/validate-slide under it.
 namespace captchaserver {
 
 std::string base();
 std::string registerEndpoint();
 std::string validateEndpoint();
-// Whether the app must start the embedded demo site for the captcha.
-bool usesDemoSite();
+// Whether the captcha needs the builtin site.
+bool usesBuiltinSite();
 
 }  // namespace captchaserver

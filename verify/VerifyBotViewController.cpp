@@ -1,6 +1,6 @@
 #include "verify/VerifyBotViewController.h"
 
-#include "bridge/NativeCallReact.h"
+#include "common/NativeCallReact.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Utf8Prefix.h"
 #include "platform/ui/View.h"

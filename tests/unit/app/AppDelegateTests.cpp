@@ -2,8 +2,8 @@
 
 #include "../script/ScriptTestSupport.h"
 #include "../support/TestApp.h"
-#include "app/NotificationNames.h"
-#include "bridge/NativeCallReact.h"
+#include "common/NotificationNames.h"
+#include "common/NativeCallReact.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/Application.h"

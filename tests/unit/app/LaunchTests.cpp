@@ -6,7 +6,7 @@
 #include "../script/ScriptTestSupport.h"
 #include "../support/TemporaryDirectory.h"
 #include "app/AppDelegate.h"
-#include "bridge/NativeCallReact.h"
+#include "common/NativeCallReact.h"
 #include "platform/script/ScriptRootView.h"
 #include "platform/services/PushNotificationQueue.h"
 #include "platform/ui/Application.h"

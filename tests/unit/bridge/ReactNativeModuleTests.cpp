@@ -7,8 +7,8 @@
 
 #include "../support/TemporaryDirectory.h"
 #include "../support/TestApp.h"
-#include "app/NotificationNames.h"
-#include "bridge/NativeCallReact.h"
+#include "common/NotificationNames.h"
+#include "common/NativeCallReact.h"
 #include "bridge/ReactNativeModule.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"

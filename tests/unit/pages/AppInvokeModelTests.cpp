@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "../support/TestApp.h"
-#include "app/NotificationNames.h"
+#include "common/NotificationNames.h"
 #include "pages/AppInvokeModel.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "common/AppDelegateAccess.h"
+#include "common/AppShell.h"
 #include "pages/EmptyVIew.h"
 #include "pages/WKWebViewController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -329,13 +329,13 @@ TEST_F(ModernPageTest, LandscapeLockedPageHidesItsBarsAndTurnsTheDeviceWhileOnSc
     EXPECT_TRUE(page->isStatusBarHidden());
     EXPECT_EQ(page->title(), "");
     EXPECT_EQ(kit::Device::currentDevice().orientation(), kit::UIDeviceOrientationLandscapeLeft);
-    EXPECT_EQ(appDelegate()->blockRotation(), 1);
+    EXPECT_EQ(appShell()->blockRotation(), 1);
     EXPECT_EQ(page->preferredInterfaceOrientationForPresentation(), kit::UIInterfaceOrientationLandscapeRight);
 
     navigation->popViewController(false);
     loop->runUntilIdle();
     EXPECT_EQ(kit::Device::currentDevice().orientation(), kit::UIDeviceOrientationPortrait);
-    EXPECT_EQ(appDelegate()->blockRotation(), 2);
+    EXPECT_EQ(appShell()->blockRotation(), 2);
 }
 
 TEST_F(ModernPageTest, LotteryAndSportsPagesGetTheLotteryButton)

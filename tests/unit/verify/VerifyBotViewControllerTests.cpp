@@ -8,7 +8,7 @@
 #include "../script/ScriptTestSupport.h"
 #include "../support/LogLines.h"
 #include "../support/TestApp.h"
-#include "bridge/NativeCallReact.h"
+#include "common/NativeCallReact.h"
 #include "bridge/ReactNativeModule.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/captcha/CaptchaView.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 
 TEST(GameModel, FillsEveryFieldFromItsKey)
 {

@@ -1,4 +1,4 @@
-#include "bridge/GameModel.h"
+#include "common/GameModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "bridge/NativeCallReact.h"
+#include "common/NativeCallReact.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/script/ScriptModuleRegistry.h"
