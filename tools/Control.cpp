@@ -1,4 +1,4 @@
-#include "app/Control.h"
+#include "tools/Control.h"
 
 #include <gio/gio.h>
 
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "app/Gestures.h"
-#include "app/Trace.h"
+#include "tools/Gestures.h"
+#include "tools/Trace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TypeName.h"
 #include "platform/foundation/Unique.h"

@@ -1,4 +1,4 @@
-#include "app/Gestures.h"
+#include "tools/Gestures.h"
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkHostWindow.h"

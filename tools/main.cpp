@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/BundleCommand.h"
-#include "app/ControlCommand.h"
-#include "app/DemoSiteCommand.h"
-#include "app/PushServiceCommand.h"
-#include "app/RenderCommand.h"
-#include "app/RunCommand.h"
+#include "tools/BundleCommand.h"
+#include "tools/ControlCommand.h"
+#include "tools/DemoSiteCommand.h"
+#include "tools/PushServiceCommand.h"
+#include "tools/RenderCommand.h"
+#include "tools/RunCommand.h"
 
 namespace {
 

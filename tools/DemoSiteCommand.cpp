@@ -1,9 +1,9 @@
-#include "app/DemoSiteCommand.h"
+#include "tools/DemoSiteCommand.h"
 
 #include <cstdio>
 #include <string>
 
-#include "app/ServeCommand.h"
+#include "tools/ServeCommand.h"
 #include "demo/DemoSite.h"
 
 namespace {

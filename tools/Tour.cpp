@@ -1,10 +1,10 @@
-#include "app/Tour.h"
+#include "tools/Tour.h"
 
 #include <cstdio>
 
 #include <fmt/format.h>
 
-#include "app/Gestures.h"
+#include "tools/Gestures.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "pages/EmptyVIew.h"

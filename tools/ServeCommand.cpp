@@ -1,4 +1,4 @@
-#include "app/ServeCommand.h"
+#include "tools/ServeCommand.h"
 
 #include <glib-unix.h>
 

@@ -1,11 +1,11 @@
-#include "app/RenderCommand.h"
+#include "tools/RenderCommand.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/DemoPage.h"
+#include "tools/DemoPage.h"
 #include "common/Theme.h"
 #include "pages/EmptyVIew.h"
 #include "platform/render/Renderer.h"

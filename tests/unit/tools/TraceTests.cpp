@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../support/TemporaryDirectory.h"
-#include "app/Trace.h"
+#include "tools/Trace.h"
 
 TEST(Trace, TheFileIsForItsUserAloneWhetherNewOrThereBefore)
 {

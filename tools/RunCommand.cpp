@@ -1,4 +1,4 @@
-#include "app/RunCommand.h"
+#include "tools/RunCommand.h"
 
 #include <glib-unix.h>
 
@@ -17,9 +17,9 @@
 #include "app/AppDelegate.h"
 #include "app/AppDelegateAccess.h"
 #include "app/AppPageOpener.h"
-#include "app/Control.h"
-#include "app/Tour.h"
-#include "app/Trace.h"
+#include "tools/Control.h"
+#include "tools/Tour.h"
+#include "tools/Trace.h"
 #include "common/GameModel.h"
 #include "pages/HDWebController.h"
 #include "pages/WKWebViewController.h"

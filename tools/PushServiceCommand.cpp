@@ -1,4 +1,4 @@
-#include "app/PushServiceCommand.h"
+#include "tools/PushServiceCommand.h"
 
 #include <gio/gio.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ServeCommand.h"
+#include "tools/ServeCommand.h"
 #include "demo/PushDistributor.h"
 #include "platform/foundation/FileContents.h"
 #include "platform/foundation/InfoDictionary.h"

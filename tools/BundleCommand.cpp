@@ -1,4 +1,4 @@
-#include "app/BundleCommand.h"
+#include "tools/BundleCommand.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/ControlCommand.h"
+#include "tools/ControlCommand.h"
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Control.h"
+#include "tools/Control.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Unique.h"
 

@@ -1,4 +1,4 @@
-#include "app/Trace.h"
+#include "tools/Trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/DemoPage.h"
+#include "tools/DemoPage.h"
 
 #include "pages/LKGameGlobalButton.h"
 #include "pages/LKLotteryGlobalButton.h"
