@@ -16,7 +16,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/render/CairoPainter.h"
-#include "platform/ui/ImageContent.h"
+#include "platform/render/ImageContent.h"
 
 namespace kit {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/ui/FontResolution.h"
+#include "platform/render/FontResolution.h"
 
 namespace kit {
 namespace {

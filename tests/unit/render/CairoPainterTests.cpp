@@ -6,7 +6,7 @@
 #include "platform/render/CairoPainter.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageContent.h"
+#include "platform/render/ImageContent.h"
 #include "platform/ui/TextMeasure.h"
 #include "tests/unit/render/SurfacePixels.h"
 
