@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/Log.h"
+#include "platform/render/CairoGraphicsBackend.h"
 
 namespace fuzz {
 namespace {
@@ -42,6 +43,9 @@ void setUp()
     // A level above every line's: the tap makes each line formatted, and nothing is written anywhere.
     kit::log::setLevel(static_cast<kit::log::Level>(static_cast<int>(kit::log::Level::error) + 1));
     kit::log::setTap([](kit::log::Level, std::string_view) {});
+
+    // The code under test draws and measures text as the program does.
+    kit::CairoGraphicsBackend::install();
 }
 
 const std::filesystem::path& scratch()

@@ -11,8 +11,9 @@
 namespace fuzz {
 
 // Gives the process a home of its own (its XDG folders in a scratch directory under $TMPDIR, removed at
-// exit), so nothing the code under test writes or removes is the user's; and quiets the log: every line
-// is still formatted, as formatting is code under test too, but none is written.
+// exit), so nothing the code under test writes or removes is the user's; quiets the log: every line
+// is still formatted, as formatting is code under test too, but none is written; and installs the
+// program's graphics backend.
 void setUp();
 const std::filesystem::path& scratch();
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/render/CairoGraphicsBackend.h"
 #include "tools/BundleCommand.h"
 #include "tools/ControlCommand.h"
 #include "tools/DemoSiteCommand.h"
@@ -39,6 +40,9 @@ void printHelp()
 
 int main(int argc, char** argv)
 {
+    // Images and text go through the graphics backend that kit's ui layer is given, before any command
+    // draws or lays out anything.
+    kit::CairoGraphicsBackend::install();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("talvenor %s\n", TALVENOR_VERSION);
         return 0;

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/FontResolution.h"
-#include "platform/ui/ImageContent.h"
+#include "platform/render/FontResolution.h"
+#include "platform/render/ImageContent.h"
 
 namespace kit {
 namespace {

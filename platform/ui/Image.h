@@ -16,8 +16,9 @@ class Painter;
 
 // A picture with a size in points: one of the app's assets (drawn from SVG at whatever scale it is
 // shown), a bitmap drawn in code, or a picture file's bitmap. Immutable, so shared freely. Made and
-// drawn on the main thread, except withData, which runs on any thread: its bitmaps hold nothing of
-// librsvg's, so they may be handed over to the main thread.
+// drawn on the main thread, except withData, which runs on any thread: its bitmaps hold nothing tied
+// to a thread (parsed drawings are), so they may be handed over to the main thread. What an image is
+// made of belongs to the installed GraphicsBackend.
 class Image {
 public:
     // Bounds on pictures from outside and on assets: a longer file, a wider or taller picture or one
@@ -25,6 +26,12 @@ public:
     static constexpr std::size_t maximumDataBytes = 20 * 1024 * 1024;
     static constexpr int maximumPixelsASide = 8192;
     static constexpr std::int64_t maximumPixels = 64 * 1024 * 1024;
+    // Whether a picture that many pixels (or, for a drawing, points) wide and tall is within them.
+    static constexpr bool withinBounds(double width, double height)
+    {
+        return width <= maximumPixelsASide && height <= maximumPixelsASide &&
+               width * height <= static_cast<double>(maximumPixels);
+    }
 
     // The asset of that name (<assets>/<name>.svg), sized in points by the drawing's own size, and
     // kept for the next call. The assets folder is $TALVENOR_ASSETS, else `assets` beside the
@@ -35,12 +42,12 @@ public:
     // None, with one log line, when the size or the scale is not positive.
     static std::shared_ptr<const Image> drawn(const Size& size, double scale, const std::function<void(Painter&)>& draw);
     // A bitmap decoded from the bytes of a picture file, one pixel per point: PNG, JPEG, GIF (its
-    // first frame), BMP, TIFF, and WebP where gdk-pixbuf has a reader for it. The size in the file's
+    // first frame), BMP, TIFF, and WebP where the system has a reader for it. The size in the file's
     // header is read first, and a picture over the bounds above is refused before decoding. None, with
     // one log line, when the bytes are refused or no picture. Any thread; decoding a large picture
     // takes a while, so the main thread uses decode().
     static std::shared_ptr<const Image> withData(std::string_view bytes);
-    // The format of a picture file, told by its first bytes, by gdk-pixbuf's name for it: "png", "jpeg",
+    // The format of a picture file, told by its first bytes, by the decoders' name for it: "png", "jpeg",
     // "gif", "webp", "bmp" or "tiff"; nothing for anything else (drawings included: our own assets are
     // the only ones read). The result names a string literal.
     static std::optional<std::string_view> formatOf(std::string_view bytes);
@@ -52,7 +59,7 @@ public:
     double scale() const { return scale_; }
     const std::string& name() const { return name_; }
 
-    // The drawing library's side, defined where images are loaded and drawn.
+    // The drawing library's side, defined by the graphics backend that loads and draws images.
     struct Content;
     const Content& content() const { return *content_; }
 

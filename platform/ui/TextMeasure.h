@@ -8,7 +8,8 @@
 namespace kit {
 
 // The size text takes in a font, wrapped at maxWidth (unlimited when not positive) to at most
-// numberOfLines lines (0: any number). Measured with pango on the fonts fontconfig resolves.
+// numberOfLines lines (0: any number). Measured by the installed GraphicsBackend, as a Painter lays the
+// text out. Any thread.
 Size measureText(const std::string& text, const Font& font, double maxWidth = 0, int numberOfLines = 1);
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gtk/InstallGtkWebEngine.h"
+#include "platform/render/CairoGraphicsBackend.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 
 namespace {
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--probe-without-display") == 0)
         return probeWithoutDisplay();
+    // The tests draw and measure text as the program does.
+    kit::CairoGraphicsBackend::install();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new kit::testing::DisplayEnvironment());
     return RUN_ALL_TESTS();

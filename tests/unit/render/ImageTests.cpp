@@ -6,8 +6,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/render/CairoPainter.h"
+#include "platform/render/ImageContent.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageContent.h"
 #include "tests/unit/render/SurfacePixels.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 

@@ -8,7 +8,7 @@
 
 namespace kit {
 
-// What an image is made of, for the code that loads and draws it (Image.cpp, the cairo painter):
+// What an image is made of, for the code that loads and draws it (CairoGraphicsBackend, CairoPainter):
 // an asset's parsed SVG, drawn afresh at whatever resolution it is shown, or a bitmap drawn in code.
 // Exactly one of the two is set. Main thread only: librsvg handles are not thread-safe.
 struct Image::Content {

@@ -1,4 +1,4 @@
-#include "platform/ui/FontResolution.h"
+#include "platform/render/FontResolution.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>

@@ -1,0 +1,215 @@
+#include "platform/render/CairoGraphicsBackend.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/foundation/Log.h"
+#include "platform/render/CairoPainter.h"
+#include "platform/render/FontResolution.h"
+#include "platform/render/ImageContent.h"
+
+namespace kit {
+namespace {
+
+// What the loader's header said, and whether that was too large.
+struct HeaderSize {
+    int width = 0;
+    int height = 0;
+    bool refused = false;
+
+    // The loader's "size-prepared": the header has been read and nothing decoded yet. A size of zero
+    // makes every reader stop with an error before it allocates the picture.
+    static void prepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
+    {
+        auto& size = *static_cast<HeaderSize*>(data);
+        size.width = width;
+        size.height = height;
+        if (!Image::withinBounds(width, height)) {
+            size.refused = true;
+            gdk_pixbuf_loader_set_size(loader, 0, 0);
+        }
+    }
+};
+
+// cairo keeps native-endian 32-bit pixels with the colour premultiplied by alpha.
+Unique<cairo_surface_t, cairo_surface_destroy> bitmapOf(GdkPixbuf* pixbuf)
+{
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (width <= 0 || height <= 0 || !Image::withinBounds(width, height) || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        (channels != 3 && channels != 4)) {
+        log::warn("image: a {}x{} picture with {} channels cannot be shown; expected at most {} pixels a side and "
+                  "8-bit RGB or RGBA",
+                  width, height, channels, Image::maximumPixelsASide);
+        return nullptr;
+    }
+    Unique<cairo_surface_t, cairo_surface_destroy> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        log::warn("image: cannot make a {}x{} pixel bitmap: {}", width, height,
+                  cairo_status_to_string(cairo_surface_status(surface.get())));
+        return nullptr;
+    }
+    cairo_surface_flush(surface.get());
+    const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
+    const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* target = cairo_image_surface_get_data(surface.get());
+    const int targetStride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < height; ++y) {
+        const guchar* in = source + static_cast<size_t>(y) * sourceStride;
+        auto* out = reinterpret_cast<uint32_t*>(target + static_cast<size_t>(y) * targetStride);
+        for (int x = 0; x < width; ++x, in += channels) {
+            const uint32_t a = channels == 4 ? in[3] : 255;
+            const auto premultiplied = [a](uint32_t c) { return (c * a + 127) / 255; };
+            out[x] = (a << 24) | (premultiplied(in[0]) << 16) | (premultiplied(in[1]) << 8) | premultiplied(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+PangoContext* measuringContext()
+{
+    // One per thread: pango contexts are not thread-safe. Set up as the painter's, so that what is
+    // measured here is what gets drawn.
+    thread_local Unique<PangoContext, g_object_unref> context = [] {
+        ensureFontConfiguration();
+        PangoFontMap* fontMap = pango_cairo_font_map_get_default();
+        Unique<PangoContext, g_object_unref> made(pango_font_map_create_context(fontMap));
+        configureTextContext(made.get());
+        return made;
+    }();
+    return context.get();
+}
+
+}  // namespace
+
+void CairoGraphicsBackend::install()
+{
+    GraphicsBackend::install(std::make_shared<CairoGraphicsBackend>());
+}
+
+std::optional<GraphicsBackend::Picture> CairoGraphicsBackend::loadSVG(const std::string& name,
+                                                                      const std::filesystem::path& file)
+{
+    GError* error = nullptr;
+    Unique<RsvgHandle, g_object_unref> handle(rsvg_handle_new_from_file(file.c_str(), &error));
+    const Unique<GError, g_error_free> loadError(error);
+    if (!handle) {
+        log::warn("image: no image named \"{}\": could not read {} ({})", name, file.string(),
+                  loadError ? loadError->message : "unknown error");
+        return std::nullopt;
+    }
+    Size size;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &size.width, &size.height) || size.width <= 0 ||
+        size.height <= 0) {
+        log::warn("image: no image named \"{}\": {} gives no size in absolute units (width and height expected)",
+                  name, file.string());
+        return std::nullopt;
+    }
+    auto content = std::make_shared<Image::Content>();
+    content->svg = std::move(handle);
+    return Picture{std::move(content), size};
+}
+
+std::optional<GraphicsBackend::Picture> CairoGraphicsBackend::decodeBitmap(std::string_view bytes,
+                                                                           std::string_view format)
+{
+    // Declared before the loader that points at it, so it outlives the loader.
+    HeaderSize header;
+    const std::string type(format);
+    GError* error = nullptr;
+    Unique<GdkPixbufLoader, g_object_unref> loader(gdk_pixbuf_loader_new_with_type(type.c_str(), &error));
+    if (!loader) {
+        const Unique<GError, g_error_free> owned(error);
+        log::warn("image: no reader for {} pictures is installed ({})", format, owned ? owned->message : "unknown error");
+        return std::nullopt;
+    }
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(&HeaderSize::prepared), &header);
+
+    // Fed in pieces, so that a refused header ends the work after the piece that held it.
+    constexpr std::size_t piece = 64 * 1024;
+    Unique<GError, g_error_free> writeError;
+    bool written = true;
+    for (std::size_t offset = 0; written && !header.refused && offset < bytes.size(); offset += piece) {
+        const std::size_t length = std::min(piece, bytes.size() - offset);
+        written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data() + offset), length,
+                                          &error);
+        writeError.reset(error);
+        error = nullptr;
+    }
+    // A loader must be closed even after a failed write.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+    const Unique<GError, g_error_free> closeError(error);
+    if (header.refused) {
+        log::warn("image: a {}x{} pixel {} picture is refused before decoding; expected at most {} pixels a side and {} "
+                  "in all",
+                  header.width, header.height, format, Image::maximumPixelsASide, Image::maximumPixels);
+        return std::nullopt;
+    }
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf) {
+        const GError* reason = writeError ? writeError.get() : closeError.get();
+        log::warn("image: {} bytes are no {} picture ({})", bytes.size(), format, reason ? reason->message : "nothing decoded");
+        return std::nullopt;
+    }
+    auto surface = bitmapOf(pixbuf);
+    if (!surface)
+        return std::nullopt;
+    const Size size{static_cast<double>(cairo_image_surface_get_width(surface.get())),
+                    static_cast<double>(cairo_image_surface_get_height(surface.get()))};
+    auto content = std::make_shared<Image::Content>();
+    content->bitmap = std::move(surface);
+    return Picture{std::move(content), size};
+}
+
+std::shared_ptr<const Image::Content> CairoGraphicsBackend::drawBitmap(int pixelWidth, int pixelHeight, double scale,
+                                                                       const std::function<void(Painter&)>& draw)
+{
+    Unique<cairo_surface_t, cairo_surface_destroy> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        log::warn("image: cannot make a {}x{} pixel bitmap: {}", pixelWidth, pixelHeight,
+                  cairo_status_to_string(cairo_surface_status(surface.get())));
+        return nullptr;
+    }
+    {
+        Unique<cairo_t, cairo_destroy> cairo(cairo_create(surface.get()));
+        cairo_scale(cairo.get(), scale, scale);
+        CairoPainter painter(cairo.get());
+        if (draw)
+            draw(painter);
+    }
+    cairo_surface_flush(surface.get());
+    auto content = std::make_shared<Image::Content>();
+    content->bitmap = std::move(surface);
+    return content;
+}
+
+Size CairoGraphicsBackend::measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines)
+{
+    if (text.empty())
+        return {0, 0};
+    Unique<PangoLayout, g_object_unref> layout(pango_layout_new(measuringContext()));
+    const auto description = pangoDescription(font);
+    pango_layout_set_font_description(layout.get(), description.get());
+    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    if (maxWidth > 0) {
+        pango_layout_set_width(layout.get(), static_cast<int>(maxWidth * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    }
+    if (numberOfLines > 0) {
+        pango_layout_set_height(layout.get(), -numberOfLines);
+        pango_layout_set_ellipsize(layout.get(), maxWidth > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    }
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return {std::ceil(static_cast<double>(logical.width) / PANGO_SCALE),
+            std::ceil(static_cast<double>(logical.height) / PANGO_SCALE)};
+}
+
+}  // namespace kit
