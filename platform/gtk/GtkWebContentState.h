@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLRequest.h"
 #include "platform/foundation/Unique.h"
-#include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkWebContent.h"
 #include "platform/gtk/PendingDecision.h"
 #include "platform/gtk/PendingDialog.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/gtk/GRef.h"
+#include "platform/foundation/GRef.h"
 
 namespace kit::gtk {
 

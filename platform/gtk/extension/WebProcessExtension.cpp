@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Utf8Prefix.h"
-#include "platform/gtk/GRef.h"
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/gtk/extension/Site.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using kit::gtk::GRef;
+using kit::GRef;
 
 // How much a page may say to the app: a page's loop must cost the UI process nothing in proportion.
 constexpr gint64 rateWindow = G_USEC_PER_SEC;
