@@ -50,6 +50,8 @@ public:
         if (auto* object = std::exchange(object_, nullptr))
             g_object_unref(G_OBJECT(object));
     }
+    // Gives up the reference without dropping it: the caller owns it now.
+    [[nodiscard]] T* release() { return std::exchange(object_, nullptr); }
 
 private:
     void ref()

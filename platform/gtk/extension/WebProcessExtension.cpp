@@ -137,9 +137,9 @@ void scheduleFlush(WebKitWebPage* page, PageContext& kept, guint delayMillisecon
         return;
     kept.flushScheduled = true;
     const auto flush = +[](gpointer data) -> gboolean {
-        auto* page = static_cast<WebKitWebPage*>(data);
-        flushLog(page);
-        g_object_unref(page);
+        // The source holds the reference it was given, and gives it up with this one run.
+        const auto page = GRef<WebKitWebPage>::adopt(static_cast<WebKitWebPage*>(data));
+        flushLog(page.get());
         return G_SOURCE_REMOVE;
     };
     if (delayMilliseconds)
