@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/BundleFile.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/SerialQueue.h"
-#include "platform/foundation/Unique.h"
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/script/ScriptEventEmitter.h"
@@ -119,8 +119,8 @@ static void BareScriptCallAndTwoHops(benchmark::State& state)
     kit::SerialQueue scriptQueue("bench.script");
     kit::SerialQueue moduleQueue("bench.module");
     struct Script {
-        kit::Unique<JSCContext, g_object_unref> context;
-        kit::Unique<JSCValue, g_object_unref> bounce;
+        kit::GRef<JSCContext> context;
+        kit::GRef<JSCValue> bounce;
     } script;
     std::vector<Clock::time_point> stamps;
     Latch finished;
@@ -131,8 +131,8 @@ static void BareScriptCallAndTwoHops(benchmark::State& state)
         kit::SerialQueue* moduleQueue;
     } back{&arrive, &moduleQueue};
     scriptQueue.sync([&] {
-        script.context.reset(jsc_context_new());
-        kit::Unique<JSCValue, g_object_unref> native(jsc_value_new_function(
+        script.context = kit::GRef<JSCContext>::adopt(jsc_context_new());
+        const auto native = kit::GRef<JSCValue>::adopt(jsc_value_new_function(
             script.context.get(), "back",
             G_CALLBACK(+[](int n, gpointer data) {
                 auto* to = static_cast<Back*>(data);
@@ -140,9 +140,9 @@ static void BareScriptCallAndTwoHops(benchmark::State& state)
             }),
             &back, nullptr, G_TYPE_NONE, 1, G_TYPE_INT));
         jsc_context_set_value(script.context.get(), "back", native.get());
-        kit::Unique<JSCValue, g_object_unref> ignored(
+        const auto ignored = kit::GRef<JSCValue>::adopt(
             jsc_context_evaluate(script.context.get(), "function bounce(n) { back(n); }", -1));
-        script.bounce.reset(jsc_context_get_value(script.context.get(), "bounce"));
+        script.bounce = kit::GRef<JSCValue>::adopt(jsc_context_get_value(script.context.get(), "bounce"));
     });
     arrive = [&](int n) {
         stamps.push_back(Clock::now());
@@ -151,7 +151,7 @@ static void BareScriptCallAndTwoHops(benchmark::State& state)
             return;
         }
         scriptQueue.async([&, n] {
-            kit::Unique<JSCValue, g_object_unref> ignored(
+            const auto ignored = kit::GRef<JSCValue>::adopt(
                 jsc_value_function_call(script.bounce.get(), G_TYPE_INT, n + 1, G_TYPE_NONE));
         });
     };

@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "common/NotificationNames.h"
-#include "common/GameModel.h"
 #include "bridge/GameParametersLog.h"
-#include "common/NativeCallReact.h"
 #include "common/AppShell.h"
+#include "common/GameModel.h"
+#include "common/NativeCallReact.h"
+#include "common/NotificationNames.h"
 #include "common/PageOpener.h"
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"

@@ -14,6 +14,7 @@
 #include "demo/DemoUpdate.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/FileContents.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -26,7 +27,7 @@ struct DemoSite::State {
     fs::path root;
     // Set while running: the folder with every link resolved, which no served file may leave.
     fs::path canonicalRoot;
-    kit::Unique<SoupServer, g_object_unref> server;
+    kit::GRef<SoupServer> server;
     std::string address;
     SlideCaptcha captcha;
     DemoUpdate update;
@@ -349,7 +350,7 @@ kit::Result<std::string> DemoSite::start(int port)
     if (error || !fs::is_directory(canonicalRoot))
         return kit::Result<std::string>::failure("the demo site's pages are missing: no folder " + state_->root.string());
 
-    kit::Unique<SoupServer, g_object_unref> server(
+    auto server = kit::GRef<SoupServer>::adopt(
         static_cast<SoupServer*>(soup_server_new("server-header", "Talvenor-demo ", "raw-paths", TRUE, nullptr)));
     soup_server_add_handler(server.get(), nullptr, serve, state_.get(), nullptr);
     GError* failure = nullptr;
@@ -384,7 +385,7 @@ void DemoSite::stop()
 
 bool DemoSite::isRunning() const
 {
-    return state_->server != nullptr;
+    return static_cast<bool>(state_->server);
 }
 
 const std::string& DemoSite::address() const

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
 
@@ -68,10 +69,10 @@ std::string randomId()
 }  // namespace
 
 struct PushDistributor::State {
-    kit::Unique<GDBusConnection, g_object_unref> bus;
+    kit::GRef<GDBusConnection> bus;
     guint distributorObject = 0;
     guint serviceObject = 0;
-    kit::Unique<SoupServer, g_object_unref> server;
+    kit::GRef<SoupServer> server;
     std::string address;
     // The one registered last at the end.
     std::vector<Entry> entries;
@@ -306,7 +307,7 @@ kit::Result<std::string> PushDistributor::start(int port)
     if (isRunning())
         return state_->address;
     GError* failure = nullptr;
-    kit::Unique<GDBusConnection, g_object_unref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
+    const auto bus = kit::GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
     if (!bus) {
         kit::Unique<GError, g_error_free> held(failure);
         return kit::Result<std::string>::failure(std::string("no session bus: ") + held->message);
@@ -319,7 +320,7 @@ kit::Result<std::string> PushDistributor::startOnBusAt(const std::string& busAdd
     if (isRunning())
         return state_->address;
     GError* failure = nullptr;
-    kit::Unique<GDBusConnection, g_object_unref> bus(g_dbus_connection_new_for_address_sync(
+    const auto bus = kit::GRef<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
         busAddress.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -339,7 +340,7 @@ kit::Result<std::string> PushDistributor::startOn(GDBusConnection* bus, int port
     if (port < 0 || port > 65535)
         return Failure::failure("the push distributor's port must be 0 to 65535, not " + std::to_string(port));
 
-    kit::Unique<SoupServer, g_object_unref> server(
+    auto server = kit::GRef<SoupServer>::adopt(
         static_cast<SoupServer*>(soup_server_new("server-header", "Talvenor-push ", nullptr)));
     // An early handler for a path needs the ordinary one for the same path beside it.
     soup_server_add_early_handler(server.get(), "/push", headersArrived, nullptr, nullptr);
@@ -381,7 +382,7 @@ kit::Result<std::string> PushDistributor::startOn(GDBusConnection* bus, int port
         return Failure::failure(named.error());
     }
 
-    state_->bus.reset(static_cast<GDBusConnection*>(g_object_ref(bus)));
+    state_->bus = kit::GRef<GDBusConnection>::retain(bus);
     state_->server = std::move(server);
     state_->address = "http://127.0.0.1:" + std::to_string(bound);
     kit::log::info("push distributor: {} on the bus, pushes taken at {}{}<id>", busName, state_->address, pushPrefix);
@@ -410,7 +411,7 @@ void PushDistributor::stop()
 
 bool PushDistributor::isRunning() const
 {
-    return state_->server != nullptr;
+    return static_cast<bool>(state_->server);
 }
 
 const std::string& PushDistributor::address() const

@@ -25,12 +25,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
-#include "platform/web/UserGesture.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/layout/ConstraintMaker.h"
+#include "platform/web/UserGesture.h"
 #include "platform/web/WebEngine.h"
 
 using gamepage::putUpNetworkPlaceholder;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "common/NativeCallReact.h"
 #include "common/AppShell.h"
+#include "common/NativeCallReact.h"
 #include "common/ScreenGeometry.h"
 #include "common/Theme.h"
 #include "pages/GamePageSupport.h"

@@ -6,11 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "tools/Gestures.h"
-#include "tools/Trace.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TypeName.h"
-#include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/render/Renderer.h"
@@ -22,6 +20,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tools/Gestures.h"
+#include "tools/Trace.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ const char* interfaceOrientationName(kit::UIInterfaceOrientation orientation)
 }  // namespace
 
 struct Control::State {
-    kit::Unique<GDBusConnection, g_object_unref> bus;
+    kit::GRef<GDBusConnection> bus;
     std::string path;
     guint registration = 0;
     std::shared_ptr<kit::gtk::GtkHostWindow> host;
@@ -288,7 +288,7 @@ std::unique_ptr<Control> Control::exportOn(GDBusConnection* bus, const std::stri
            {}};
     std::unique_ptr<Control> control(new Control());
     auto state = control->state_ = std::make_shared<State>();
-    state->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    state->bus = kit::GRef<GDBusConnection>::retain(bus);
     state->path = objectPathOf(appId);
     state->host = std::move(host);
     state->trace = std::move(trace);

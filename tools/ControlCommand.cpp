@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/Control.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Unique.h"
+#include "tools/Control.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ int runControlCommand(int argc, char** argv)
         return 2;
 
     GError* error = nullptr;
-    kit::Unique<GDBusConnection, g_object_unref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    const auto bus = kit::GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) {
         std::fprintf(stderr, "talvenor ctl: no session bus: %s\n", error ? error->message : "");
         g_clear_error(&error);

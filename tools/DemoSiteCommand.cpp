@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/ServeCommand.h"
 #include "demo/DemoSite.h"
+#include "tools/ServeCommand.h"
 
 namespace {
 

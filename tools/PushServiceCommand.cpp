@@ -8,12 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "tools/ServeCommand.h"
 #include "demo/PushDistributor.h"
 #include "platform/foundation/FileContents.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
+#include "tools/ServeCommand.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ kit::Result<std::string> endpointFor(const std::string& appId)
 {
     using Failure = kit::Result<std::string>;
     GError* failure = nullptr;
-    kit::Unique<GDBusConnection, g_object_unref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
+    const auto bus = kit::GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
     if (!bus) {
         kit::Unique<GError, g_error_free> held(failure);
         return Failure::failure(std::string("no session bus: ") + held->message);

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "tools/DemoPage.h"
 #include "common/Theme.h"
 #include "pages/EmptyVIew.h"
-#include "platform/render/Renderer.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/layout/ConstraintMaker.h"
+#include "tools/DemoPage.h"
 
 namespace {
 

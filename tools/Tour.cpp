@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "tools/Gestures.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "pages/EmptyVIew.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebViewBase.h"
+#include "tools/Gestures.h"
 #include "verify/VerifyBotViewController.h"
 
 namespace {

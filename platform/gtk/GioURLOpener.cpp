@@ -7,10 +7,10 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Unique.h"
-#include "platform/gtk/GRef.h"
 
 namespace kit::gtk {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Unique.h"
-#include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkPointerEvents.h"
 #include "platform/gtk/GtkViewCanvas.h"
 #include "platform/gtk/GtkViewTreeSnapshot.h"

@@ -2,11 +2,11 @@
 
 #include <webkit/webkit.h>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Unique.h"
-#include "platform/gtk/GRef.h"
 #include "platform/gtk/GtkDownloads.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/GtkWebContent.h"

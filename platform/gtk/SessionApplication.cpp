@@ -2,16 +2,17 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
-#include "platform/gtk/InstallGtkWebEngine.h"
 #include "platform/gtk/GtkHostWindow.h"
+#include "platform/gtk/InstallGtkWebEngine.h"
 
 namespace kit::gtk {
 
 struct SessionApplication::State {
-    Unique<GApplication, g_object_unref> application;
-    Unique<GDBusConnection, g_object_unref> bus;
+    GRef<GApplication> application;
+    GRef<GDBusConnection> bus;
     Handlers handlers;
 };
 
@@ -26,7 +27,7 @@ std::unique_ptr<SessionApplication> SessionApplication::start(const std::string&
         return made;
     }
     GError* error = nullptr;
-    state.bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    state.bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!state.bus) {
         // Without an address GLib last tries to start a bus through X11; without a display too, its
         // complaint is about the display, which the run has told of already.
@@ -38,14 +39,15 @@ std::unique_ptr<SessionApplication> SessionApplication::start(const std::string&
     }
     // With a display the desktop gets a GTK application, whose windows carry its id.
     const bool withDisplay = gdk_display_get_default() != nullptr;
-    state.application.reset(withDisplay ? G_APPLICATION(gtk_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS))
-                                        : g_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    state.application = GRef<GApplication>::adopt(
+        withDisplay ? G_APPLICATION(gtk_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS))
+                    : g_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     GApplication* application = state.application.get();
     g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
         if (auto& activate = static_cast<State*>(data)->handlers.activate)
             activate();
     }), &state);
-    Unique<GSimpleAction, g_object_unref> open(g_simple_action_new("open-notification", G_VARIANT_TYPE_STRING));
+    const auto open = GRef<GSimpleAction>::adopt(g_simple_action_new("open-notification", G_VARIANT_TYPE_STRING));
     g_signal_connect(open.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer data) {
         auto& handler = static_cast<State*>(data)->handlers.openNotification;
         if (handler && target)

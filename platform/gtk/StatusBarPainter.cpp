@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/gtk/GRef.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Unique.h"
 
 namespace kit::gtk {

@@ -129,8 +129,8 @@ JSCValue* ScriptEngine::trampoline(GPtrArray* arguments, gpointer engine)
 template <JSCValue* (ScriptEngine::*Method)(GPtrArray*)>
 void ScriptEngine::addFunction(JSCValue* object, const char* name)
 {
-    ValueRef function(jsc_value_new_function_variadic(context_.get(), name, G_CALLBACK(&trampoline<Method>), this,
-                                                      nullptr, JSC_TYPE_VALUE));
+    const auto function = ValueRef::adopt(jsc_value_new_function_variadic(
+        context_.get(), name, G_CALLBACK(&trampoline<Method>), this, nullptr, JSC_TYPE_VALUE));
     jsc_value_object_set_property(object, name, function.get());
 }
 
@@ -141,19 +141,19 @@ JSCValue* ScriptEngine::undefined()
 
 ScriptEngine::ValueRef ScriptEngine::number(double value)
 {
-    return ValueRef(jsc_value_new_number(context_.get(), value));
+    return ValueRef::adopt(jsc_value_new_number(context_.get(), value));
 }
 
 ScriptEngine::ValueRef ScriptEngine::text(const std::string& value)
 {
-    return ValueRef(jsc_value_new_string_from_bytes(
+    return ValueRef::adopt(jsc_value_new_string_from_bytes(
         context_.get(), Unique<GBytes, g_bytes_unref>(g_bytes_new(value.data(), value.size())).get()));
 }
 
 void ScriptEngine::start()
 {
-    context_.reset(jsc_context_new());
-    ValueRef native(jsc_value_new_object(context_.get(), nullptr, nullptr));
+    context_ = GRef<JSCContext>::adopt(jsc_context_new());
+    const auto native = ValueRef::adopt(jsc_value_new_object(context_.get(), nullptr, nullptr));
     addFunction<&ScriptEngine::nativeInvoke>(native.get(), "invoke");
     addFunction<&ScriptEngine::nativeSetTimer>(native.get(), "setTimer");
     addFunction<&ScriptEngine::nativeClearTimer>(native.get(), "clearTimer");
@@ -172,11 +172,11 @@ void ScriptEngine::start()
         [this](uint64_t id, const ScriptFetch::Outcome& outcome) { fetched(id, outcome); });
 
     const auto source = scriptRuntimeSource();
-    ValueRef setUp(jsc_context_evaluate_with_source_uri(context_.get(), source.data(),
-                                                        static_cast<gssize>(source.size()), scriptRuntimeURL, 1));
+    const auto setUp = ValueRef::adopt(jsc_context_evaluate_with_source_uri(
+        context_.get(), source.data(), static_cast<gssize>(source.size()), scriptRuntimeURL, 1));
     if (!logException("the runtime's script") && jsc_value_is_function(setUp.get())) {
         JSCValue* parameters[] = {native.get()};
-        runtime_.reset(jsc_value_function_callv(setUp.get(), 1, parameters));
+        runtime_ = ValueRef::adopt(jsc_value_function_callv(setUp.get(), 1, parameters));
         logException("setting up the runtime");
     }
     if (!runtime_ || !jsc_value_is_object(runtime_.get())) {
@@ -213,8 +213,8 @@ void ScriptEngine::load(const std::string& location)
         return;
     }
 
-    ValueRef result(jsc_context_evaluate_with_source_uri(context_.get(), contents.get(), static_cast<gssize>(length),
-                                                         location.c_str(), 1));
+    const auto result = ValueRef::adopt(jsc_context_evaluate_with_source_uri(
+        context_.get(), contents.get(), static_cast<gssize>(length), location.c_str(), 1));
     if (JSCException* exception = jsc_context_get_exception(context_.get())) {
         ScriptError failure = errorFrom(exception);
         jsc_context_clear_exception(context_.get());
@@ -280,7 +280,7 @@ void ScriptEngine::settle(uint64_t callbackId, bool resolved, const Value& paylo
         return;
     std::vector<ValueRef> arguments;
     arguments.push_back(number(static_cast<double>(callbackId)));
-    arguments.push_back(ValueRef(jsc_value_new_boolean(context_.get(), resolved)));
+    arguments.push_back(ValueRef::adopt(jsc_value_new_boolean(context_.get(), resolved)));
     arguments.push_back(text(toJSON(payload)));
     callRuntime("settle", std::move(arguments));
 }
@@ -326,8 +326,8 @@ void ScriptEngine::callRuntime(const char* name, std::vector<ValueRef> arguments
     parameters.reserve(arguments.size());
     for (const auto& argument : arguments)
         parameters.push_back(argument.get());
-    ValueRef result(jsc_value_object_invoke_methodv(runtime_.get(), name, static_cast<guint>(parameters.size()),
-                                                    parameters.data()));
+    const auto result = ValueRef::adopt(jsc_value_object_invoke_methodv(
+        runtime_.get(), name, static_cast<guint>(parameters.size()), parameters.data()));
     logException(name);
 }
 
@@ -382,7 +382,7 @@ void ScriptEngine::fetched(uint64_t id, const ScriptFetch::Outcome& outcome)
     if (outcome.failure) {
         arguments.push_back(text(*outcome.failure));
     } else {
-        arguments.push_back(ValueRef(jsc_value_new_null(context_.get())));
+        arguments.push_back(ValueRef::adopt(jsc_value_new_null(context_.get())));
         arguments.push_back(text(outcome.head));
         arguments.push_back(text(outcome.body));
     }

@@ -9,6 +9,7 @@
 
 #include <jsc/jsc.h>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptError.h"
@@ -58,7 +59,7 @@ private:
     ScriptEngine(std::weak_ptr<ScriptBridge> bridge, Value modules);
 
     // Calls a function of the runtime's script; an exception that escapes it is logged.
-    using ValueRef = Unique<JSCValue, g_object_unref>;
+    using ValueRef = GRef<JSCValue>;
     void callRuntime(const char* name, std::vector<ValueRef> arguments);
     bool logException(const char* where);
     // The bundle cannot run: log, take the splash screen down, show the error on every root view.
@@ -88,8 +89,8 @@ private:
 
     const std::weak_ptr<ScriptBridge> bridge_;
     const Value modules_;
-    Unique<JSCContext, g_object_unref> context_;
-    Unique<JSCValue, g_object_unref> runtime_;
+    GRef<JSCContext> context_;
+    GRef<JSCValue> runtime_;
     bool loaded_ = false;
     std::optional<ScriptError> fatal_;
     std::map<int, Root> roots_;

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Utf8Prefix.h"
-#include "platform/gtk/GRef.h"
 #include "platform/gtk/extension/PageObjectsMessage.h"
 #include "platform/gtk/extension/ScriptContextMessage.h"
 #include "platform/gtk/extension/Site.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using kit::gtk::GRef;
+using kit::GRef;
 
 // How much a page may say to the app: a page's loop must cost the UI process nothing in proportion.
 constexpr gint64 rateWindow = G_USEC_PER_SEC;
@@ -137,9 +137,9 @@ void scheduleFlush(WebKitWebPage* page, PageContext& kept, guint delayMillisecon
         return;
     kept.flushScheduled = true;
     const auto flush = +[](gpointer data) -> gboolean {
-        auto* page = static_cast<WebKitWebPage*>(data);
-        flushLog(page);
-        g_object_unref(page);
+        // The source holds the reference it was given, and gives it up with this one run.
+        const auto page = GRef<WebKitWebPage>::adopt(static_cast<WebKitWebPage*>(data));
+        flushLog(page.get());
         return G_SOURCE_REMOVE;
     };
     if (delayMilliseconds)

@@ -2,22 +2,23 @@
 
 #include <gio/gio.h>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
 
 namespace kit {
 
 struct DesktopNotifications::State {
-    Unique<GApplication, g_object_unref> application;
-    Unique<GDBusConnection, g_object_unref> bus;
+    GRef<GApplication> application;
+    GRef<GDBusConnection> bus;
     unsigned serial = 0;
 };
 
 DesktopNotifications::DesktopNotifications(GApplication* application, GDBusConnection* bus)
     : state_(std::make_shared<State>())
 {
-    state_->application.reset(G_APPLICATION(g_object_ref(application)));
-    state_->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    state_->application = GRef<GApplication>::retain(application);
+    state_->bus = GRef<GDBusConnection>::retain(bus);
 }
 
 DesktopNotifications::~DesktopNotifications() = default;
@@ -57,7 +58,7 @@ void DesktopNotifications::capabilities(std::function<void(std::vector<std::stri
 
 void DesktopNotifications::show(const Notification& notification)
 {
-    const Unique<GNotification, g_object_unref> shown(g_notification_new(notification.title.c_str()));
+    const auto shown = GRef<GNotification>::adopt(g_notification_new(notification.title.c_str()));
     g_notification_set_body(shown.get(), notification.body.c_str());
     g_notification_set_default_action_and_target(shown.get(), (std::string("app.") + openAction).c_str(), "s",
                                                  notification.target.c_str());

@@ -57,17 +57,15 @@ void PushService::attach(GApplication* application, GDBusConnection* bus, std::s
     appName_ = std::move(appName);
     if (!application || !bus)
         return;
-    bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
-    notifications_ = std::make_unique<DesktopNotifications>(application, bus_);
+    bus_ = GRef<GDBusConnection>::retain(bus);
+    notifications_ = std::make_unique<DesktopNotifications>(application, bus_.get());
 }
 
 void PushService::reset()
 {
     connector_.reset();
     notifications_.reset();
-    if (bus_)
-        g_object_unref(bus_);
-    bus_ = nullptr;
+    bus_.reset();
     delegate_.reset();
     deviceToken_.reset();
     grantedTypes_ = 0;
@@ -76,7 +74,7 @@ void PushService::reset()
 
 bool PushService::isAvailable() const
 {
-    return bus_ != nullptr;
+    return static_cast<bool>(bus_);
 }
 
 void PushService::setup(const Value& launchOptions, const std::string& appKey, const std::string& channel, bool production)
@@ -104,7 +102,7 @@ void PushService::registerForRemoteNotificationConfig(long types, std::weak_ptr<
     });
     if (!connector_) {
         connector_ = UnifiedPushConnector::create(
-            bus_, appId_, connectorToken(),
+            bus_.get(), appId_, connectorToken(),
             {[](const std::string& endpoint) {
                  log::info("push: the endpoint is {}", endpoint);
                  if (auto delegate = Application::shared().delegate())

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/LocalNotification.h"
 
@@ -112,7 +113,7 @@ private:
     std::optional<std::string> deviceToken_;
     long grantedTypes_ = 0;
     std::uint64_t handled_ = 0;
-    GDBusConnection* bus_ = nullptr;
+    GRef<GDBusConnection> bus_;
 };
 
 }  // namespace kit

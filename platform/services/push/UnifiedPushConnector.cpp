@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Unique.h"
@@ -39,7 +40,7 @@ constexpr int registerTimeoutMilliseconds = 10'000;
 // Callbacks reach the state through a weak reference they own: one that comes after the connector
 // is gone finds nothing.
 struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
-    Unique<GDBusConnection, g_object_unref> bus;
+    GRef<GDBusConnection> bus;
     std::string serviceName;
     std::string token;
     Handlers handlers;
@@ -51,7 +52,7 @@ struct UnifiedPushConnector::State : std::enable_shared_from_this<State> {
     std::string distributorOwner;
     guint object = 0;
     guint ownerChanges = 0;
-    Unique<GCancellable, g_object_unref> cancellable{g_cancellable_new()};
+    GRef<GCancellable> cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
 
     gpointer weakSelf() { return new std::weak_ptr<State>(weak_from_this()); }
     static std::shared_ptr<State> from(gpointer data) { return static_cast<std::weak_ptr<State>*>(data)->lock(); }
@@ -266,7 +267,7 @@ std::unique_ptr<UnifiedPushConnector> UnifiedPushConnector::create(GDBusConnecti
                                                                    std::string token, Handlers handlers)
 {
     auto state = std::make_shared<State>();
-    state->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    state->bus = GRef<GDBusConnection>::retain(bus);
     state->serviceName = std::move(serviceName);
     state->token = std::move(token);
     state->handlers = std::move(handlers);

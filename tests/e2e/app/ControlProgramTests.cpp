@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ProgramTest.h"
@@ -186,7 +187,7 @@ TEST_F(ControlProgram, EventsEndsWithStatus0AsSoonAsItsReaderGoes)
     ASSERT_EQ(::pipe(ends), 0);
     auto starter = kit::testing::launcher(G_SUBPROCESS_FLAGS_NONE);
     g_subprocess_launcher_take_stdout_fd(starter.get(), ends[1]);
-    kit::Unique<GSubprocess, g_object_unref> events(
+    const auto events = kit::GRef<GSubprocess>::adopt(
         g_subprocess_launcher_spawn(starter.get(), nullptr, TALVENOR_BINARY, "ctl", "--app", appId, "events", nullptr));
     ASSERT_TRUE(events);
     starter.reset();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo/PushDistributor.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
@@ -22,6 +23,7 @@
 // notification service written here (which records what it is asked to show and can be clicked).
 namespace {
 
+using kit::GRef;
 using kit::Unique;
 
 constexpr const char* appId = "org.talvenor.PushTest";
@@ -37,7 +39,7 @@ public:
     };
 
     explicit NotificationServer(GDBusConnection* bus)
-        : bus_(G_DBUS_CONNECTION(g_object_ref(bus)))
+        : bus_(GRef<GDBusConnection>::retain(bus))
     {
         static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(R"(<node>
   <interface name="org.freedesktop.Notifications">
@@ -69,6 +71,8 @@ public:
         g_bus_unown_name(name_);
         g_dbus_connection_unregister_object(bus_.get(), object_);
     }
+    NotificationServer(const NotificationServer&) = delete;
+    NotificationServer& operator=(const NotificationServer&) = delete;
 
     // What a click on the notification does: the service tells its sender.
     void click(const Shown& notification)
@@ -108,7 +112,7 @@ private:
         }
     }
 
-    Unique<GDBusConnection, g_object_unref> bus_;
+    GRef<GDBusConnection> bus_;
     guint object_ = 0;
     guint name_ = 0;
 };

@@ -83,25 +83,27 @@ std::unique_ptr<TlsTestServer> TlsTestServer::start(const std::filesystem::path&
     std::unique_ptr<TlsTestServer> server(new TlsTestServer);
     server->handler_ = handler ? std::move(handler) : [](const std::string&) { return page("TLS"); };
     GError* failure = nullptr;
-    server->certificate_.reset(g_tls_certificate_new_from_files((folder / "certificate.pem").c_str(),
-                                                                (folder / "key.pem").c_str(), &failure));
+    server->certificate_ = GRef<GTlsCertificate>::adopt(
+        g_tls_certificate_new_from_files((folder / "certificate.pem").c_str(), (folder / "key.pem").c_str(), &failure));
     if (!server->certificate_) {
         error = failure ? failure->message : "the certificate cannot be read";
         g_clear_error(&failure);
         return nullptr;
     }
-    const Unique<GInetAddress, g_object_unref> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
-    const Unique<GSocketAddress, g_object_unref> any(g_inet_socket_address_new(loopback.get(), 0));
-    GSocketAddress* bound = nullptr;
-    server->service_.reset(g_threaded_socket_service_new(8));
-    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(server->service_.get()), any.get(), G_SOCKET_TYPE_STREAM,
-                                       G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &failure)) {
+    const auto loopback = GRef<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+    const auto any = GRef<GSocketAddress>::adopt(g_inet_socket_address_new(loopback.get(), 0));
+    GSocketAddress* boundAddress = nullptr;
+    server->service_ = GRef<GSocketService>::adopt(g_threaded_socket_service_new(8));
+    const bool added
+        = g_socket_listener_add_address(G_SOCKET_LISTENER(server->service_.get()), any.get(), G_SOCKET_TYPE_STREAM,
+                                        G_SOCKET_PROTOCOL_TCP, nullptr, &boundAddress, &failure);
+    const auto bound = GRef<GSocketAddress>::adopt(boundAddress);
+    if (!added) {
         error = failure ? failure->message : "no loopback port";
         g_clear_error(&failure);
         return nullptr;
     }
-    server->port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-    g_object_unref(bound);
+    server->port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
     g_signal_connect(server->service_.get(), "run", G_CALLBACK(answer), server.get());
     g_socket_service_start(server->service_.get());
     return server;
@@ -139,7 +141,7 @@ gboolean TlsTestServer::answer(GThreadedSocketService*, GSocketConnection* conne
     auto& self = *static_cast<TlsTestServer*>(data);
     // A client's idle spare connection must not hold a thread, nor the server's end, for long.
     g_socket_set_timeout(g_socket_connection_get_socket(connection), 10);
-    const Unique<GIOStream, g_object_unref> tls(
+    const auto tls = GRef<GIOStream>::adopt(
         g_tls_server_connection_new(G_IO_STREAM(connection), G_TLS_CERTIFICATE(self.certificate_.get()), nullptr));
     if (!tls || !g_tls_connection_handshake(G_TLS_CONNECTION(tls.get()), nullptr, nullptr))
         return TRUE;  // the client refused the certificate

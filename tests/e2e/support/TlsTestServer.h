@@ -9,7 +9,7 @@
 
 #include <gio/gio.h>
 
-#include "platform/foundation/Unique.h"
+#include "platform/foundation/GRef.h"
 
 namespace kit::testing {
 
@@ -54,8 +54,8 @@ private:
     static gboolean answer(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer self);
 
     Handler handler_;
-    Unique<GTlsCertificate, g_object_unref> certificate_;
-    Unique<GSocketService, g_object_unref> service_;
+    GRef<GTlsCertificate> certificate_;
+    GRef<GSocketService> service_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> paths_;

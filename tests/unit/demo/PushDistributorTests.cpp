@@ -15,10 +15,11 @@
 
 #include "../support/TemporaryDirectory.h"
 #include "demo/PushDistributor.h"
-#include "tests/unit/support/PrivateBus.h"
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
+#include "tests/unit/support/PrivateBus.h"
 
 namespace {
 
@@ -193,7 +194,8 @@ Finished talvenor(const std::vector<std::string>& arguments, const std::map<std:
     for (const auto& argument : arguments)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    kit::Unique<GSubprocess, g_object_unref> process(g_subprocess_launcher_spawnv(starter.get(), argv.data(), nullptr));
+    const auto process
+        = kit::GRef<GSubprocess>::adopt(g_subprocess_launcher_spawnv(starter.get(), argv.data(), nullptr));
     if (!process)
         return {};
     struct Pending {
@@ -556,10 +558,11 @@ TEST_F(PushDistributorTest, PushServiceCommandServesUntilTerminatedAndFailsWhenI
     distributor->stop();
     auto starter = launcher(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
     g_subprocess_launcher_setenv(starter.get(), "DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
-    kit::Unique<GSubprocess, g_object_unref> service(
+    const auto service = kit::GRef<GSubprocess>::adopt(
         g_subprocess_launcher_spawn(starter.get(), nullptr, TALVENOR_BINARY, "push-service", nullptr));
     ASSERT_TRUE(service);
-    kit::Unique<GDataInputStream, g_object_unref> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(service.get())));
+    const auto lines
+        = kit::GRef<GDataInputStream>::adopt(g_data_input_stream_new(g_subprocess_get_stdout_pipe(service.get())));
     kit::Unique<char, g_free> named(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, nullptr));
     kit::Unique<char, g_free> listening(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, nullptr));
     ASSERT_TRUE(named && listening);

@@ -10,12 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Unique.h"
 #include "platform/ui/Image.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/PngBomb.h"
 
+using kit::GRef;
 using kit::Image;
 using kit::ImagePtr;
 using kit::MainQueue;
@@ -28,7 +30,7 @@ namespace {
 // A picture file of `format` as gdk-pixbuf writes it, grey all over.
 std::string saved(const char* format, int width, int height)
 {
-    Unique<GdkPixbuf, g_object_unref> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
+    const auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
     gdk_pixbuf_fill(pixbuf.get(), 0x808080ff);
     gchar* buffer = nullptr;
     gsize size = 0;

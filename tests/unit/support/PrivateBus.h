@@ -8,16 +8,17 @@
 #include <fstream>
 #include <string>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Unique.h"
 
 namespace kit::testing {
 
-using Connection = Unique<GDBusConnection, g_object_unref>;
+using Connection = GRef<GDBusConnection>;
 
 // Children started by a test die with it, so a failed run leaves no bus or distributor behind.
-inline Unique<GSubprocessLauncher, g_object_unref> launcher(GSubprocessFlags flags)
+inline GRef<GSubprocessLauncher> launcher(GSubprocessFlags flags)
 {
-    Unique<GSubprocessLauncher, g_object_unref> made(g_subprocess_launcher_new(flags));
+    auto made = GRef<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(flags));
     g_subprocess_launcher_set_child_setup(made.get(), [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
     return made;
 }
@@ -31,8 +32,8 @@ public:
         // Its complaints (a container refusing it more file descriptors, say) are not the test's.
         auto starter = launcher(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
         if (services.empty()) {
-            process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", "--session", "--print-address",
-                                                       "--nofork", nullptr));
+            process_ = GRef<GSubprocess>::adopt(g_subprocess_launcher_spawn(
+                starter.get(), nullptr, "dbus-daemon", "--session", "--print-address", "--nofork", nullptr));
         } else {
             const auto configuration = services / "bus.conf";
             std::ofstream(configuration) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
@@ -40,12 +41,13 @@ public:
                                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
             const std::string option = "--config-file=" + configuration.string();
-            process_.reset(g_subprocess_launcher_spawn(starter.get(), nullptr, "dbus-daemon", option.c_str(), "--print-address",
-                                                       "--nofork", nullptr));
+            process_ = GRef<GSubprocess>::adopt(g_subprocess_launcher_spawn(
+                starter.get(), nullptr, "dbus-daemon", option.c_str(), "--print-address", "--nofork", nullptr));
         }
         if (!process_)
             return;
-        Unique<GDataInputStream, g_object_unref> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_.get())));
+        const auto lines
+            = GRef<GDataInputStream>::adopt(g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_.get())));
         Unique<char, g_free> line(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, nullptr));
         if (line)
             address_ = line.get();
@@ -57,6 +59,8 @@ public:
         g_subprocess_send_signal(process_.get(), SIGTERM);
         g_subprocess_wait(process_.get(), nullptr, nullptr);
     }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
 
     const std::string& address() const { return address_; }
 
@@ -85,7 +89,7 @@ public:
 
     Connection connect() const
     {
-        return Connection(g_dbus_connection_new_for_address_sync(
+        return Connection::adopt(g_dbus_connection_new_for_address_sync(
             address_.c_str(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -93,7 +97,7 @@ public:
     }
 
 private:
-    Unique<GSubprocess, g_object_unref> process_;
+    GRef<GSubprocess> process_;
     std::string address_;
 };
 

@@ -4,11 +4,12 @@
 
 #include <utility>
 
-namespace kit::gtk {
+namespace kit {
 
 // Holds one reference to a GObject. adopt() takes over a reference the caller already owns (a
-// function's "transfer full" result); retain() adds one; sink() claims a floating reference, as a new
-// widget has. The reference is dropped when the holder goes. Main thread, like the objects it holds.
+// function's "transfer full" result, a new object); retain() adds one (a "transfer none" result, an
+// argument kept); sink() claims a floating reference, as a new widget has. The reference is dropped
+// when the holder goes; a copy holds a reference of its own. The thread is the objects' own.
 template <typename T>
 class GRef {
 public:
@@ -49,6 +50,8 @@ public:
         if (auto* object = std::exchange(object_, nullptr))
             g_object_unref(G_OBJECT(object));
     }
+    // Gives up the reference without dropping it: the caller owns it now.
+    [[nodiscard]] T* release() { return std::exchange(object_, nullptr); }
 
 private:
     void ref()
@@ -60,4 +63,4 @@ private:
     T* object_ = nullptr;
 };
 
-}  // namespace kit::gtk
+}  // namespace kit
