@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/render/CairoPainter.h"
 #include "platform/render/FontResolution.h"
@@ -76,10 +77,10 @@ PangoContext* measuringContext()
 {
     // One per thread: pango contexts are not thread-safe. Set up as the painter's, so that what is
     // measured here is what gets drawn.
-    thread_local Unique<PangoContext, g_object_unref> context = [] {
+    thread_local const GRef<PangoContext> context = [] {
         ensureFontConfiguration();
         PangoFontMap* fontMap = pango_cairo_font_map_get_default();
-        Unique<PangoContext, g_object_unref> made(pango_font_map_create_context(fontMap));
+        auto made = GRef<PangoContext>::adopt(pango_font_map_create_context(fontMap));
         configureTextContext(made.get());
         return made;
     }();
@@ -97,7 +98,7 @@ std::optional<GraphicsBackend::Picture> CairoGraphicsBackend::loadSVG(const std:
                                                                       const std::filesystem::path& file)
 {
     GError* error = nullptr;
-    Unique<RsvgHandle, g_object_unref> handle(rsvg_handle_new_from_file(file.c_str(), &error));
+    auto handle = GRef<RsvgHandle>::adopt(rsvg_handle_new_from_file(file.c_str(), &error));
     const Unique<GError, g_error_free> loadError(error);
     if (!handle) {
         log::warn("image: no image named \"{}\": could not read {} ({})", name, file.string(),
@@ -123,7 +124,7 @@ std::optional<GraphicsBackend::Picture> CairoGraphicsBackend::decodeBitmap(std::
     HeaderSize header;
     const std::string type(format);
     GError* error = nullptr;
-    Unique<GdkPixbufLoader, g_object_unref> loader(gdk_pixbuf_loader_new_with_type(type.c_str(), &error));
+    const auto loader = GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type(type.c_str(), &error));
     if (!loader) {
         const Unique<GError, g_error_free> owned(error);
         log::warn("image: no reader for {} pictures is installed ({})", format, owned ? owned->message : "unknown error");
@@ -194,7 +195,7 @@ Size CairoGraphicsBackend::measureText(const std::string& text, const Font& font
 {
     if (text.empty())
         return {0, 0};
-    Unique<PangoLayout, g_object_unref> layout(pango_layout_new(measuringContext()));
+    const auto layout = GRef<PangoLayout>::adopt(pango_layout_new(measuringContext()));
     const auto description = pangoDescription(font);
     pango_layout_set_font_description(layout.get(), description.get());
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/render/FontResolution.h"
 #include "platform/render/ImageContent.h"
@@ -132,7 +133,7 @@ PangoContext* CairoPainter::textContext()
 {
     if (!textContext_) {
         ensureFontConfiguration();
-        textContext_.reset(pango_cairo_create_context(cairo_.get()));
+        textContext_ = GRef<PangoContext>::adopt(pango_cairo_create_context(cairo_.get()));
         configureTextContext(textContext_.get());
     }
     // Follows the current transform, so glyphs are rasterised at the target's resolution.
@@ -146,7 +147,7 @@ void CairoPainter::drawText(const std::string& text, const Font& font, const Col
     if (text.empty())
         return;
     cairo_t* cr = cairo_.get();
-    Unique<PangoLayout, g_object_unref> layout(pango_layout_new(textContext()));
+    const auto layout = GRef<PangoLayout>::adopt(pango_layout_new(textContext()));
     const auto description = pangoDescription(font);
     pango_layout_set_font_description(layout.get(), description.get());
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Unique.h"
 #include "platform/ui/Painter.h"
 
@@ -35,7 +36,7 @@ private:
     PangoContext* textContext();
 
     Unique<cairo_t, cairo_destroy> cairo_;
-    Unique<PangoContext, g_object_unref> textContext_;
+    GRef<PangoContext> textContext_;
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include "platform/foundation/GRef.h"
 #include "platform/foundation/Unique.h"
 #include "platform/ui/Image.h"
 
@@ -12,7 +13,7 @@ namespace kit {
 // an asset's parsed SVG, drawn afresh at whatever resolution it is shown, or a bitmap drawn in code.
 // Exactly one of the two is set. Main thread only: librsvg handles are not thread-safe.
 struct Image::Content {
-    Unique<RsvgHandle, g_object_unref> svg;
+    GRef<RsvgHandle> svg;
     Unique<cairo_surface_t, cairo_surface_destroy> bitmap;
 };
 

@@ -45,13 +45,18 @@ private:
 };
 
 // Read from any thread (pictures are decoded and text measured off the main thread), so each reader
-// takes its own reference under the lock.
-std::mutex installedMutex;
+// takes its own reference under the lock. Neither is ever destroyed: a thread may still draw while
+// exit() runs the static destructors.
+std::mutex& installedMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 
 std::shared_ptr<GraphicsBackend>& installed()
 {
-    static std::shared_ptr<GraphicsBackend> backend = std::make_shared<AbsentGraphicsBackend>();
-    return backend;
+    static auto* backend = new std::shared_ptr<GraphicsBackend>(std::make_shared<AbsentGraphicsBackend>());
+    return *backend;
 }
 
 }  // namespace
@@ -59,13 +64,13 @@ std::shared_ptr<GraphicsBackend>& installed()
 void GraphicsBackend::install(std::shared_ptr<GraphicsBackend> backend)
 {
     auto replacement = backend ? std::move(backend) : std::make_shared<AbsentGraphicsBackend>();
-    std::lock_guard lock(installedMutex);
+    std::lock_guard lock(installedMutex());
     installed().swap(replacement);
 }
 
 std::shared_ptr<GraphicsBackend> GraphicsBackend::shared()
 {
-    std::lock_guard lock(installedMutex);
+    std::lock_guard lock(installedMutex());
     return installed();
 }
 

@@ -74,7 +74,7 @@ TEST(Image, EveryAssetThePagesNameLoadsAtItsDrawnSize)
         ASSERT_NE(image, nullptr) << c.name;
         EXPECT_EQ(image->size(), c.size) << c.name;
         EXPECT_EQ(image->name(), c.name);
-        EXPECT_NE(image->content().svg, nullptr) << c.name;
+        EXPECT_TRUE(image->content().svg) << c.name;
     }
     EXPECT_TRUE(capture.lines.empty()) << capture.lines.front().text;
 }
