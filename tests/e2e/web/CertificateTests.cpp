@@ -52,7 +52,7 @@ Loaded loadWith(URLSession& session, const std::string& address)
                       });
                   })
         ->resume();
-    if (!MainQueue::runUntil([&] { return loaded->has_value(); }, 20))
+    if (!waitUntil([&] { return loaded->has_value(); }))
         return Loaded{std::nullopt, {}, URLError::withCode(NSURLErrorUnknown)};
     return **loaded;
 }

@@ -60,14 +60,14 @@ TEST_F(GioURLOpenerTests, an_address_goes_to_the_default_handler_of_its_scheme)
         defaults << "[Default Applications]\nx-scheme-handler/talvenor-e2e=talvenor-e2e-handler.desktop\n";
     }
     const auto target = urlOf("talvenor-e2e://lottery/draw?id=7");
-    ASSERT_TRUE(waitUntil([&] { return Application::shared().canOpenURL(target); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return Application::shared().canOpenURL(target); }));
 
     std::optional<bool> opened;
     Application::shared().openURL(target, [&](bool done) { opened = done; });
 
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
     EXPECT_TRUE(*opened);
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(received) && std::filesystem::file_size(received) > 0; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(received) && std::filesystem::file_size(received) > 0; }));
     std::ifstream got(received);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), "talvenor-e2e://lottery/draw?id=7");
 }

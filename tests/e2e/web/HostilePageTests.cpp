@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GioURLOpener.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/ui/AlertAction.h"
@@ -108,7 +109,7 @@ protected:
     void tap(const std::string& title) { ASSERT_TRUE(tapAlertButton(*window, title)); }
 
     // The longest time the main thread went without its heartbeat (every 5 ms) while waiting for `done`.
-    double longestStallUntil(const std::function<bool()>& done, double seconds)
+    double longestStallUntil(const std::function<bool()>& done)
     {
         struct Beat {
             gint64 last = g_get_monotonic_time();
@@ -121,7 +122,7 @@ protected:
             beat->last = now;
             return G_SOURCE_CONTINUE;
         }, &beat);
-        const bool happened = waitUntil(done, seconds);
+        const bool happened = waitUntil(done);
         g_source_remove(source);
         EXPECT_TRUE(happened) << "the page never finished";
         return static_cast<double>(beat.longest) / G_USEC_PER_SEC;
@@ -201,7 +202,7 @@ setTimeout(() => {
     auto view = legacyPage(gameObjects(address("/")));
     view->loadRequest(request(address("/")));
     const double stall = longestStallUntil(
-        [&] { return log->countWith("(repeated 1000000 times)") == 2 && log->countWith("made up") == 1; }, 60);
+        [&] { return log->countWith("(repeated 1000000 times)") == 2 && log->countWith("made up") == 1; });
     // A stall in proportion to the page's loop would be seconds; the 100 ms target is measured by the
     // benchmark LongestMainThreadStallUnderAPageFlood, as a busy test machine delays any heartbeat.
     EXPECT_LT(stall, 1.0);
@@ -212,7 +213,7 @@ setTimeout(() => {
     // 200 lines a second get through; the rest are counted, and reported once their second is over.
     EXPECT_LT(log->countWith("[page] line "), 1000u);
     EXPECT_TRUE(waitUntil([&] { return log->countWith("more lines were dropped") > 0; }));
-    EXPECT_TRUE(waitUntil([&] { return recorder->calls.size() == 20000; }, 60)) << "main-queue calls are not lost";
+    EXPECT_TRUE(waitUntil([&] { return recorder->calls.size() == 20000; })) << "main-queue calls are not lost";
 }
 
 TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_objects_survive_new_processes)
@@ -284,7 +285,7 @@ setTimeout(() => {
     auto view = modernView(configuration, window->bounds());
     view->loadRequest(request(address("/")));
     const double stall = longestStallUntil([&] { return view->title().value_or("").find_first_not_of("0123456789") == std::string::npos &&
-                                                        !view->title().value_or("").empty() && counter->received > 0; }, 60);
+                                                        !view->title().value_or("").empty() && counter->received > 0; });
     runFor(0.5);
     EXPECT_LT(stall, 1.0);
     EXPECT_GT(counter->received, 0);
@@ -428,10 +429,11 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
             ASSERT_TRUE(waitUntil([&] { return recorder->navigations.size() == 1; }));
             EXPECT_EQ(recorder->navigations[0].address, "talvenor-e2e://" + place + "-script");
             EXPECT_FALSE(recorder->navigations[0].userGesture);
-            // The page paints a moment after it has loaded; the member taps until the tap lands.
+            // The page paints a moment after it has loaded; the member taps until the tap lands. Each
+            // tap is given a second, not the tests' wait: a tap that missed is tapped again.
             for (int tries = 0; tries < 20 && recorder->navigations.size() < 2; ++tries) {
                 click({160, 240});
-                waitUntil([&] { return recorder->navigations.size() == 2; }, 1);
+                MainQueue::runUntil([&] { return recorder->navigations.size() == 2; }, 1);
             }
             ASSERT_EQ(recorder->navigations.size(), 2u);
             EXPECT_EQ(recorder->navigations[1].address, "talvenor-e2e://" + place + "-tap");
@@ -445,9 +447,10 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
     view->loadRequest(request(address("/call")));
     ASSERT_TRUE(waitUntil([&] { return recorder->calls.size() == 1; }));
     EXPECT_EQ(recorder->calls[0], std::make_pair(std::string("weakUpThirdApp"), false));
+    // A second for each tap, as above.
     for (int tries = 0; tries < 20 && recorder->calls.size() < 2; ++tries) {
         click({160, 240});
-        waitUntil([&] { return recorder->calls.size() == 2; }, 1);
+        MainQueue::runUntil([&] { return recorder->calls.size() == 2; }, 1);
     }
     ASSERT_EQ(recorder->calls.size(), 2u);
     EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
@@ -474,10 +477,11 @@ TEST_F(HostilePageTest, one_tap_of_the_member_carries_the_calls_of_its_handler_n
     for (int tap = 0; tap < 2; ++tap) {
         SCOPED_TRACE(tap);
         recorder->calls.clear();
-        // The page paints a moment after it has loaded; the member taps until the tap lands.
+        // The page paints a moment after it has loaded; the member taps until the tap lands, giving
+        // each tap a second.
         for (int tries = 0; tries < 20 && recorder->calls.empty(); ++tries) {
             click({160, 240});
-            waitUntil([&] { return !recorder->calls.empty(); }, 1);
+            MainQueue::runUntil([&] { return !recorder->calls.empty(); }, 1);
         }
         ASSERT_TRUE(waitUntil([&] { return recorder->calls.size() == oneTap.size(); }));
         EXPECT_EQ(recorder->calls, oneTap) << "the timers' calls come after the tap was used";
@@ -505,7 +509,7 @@ TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly
 
     auto alerting = legacyView(window->bounds());
     alerting->loadRequest(request(address("/alert")));
-    const double stall = longestStallUntil([&] { return shownAlert() != nullptr; }, 30);
+    const double stall = longestStallUntil([&] { return shownAlert() != nullptr; });
     EXPECT_LT(stall, 1.0) << "the page's text costs the main thread nothing in proportion";
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(cutShort(alerts[0])) << alerts[0].size() << " bytes";

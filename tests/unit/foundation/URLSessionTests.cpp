@@ -16,6 +16,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
+#include "tests/unit/support/WaitUntil.h"
 
 using kit::HTTPURLResponse;
 using kit::MainQueue;
@@ -26,6 +27,7 @@ using kit::URLSession;
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
 using kit::testing::LoopbackHttpServer;
+using kit::testing::waitUntil;
 
 namespace {
 
@@ -67,7 +69,7 @@ protected:
 
     static bool waitFor(const std::shared_ptr<Outcome>& outcome)
     {
-        return MainQueue::runUntil([&] { return outcome->calls > 0; }, 5);
+        return waitUntil([&] { return outcome->calls > 0; });
     }
 
     std::shared_ptr<Outcome> load(URLRequest request)
@@ -85,7 +87,7 @@ protected:
         session.reset();
         bool settled = false;
         MainQueue::async([&] { settled = true; });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return settled; }, 5));
+        EXPECT_TRUE(waitUntil([&] { return settled; }));
     }
 
     std::shared_ptr<URLSession> session = URLSession::create();
@@ -363,7 +365,7 @@ TEST_F(URLSessionTest, CompletionsRunOnTheSessionsDelegateQueueNotTheCallersThre
         makeTask(requestFor(server.url("/a")), first)->resume();
         makeTask(requestFor(server.url("/b")), second)->resume();
     }).join();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return first->calls && second->calls; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return first->calls && second->calls; }));
 
     for (const auto& outcome : {first, second}) {
         EXPECT_TRUE(outcome->onDelegateQueue);
@@ -387,7 +389,7 @@ TEST_F(URLSessionTest, SessionReleasedByItsOwnCompletionShutsDownCleanly)
            MainQueue::async([released] { *released = true; });
        })->resume();
     own.reset();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return *released; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return *released; }));
 }
 
 TEST_F(URLSessionTest, AnAnswerLongerThanTheRequestsLimitEndsTheTaskWithoutItsBody)

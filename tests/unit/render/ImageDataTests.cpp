@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/PngBomb.h"
+#include "tests/unit/support/WaitUntil.h"
 
 using kit::Image;
 using kit::ImagePtr;
@@ -22,6 +23,7 @@ using kit::MainQueue;
 using kit::Unique;
 using kit::testing::LogLines;
 using kit::testing::pngBomb;
+using kit::testing::waitUntil;
 
 namespace {
 
@@ -200,7 +202,7 @@ TEST(Image, DecodingHandsThePictureAndItsBytesBackOnTheMainQueue)
         returned = std::move(data);
         onMain = MainQueue::isMainThread();
     });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return decoded.has_value(); }, 5));
+    ASSERT_TRUE(waitUntil([&] { return decoded.has_value(); }));
     ASSERT_TRUE(*decoded);
     EXPECT_EQ((*decoded)->size().width, 5);
     EXPECT_EQ(returned, bytes);
@@ -208,6 +210,6 @@ TEST(Image, DecodingHandsThePictureAndItsBytesBackOnTheMainQueue)
 
     decoded.reset();
     Image::decode(pngBomb(20000, 20000), [&](ImagePtr picture, std::string) { decoded = std::move(picture); });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return decoded.has_value(); }, 5));
+    ASSERT_TRUE(waitUntil([&] { return decoded.has_value(); }));
     EXPECT_FALSE(*decoded);
 }

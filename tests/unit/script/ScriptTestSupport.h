@@ -15,6 +15,7 @@
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/script/ScriptEventEmitter.h"
 #include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace kit::testing {
 
@@ -75,10 +76,9 @@ protected:
     // has logged anything after the start.
     std::shared_ptr<ScriptBridge> start(const std::string& bundle);
     std::shared_ptr<ScriptBridge> startAt(const std::string& location);
-    bool waitFor(const std::function<bool()>& done) { return MainQueue::runUntil(done, 5); }
     bool waitForRecord(const std::string& what, size_t count = 1)
     {
-        return waitFor([&] { return recorder->count(what) >= count; });
+        return waitUntil([&] { return recorder->count(what) >= count; });
     }
     std::vector<std::string> logLines(log::Level level) const;
     std::thread::id scriptThread() const;
