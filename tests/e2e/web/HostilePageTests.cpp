@@ -5,11 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GioURLOpener.h"
 #include "platform/gtk/GtkHostWindow.h"
@@ -21,27 +20,12 @@
 #include "tests/e2e/support/WebTest.h"
 #include "tests/e2e/support/X11Input.h"
 #include "tests/unit/support/AlertTaps.h"
+#include "tests/unit/support/LogLines.h"
 
 // Pages that try what a hostile game page, its ads and its links would: flood the app, take the
 // member's token from another site, drop files, and launch other apps without the member.
 namespace kit::testing {
 namespace {
-
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    std::size_t countWith(const std::string& text)
-    {
-        std::lock_guard lock(mutex);
-        return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
-    }
-    bool has(const std::string& line)
-    {
-        std::lock_guard lock(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
 
 struct Recorder : LegacyWebViewDelegate, ModernWebViewNavigationDelegate {
     struct Navigation {
@@ -88,10 +72,7 @@ protected:
     void SetUp() override
     {
         WebTest::SetUp();
-        log::setTap([lines = log](log::Level, std::string_view line) {
-            std::lock_guard lock(lines->mutex);
-            lines->lines.emplace_back(line);
-        });
+        log.emplace();
         AlertController::shownAlerts().set([this](const AlertController& alert) {
             alerts.push_back(alert.title().value_or("") + ": " + alert.message().value_or(""));
         });
@@ -101,7 +82,7 @@ protected:
         if (auto alert = shownAlert())
             alert->dismissViewController(false);
         AlertController::shownAlerts().set({});
-        log::setTap({});
+        log.reset();
         WebTest::TearDown();
     }
 
@@ -163,7 +144,7 @@ protected:
         user->release();
     }
 
-    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+    std::optional<LogLines> log;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::vector<std::string> alerts;
     std::unique_ptr<X11Input> user;
@@ -202,7 +183,7 @@ setTimeout(() => {
     auto view = legacyPage(gameObjects(address("/")));
     view->loadRequest(request(address("/")));
     const double stall = longestStallUntil(
-        [&] { return log->countWith("(repeated 1000000 times)") == 2 && log->countWith("made up") == 1; });
+        [&] { return log->count("(repeated 1000000 times)") == 2 && log->count("made up") == 1; });
     // A stall in proportion to the page's loop would be seconds; the 100 ms target is measured by the
     // benchmark LongestMainThreadStallUnderAPageFlood, as a busy test machine delays any heartbeat.
     EXPECT_LT(stall, 1.0);
@@ -211,8 +192,8 @@ setTimeout(() => {
     EXPECT_TRUE(log->has("[page] [app] an app line, made up")) << "a page cannot pass a line off as the app's";
     EXPECT_TRUE(log->has("[page] line 0"));
     // 200 lines a second get through; the rest are counted, and reported once their second is over.
-    EXPECT_LT(log->countWith("[page] line "), 1000u);
-    EXPECT_TRUE(waitUntil([&] { return log->countWith("more lines were dropped") > 0; }));
+    EXPECT_LT(log->count("[page] line "), 1000u);
+    EXPECT_TRUE(waitUntil([&] { return log->count("more lines were dropped") > 0; }));
     EXPECT_TRUE(waitUntil([&] { return recorder->calls.size() == 20000; })) << "main-queue calls are not lost";
 }
 
@@ -244,7 +225,7 @@ TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_o
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("AppInvokeModel.getDeviceType() + CallNative.isWebView()"), "iostrue")
             << "the other methods work everywhere";
     }
-    EXPECT_EQ(log->countWith("AppInvokeModel.getMemberToken answered \"\" to http://localhost"), 1u) << "logged once";
+    EXPECT_EQ(log->count("AppInvokeModel.getMemberToken answered \"\" to http://localhost"), 1u) << "logged once";
 
     // The page's process is ended; the next load starts another, which has the objects too.
     content(*view).terminateWebProcess();
@@ -292,7 +273,7 @@ setTimeout(() => {
     // 20,000 a second, in each second the flood lasted (and the one after, as windows need not line up).
     const int seconds = std::stoi(view->title().value_or("0"));
     EXPECT_LE(counter->received, 20000 * (seconds + 1)) << "a page gets its share of the app, not more";
-    EXPECT_EQ(log->countWith("was dropped: larger than"), 0u) << "the page's own side keeps the size";
+    EXPECT_EQ(log->count("was dropped: larger than"), 0u) << "the page's own side keeps the size";
 }
 
 TEST_F(HostilePageTest, message_handlers_and_user_scripts_follow_a_page_to_its_new_process)
@@ -376,14 +357,11 @@ TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_
             std::sort(expected.begin(), expected.end());
             ASSERT_TRUE(waitUntil([&] { return files() == expected; }));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return log->countWith("the member cancelled the download") > 0; }));
+            ASSERT_TRUE(waitUntil([&] { return log->count("the member cancelled the download") > 0; }));
         }
         runFor(0.3);
         EXPECT_EQ(files(), expected);
-        {
-            std::lock_guard lock(log->mutex);
-            log->lines.clear();
-        }
+        log->take();
         view->removeFromSuperview();
     }
     std::ifstream first(downloads / "x.desktop");
@@ -528,7 +506,7 @@ TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly
         EXPECT_TRUE(cutShort(alerts[0])) << alerts[0].size() << " bytes";
         EXPECT_NE(alerts[0].find(".txt”"), std::string::npos) << "the name keeps its extension";
         tap("取消");
-        ASSERT_TRUE(waitUntil([&] { return log->countWith("the member cancelled the download") == static_cast<std::size_t>(download + 1); }));
+        ASSERT_TRUE(waitUntil([&] { return log->count("the member cancelled the download") == static_cast<std::size_t>(download + 1); }));
         downloading->removeFromSuperview();
     }
 }
@@ -570,12 +548,12 @@ TEST_F(HostilePageTest, no_log_line_shows_an_addresss_query_values)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t before = log->countWith(c.line);
+        const std::size_t before = log->count(c.line);
         c.drive();
-        ASSERT_TRUE(waitUntil([&] { return log->countWith(c.line) > before; }));
+        ASSERT_TRUE(waitUntil([&] { return log->count(c.line) > before; }));
     }
-    EXPECT_EQ(log->countWith(secret), 0u);
-    EXPECT_GT(log->countWith("token=…"), 0u) << "the query's names stay";
+    EXPECT_EQ(log->count(secret), 0u);
+    EXPECT_GT(log->count("token=…"), 0u) << "the query's names stay";
 }
 
 struct WindowRecorder : ModernWebViewUIDelegate {
@@ -610,9 +588,9 @@ TEST_F(HostilePageTest, where_scripts_may_open_windows_only_the_pages_own_site_m
     view->setUIDelegate(windows);
     view->loadRequest(request(address("/game")));
     ASSERT_TRUE(waitUntil([&] { return !windows->windows.empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return log->countWith("without the member's tap; refused") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return log->count("without the member's tap; refused") == 2; }));
     EXPECT_EQ(windows->windows, std::vector<std::string>{"/from-game"});
-    EXPECT_EQ(log->countWith("a frame of another site asked for a window on http://localhost without the member's tap"), 2u)
+    EXPECT_EQ(log->count("a frame of another site asked for a window on http://localhost without the member's tap"), 2u)
         << "the line names the scheme and host only";
 }
 

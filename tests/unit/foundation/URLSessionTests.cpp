@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
 #include "tests/unit/support/WaitUntil.h"
 
@@ -26,6 +27,7 @@ using kit::URLRequest;
 using kit::URLSession;
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
+using kit::testing::LogLines;
 using kit::testing::LoopbackHttpServer;
 using kit::testing::waitUntil;
 
@@ -105,29 +107,6 @@ private:
     std::future<void> future_ = promise_.get_future();
 };
 
-// Every log line written while it exists, whatever the level.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        kit::log::setTap([this](kit::log::Level, std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
-        });
-    }
-    ~LogRecorder() { kit::log::setTap(nullptr); }
-
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
 }  // namespace
 
 TEST(URLRequest, HeaderNamesCompareCaseInsensitivelyAndKeepTheirFirstPlaceAndSpelling)
@@ -176,7 +155,7 @@ TEST_F(URLSessionTest, GetDeliversBodyAndResponseHeadersAndReloadAddsNoHeaderOfI
 
 TEST_F(URLSessionTest, PostSendsItsBytesAndHeadersButNeverAHeaderThatWouldSplitTheRequestNorLogsSecrets)
 {
-    LogRecorder log;
+    LogLines log;
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply{201, {}, "item-created"}; });
     URLRequest request = requestFor(server.url("/items?member=s3cr3t"));
     request.method = "POST";
@@ -435,7 +414,7 @@ TEST_F(URLSessionTest, ASessionThatKeepsCookiesSendsThemBackAndTellsTheirValues)
 
 TEST_F(URLSessionTest, AnEndlessAnswerStopsAtTheLimitAtOnceWhileTheMainQueueRuns)
 {
-    LogRecorder log;
+    LogLines log;
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply::streaming(std::string(64 * 1024, 'x')); });
     const struct {
         std::size_t sessionLimit;
@@ -525,7 +504,7 @@ TEST_F(URLSessionTest, ARequestsOwnLimitTakesThePlaceOfTheSessionsAndAnAnnounced
 TEST_F(URLSessionTest, AnAnswerThatTricklesIsStoppedAtTheSessionsWholeLoadLimit)
 {
     EXPECT_EQ(kit::URLSessionConfiguration().timeoutIntervalForResource, 60) << "every session's default";
-    LogRecorder log;
+    LogLines log;
     // A byte every 50 ms never lets the request's own 60 s of silence run out.
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply::streaming("x", 0.05); });
     kit::URLSessionConfiguration configuration;

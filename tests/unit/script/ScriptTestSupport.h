@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/script/ScriptEventEmitter.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/WaitUntil.h"
 
@@ -89,9 +91,9 @@ protected:
     std::shared_ptr<ScriptBridge> bridge;
 
 private:
-    mutable std::mutex logMutex_;
+    std::optional<LogLines> log_;
+    mutable std::mutex scriptThreadMutex_;
     std::thread::id scriptThread_;
-    std::vector<std::pair<log::Level, std::string>> logLines_;
 };
 
 }  // namespace kit::testing
