@@ -51,7 +51,6 @@ protected:
         window->layoutIfNeeded();
         return page;
     }
-    RecordingWebContent& web() { return *engine->contents.back(); }
     std::optional<kit::WKNavigationActionPolicy> decide(const std::string& address,
                                                       std::optional<std::string> referer = {},
                                                       const std::string& method = "GET")
