@@ -13,8 +13,8 @@
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
 #include "tests/e2e/support/X11Input.h"
-#include "tests/unit/support/LogLines.h"
 #include "tests/unit/render/SurfacePixels.h"
+#include "tests/unit/support/LogLines.h"
 #include "verify/DemoAyncTask.h"
 
 // The captcha widget over a real game page, answered with the mouse and the keyboard through the

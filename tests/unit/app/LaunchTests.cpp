@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../script/ScriptTestSupport.h"
-#include "../support/TemporaryDirectory.h"
 #include "app/AppDelegate.h"
 #include "common/NativeCallReact.h"
 #include "platform/script/ScriptRootView.h"
@@ -12,6 +10,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ScriptTestSupport.h"
+#include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/WaitUntil.h"
 
 namespace {

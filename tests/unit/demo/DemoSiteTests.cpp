@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "../support/TemporaryDirectory.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Value.h"
+#include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/WaitUntil.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "../support/TemporaryDirectory.h"
 #include "demo/PushDistributor.h"
-#include "tests/unit/support/PrivateBus.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
+#include "tests/unit/support/PrivateBus.h"
+#include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/WaitUntil.h"
 
 namespace {

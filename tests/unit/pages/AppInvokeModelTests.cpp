@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "../support/TestApp.h"
 #include "common/NotificationNames.h"
 #include "pages/AppInvokeModel.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -13,6 +12,7 @@
 #include "platform/web/UserGesture.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 

@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/LoopbackHttpServer.h"
-#include "../support/TemporaryDirectory.h"
-#include "../support/TestApp.h"
 #include "common/Colors.h"
 #include "pages/EmptyVIew.h"
 #include "pages/HDWebController.h"
-#include "platform/foundation/Unique.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Unique.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/testing/RecordingWebEngine.h"
@@ -32,7 +29,10 @@
 #include "platform/web/UserGesture.h"
 #include "tests/unit/support/GamePageFixture.h"
 #include "tests/unit/support/LogLines.h"
+#include "tests/unit/support/LoopbackHttpServer.h"
 #include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/TestApp.h"
 #include "tests/unit/support/WaitUntil.h"
 
 namespace {

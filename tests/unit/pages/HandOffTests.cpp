@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestApp.h"
 #include "pages/AppInvokeModel.h"
 #include "pages/HandOff.h"
 #include "platform/testing/ManualMainLoop.h"
@@ -15,6 +14,7 @@
 #include "tests/unit/support/AlertTaps.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 

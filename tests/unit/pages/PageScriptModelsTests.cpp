@@ -6,10 +6,10 @@
 #include "pages/HDWebController.h"
 #include "pages/JavaScriptModel.h"
 #include "platform/ui/Hud.h"
+#include "platform/web/UserGesture.h"
+#include "tests/unit/support/GamePageFixture.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/RecordingOpener.h"
-#include "tests/unit/support/GamePageFixture.h"
-#include "platform/web/UserGesture.h"
 
 namespace {
 

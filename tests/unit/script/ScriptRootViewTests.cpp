@@ -2,8 +2,8 @@
 
 #include "platform/script/ScriptRootView.h"
 #include "platform/script/ScriptWebView.h"
-#include "platform/testing/RecordingWebEngine.h"
 #include "platform/services/SplashScreen.h"
+#include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"

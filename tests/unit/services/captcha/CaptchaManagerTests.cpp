@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../../support/LoopbackHttpServer.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/MainQueue.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "tests/unit/support/LoopbackHttpServer.h"
 #include "tests/unit/support/WaitUntil.h"
 
 using namespace kit;
