@@ -66,7 +66,7 @@ std::shared_ptr<URLSession> sessionTrusting(std::vector<std::string> hosts)
 
 }  // namespace
 
-TEST_F(CertificateTest, every_bad_certificate_is_refused_by_both_web_views_and_the_url_session_but_for_a_development_host)
+TEST_F(CertificateTest, EveryBadCertificateIsRefusedByBothWebViewsAndTheURLSessionButForADevelopmentHost)
 {
     if (!TlsTestServer::canMakeCertificates())
         GTEST_SKIP() << "openssl is not installed";
@@ -147,7 +147,7 @@ TEST_F(CertificateTest, every_bad_certificate_is_refused_by_both_web_views_and_t
     }
 }
 
-TEST_F(CertificateTest, a_url_session_goes_from_a_development_host_only_to_hosts_whose_certificates_it_checks)
+TEST_F(CertificateTest, AURLSessionGoesFromADevelopmentHostOnlyToHostsWhoseCertificatesItChecks)
 {
     if (!TlsTestServer::canMakeCertificates())
         GTEST_SKIP() << "openssl is not installed";

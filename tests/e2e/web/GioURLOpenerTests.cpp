@@ -18,7 +18,7 @@ URL urlOf(const char* text)
     return *URL::parse(text);
 }
 
-TEST_F(GioURLOpenerTest, local_addresses_and_schemes_without_a_handler_are_never_opened)
+TEST_F(GioURLOpenerTest, LocalAddressesAndSchemesWithoutAHandlerAreNeverOpened)
 {
     gtk::GioURLOpener opener;
     for (const char* local : {"file:///etc/passwd", "data:text/plain,hi", "javascript:alert(1)", "about:blank",
@@ -39,7 +39,7 @@ TEST_F(GioURLOpenerTest, local_addresses_and_schemes_without_a_handler_are_never
     EXPECT_FALSE(*opened);
 }
 
-TEST_F(GioURLOpenerTest, an_address_goes_to_the_default_handler_of_its_scheme)
+TEST_F(GioURLOpenerTest, AnAddressGoesToTheDefaultHandlerOfItsScheme)
 {
     // A handler app of the test's own: a program (no shell between) that writes down what it got.
     const auto root = DisplayEnvironment::root();

@@ -166,7 +166,7 @@ ScriptPageObjects gameObjects(const std::string& gameAddress)
     return objects;
 }
 
-TEST_F(HostilePageTest, a_page_flooding_the_app_with_calls_and_lines_never_stalls_the_main_thread)
+TEST_F(HostilePageTest, APageFloodingTheAppWithCallsAndLinesNeverStallsTheMainThread)
 {
     serve([](const HttpRequest&) {
         return html(R"(<script>
@@ -197,7 +197,7 @@ setTimeout(() => {
     EXPECT_TRUE(waitUntil([&] { return recorder->calls.size() == 20000; })) << "main-queue calls are not lost";
 }
 
-TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_objects_survive_new_processes)
+TEST_F(HostilePageTest, TheTokenGoesOnlyToDocumentsOfTheGamesSiteAndObjectsSurviveNewProcesses)
 {
     // Each document looks for the objects before anything else runs in it.
     constexpr char page[] = "<script>window.early = typeof AppInvokeModel</script><p>a page</p>";
@@ -245,7 +245,7 @@ struct MessageCounter : ScriptMessageHandler {
     void didReceiveScriptMessage(const WebScriptMessage&) override { ++received; }
 };
 
-TEST_F(HostilePageTest, a_modern_page_flooding_a_message_handler_never_stalls_the_main_thread)
+TEST_F(HostilePageTest, AModernPageFloodingAMessageHandlerNeverStallsTheMainThread)
 {
     serve([](const HttpRequest&) {
         return html(R"(<script>
@@ -276,7 +276,7 @@ setTimeout(() => {
     EXPECT_EQ(log->count("was dropped: larger than"), 0u) << "the page's own side keeps the size";
 }
 
-TEST_F(HostilePageTest, message_handlers_and_user_scripts_follow_a_page_to_its_new_process)
+TEST_F(HostilePageTest, MessageHandlersAndUserScriptsFollowAPageToItsNewProcess)
 {
     serve([](const HttpRequest&) { return html("<p>page</p>"); });
     auto configuration = WebViewConfiguration::create();
@@ -298,7 +298,7 @@ TEST_F(HostilePageTest, message_handlers_and_user_scripts_follow_a_page_to_its_n
     }
 }
 
-TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_over_a_file)
+TEST_F(HostilePageTest, ADownloadAsksTheMemberAndNeverWritesSilentlyOrOverAFile)
 {
     serve([](const HttpRequest& request) {
         if (request.path == "/x.desktop") {
@@ -368,7 +368,7 @@ TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "[Desktop Entry]\nExec=sh -c 'echo owned'\n");
 }
 
-TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_say_so)
+TEST_F(HostilePageTest, TheMembersOwnTapIsToldApartFromAPageScriptsSaySo)
 {
     LoopbackHttpServer frames([](const HttpRequest& request) {
         const std::string to = "talvenor-e2e://" + request.path.substr(1);
@@ -434,7 +434,7 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
     EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
 }
 
-TEST_F(HostilePageTest, one_tap_of_the_member_carries_the_calls_of_its_handler_not_the_timers_the_page_sets)
+TEST_F(HostilePageTest, OneTapOfTheMemberCarriesTheCallsOfItsHandlerNotTheTimersThePageSets)
 {
     serve([](const HttpRequest&) {
         return html("<button onclick='tapped()' style='position:fixed;inset:0'>go</button><script>"
@@ -466,7 +466,7 @@ TEST_F(HostilePageTest, one_tap_of_the_member_carries_the_calls_of_its_handler_n
     }
 }
 
-TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly)
+TEST_F(HostilePageTest, PageTextReachesTheAppsDialogsCutShortAndQuickly)
 {
     const std::string longName(60000, 'n');
     serve([&](const HttpRequest& request) {
@@ -511,7 +511,7 @@ TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly
     }
 }
 
-TEST_F(HostilePageTest, no_log_line_shows_an_addresss_query_values)
+TEST_F(HostilePageTest, NoLogLineShowsAnAddresssQueryValues)
 {
     constexpr char secret[] = "QUERYSECRET456";
     serve([&](const HttpRequest& request) {
@@ -567,7 +567,7 @@ struct WindowRecorder : ModernWebViewUIDelegate {
     }
 };
 
-TEST_F(HostilePageTest, where_scripts_may_open_windows_only_the_pages_own_site_may_without_a_tap)
+TEST_F(HostilePageTest, WhereScriptsMayOpenWindowsOnlyThePagesOwnSiteMayWithoutATap)
 {
     std::string ad;
     serve([&](const HttpRequest& request) {
@@ -594,7 +594,7 @@ TEST_F(HostilePageTest, where_scripts_may_open_windows_only_the_pages_own_site_m
         << "the line names the scheme and host only";
 }
 
-TEST_F(HostilePageTest, a_game_page_whose_process_dies_leaves_the_apps_own_pages_standing)
+TEST_F(HostilePageTest, AGamePageWhoseProcessDiesLeavesTheAppsOwnPagesStanding)
 {
     serve([](const HttpRequest&) { return html("<p>alive</p>"); });
     auto appPage = LegacyWebView::create(window->bounds(), WebProcessGroup::appPages);

@@ -60,7 +60,7 @@ AppInvokeModel.popToUp('+&% 中文', 2);
 window['console.log']('a text', 42);
 </script>)";
 
-TEST_F(PageObjectsTest, bound_objects_answer_in_the_page_and_main_queue_calls_reach_the_delegate_in_every_document)
+TEST_F(PageObjectsTest, BoundObjectsAnswerInThePageAndMainQueueCallsReachTheDelegateInEveryDocument)
 {
     LogLines log;
     serve([](const HttpRequest&) { return html(pageScript); });
