@@ -20,7 +20,7 @@ std::string talvenor(const std::string& arguments)
     return std::string(TALVENOR_BINARY) + " bundle " + arguments;
 }
 
-TEST(BundleTools, KeygenWritesAPrivateKeyForItsOwnerAloneAndNeverReplacesOne)
+TEST(BundleToolTest, KeygenWritesAPrivateKeyForItsOwnerAloneAndNeverReplacesOne)
 {
     TemporaryDirectory home;
     const auto keys = home / "keys";
@@ -36,7 +36,7 @@ TEST(BundleTools, KeygenWritesAPrivateKeyForItsOwnerAloneAndNeverReplacesOne)
     EXPECT_EQ(TemporaryDirectory::read(keys / "update.key"), privateKey) << "the old key is kept";
 }
 
-TEST(BundleTools, WhatSignPrintsIsAManifestOfTheFileThatVerifiesWithThePublicKey)
+TEST(BundleToolTest, WhatSignPrintsIsAManifestOfTheFileThatVerifiesWithThePublicKey)
 {
     TemporaryDirectory home;
     ASSERT_EQ(runShellCommand(talvenor("keygen " + (home / "keys").string())).status, 0);

@@ -39,7 +39,7 @@ std::string lobby(const std::string& name)
     return source;
 }
 
-class BundleUpdates : public kit::testing::ProgramTest {
+class BundleUpdateProgramTest : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
@@ -101,7 +101,7 @@ protected:
     }};
 };
 
-TEST_F(BundleUpdates, ASignedUpdateIsInstalledAndRunsFromTheNextLaunch)
+TEST_F(BundleUpdateProgramTest, ASignedUpdateIsInstalledAndRunsFromTheNextLaunch)
 {
     publish(lobby("the update"), "3");
     startProgram(lobby("the shipped lobby"));
@@ -117,7 +117,7 @@ TEST_F(BundleUpdates, ASignedUpdateIsInstalledAndRunsFromTheNextLaunch)
     ASSERT_EQ(stop(), 0);
 }
 
-TEST_F(BundleUpdates, AnUpdateThatThrowsAtStartIsRolledBackAndNeverTakenAgain)
+TEST_F(BundleUpdateProgramTest, AnUpdateThatThrowsAtStartIsRolledBackAndNeverTakenAgain)
 {
     publish("throw new Error('the update is broken');\n", "3");
     startProgram(lobby("the shipped lobby"));
@@ -137,7 +137,7 @@ TEST_F(BundleUpdates, AnUpdateThatThrowsAtStartIsRolledBackAndNeverTakenAgain)
     ASSERT_EQ(stop(), 0);
 }
 
-TEST_F(BundleUpdates, AnUpdateWhoseTrialLaunchDiesBeforeItDrawsIsRolledBackAtTheNextLaunch)
+TEST_F(BundleUpdateProgramTest, AnUpdateWhoseTrialLaunchDiesBeforeItDrawsIsRolledBackAtTheNextLaunch)
 {
     // It never takes the launch screen down, so its trial never ends while it runs.
     publish("console.info('the update runs');\nAppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n",
@@ -159,7 +159,7 @@ TEST_F(BundleUpdates, AnUpdateWhoseTrialLaunchDiesBeforeItDrawsIsRolledBackAtThe
     ASSERT_EQ(stop(), 0);
 }
 
-TEST_F(BundleUpdates, ADamagedPointerLetsNoOlderSignedBundleBackIn)
+TEST_F(BundleUpdateProgramTest, ADamagedPointerLetsNoOlderSignedBundleBackIn)
 {
     publish(lobby("bundle 5"), "5");
     startProgram(lobby("the shipped lobby"));
@@ -177,7 +177,7 @@ TEST_F(BundleUpdates, ADamagedPointerLetsNoOlderSignedBundleBackIn)
     ASSERT_EQ(stop(), 0);
 }
 
-TEST_F(BundleUpdates, AProgramKilledWhileItDownloadsKeepsItsBundleAndLeavesNothingBehind)
+TEST_F(BundleUpdateProgramTest, AProgramKilledWhileItDownloadsKeepsItsBundleAndLeavesNothingBehind)
 {
     publish(lobby("the update"), "3");
     hangDownloads = true;

@@ -12,7 +12,7 @@
 // the keyboard as a member without a mouse uses it.
 namespace {
 
-class CaptchaProgram : public kit::testing::ProgramTest {
+class CaptchaProgramTest : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
@@ -48,7 +48,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CaptchaProgram, AnsweredWithTheKeysTheBundleGetsTheResultAndTheServerValidatesItThenEscapeGivesTheEmptyText)
+TEST_F(CaptchaProgramTest, AnsweredWithTheKeysTheBundleGetsTheResultAndTheServerValidatesItThenEscapeGivesTheEmptyText)
 {
     ASSERT_TRUE(user) << "no XTEST on the display";
     startProgram(R"JS(

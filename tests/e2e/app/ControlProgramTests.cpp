@@ -46,7 +46,7 @@ std::optional<std::pair<double, double>> centreOf(const kit::Value& node, const 
     return std::nullopt;
 }
 
-class ControlProgram : public kit::testing::ProgramTest {
+class ControlProgramTest : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     }};
 };
 
-TEST_F(ControlProgram, TappingTheLobbysButtonPushesAPageThatTheTreeTheStackAndTheEventsShow)
+TEST_F(ControlProgramTest, TappingTheLobbysButtonPushesAPageThatTheTreeTheStackAndTheEventsShow)
 {
     std::vector<std::string> events;
     const guint subscription = g_dbus_connection_signal_subscribe(
@@ -132,7 +132,7 @@ TEST_F(ControlProgram, TappingTheLobbysButtonPushesAPageThatTheTreeTheStackAndTh
     g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
 }
 
-TEST_F(ControlProgram, BadArgumentsAreAnsweredWithAnErrorNamingTheProblemAndTheAppCarriesOn)
+TEST_F(ControlProgramTest, BadArgumentsAreAnsweredWithAnErrorNamingTheProblemAndTheAppCarriesOn)
 {
     startProgram(lobby(), false, {"--development"});
     ASSERT_TRUE(eventually([&] { return ctl("tree").status == 0; }));
@@ -155,7 +155,7 @@ TEST_F(ControlProgram, BadArgumentsAreAnsweredWithAnErrorNamingTheProblemAndTheA
     EXPECT_EQ(ctl("tree").status, 0) << "the app is unharmed";
 }
 
-TEST_F(ControlProgram, WithoutTheDevelopmentSwitchTheInterfaceIsNotThere)
+TEST_F(ControlProgramTest, WithoutTheDevelopmentSwitchTheInterfaceIsNotThere)
 {
     startProgram(lobby());
     ASSERT_TRUE(eventually([&] { return onTheBus(); }));
@@ -164,7 +164,7 @@ TEST_F(ControlProgram, WithoutTheDevelopmentSwitchTheInterfaceIsNotThere)
     EXPECT_NE(tree.output.find("org.talvenor.Control1"), std::string::npos) << tree.output;
 }
 
-TEST_F(ControlProgram, UsageErrorsEndWithStatus2)
+TEST_F(ControlProgramTest, UsageErrorsEndWithStatus2)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"frob", "unknown command 'frob'"},
@@ -180,7 +180,7 @@ TEST_F(ControlProgram, UsageErrorsEndWithStatus2)
     }
 }
 
-TEST_F(ControlProgram, EventsEndsWithStatus0AsSoonAsItsReaderGoes)
+TEST_F(ControlProgramTest, EventsEndsWithStatus0AsSoonAsItsReaderGoes)
 {
     // As behind `| grep -m1 …` once grep has its line: the reader closes the pipe while no event comes.
     int ends[2];

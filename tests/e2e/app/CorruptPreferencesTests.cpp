@@ -64,7 +64,7 @@ const BadFile badFiles[] = {
      }},
 };
 
-class CorruptPreferences : public kit::testing::ProgramTest, public ::testing::WithParamInterface<BadFile> {
+class CorruptPreferencesTest : public kit::testing::ProgramTest, public ::testing::WithParamInterface<BadFile> {
 protected:
     std::filesystem::path directory() const { return home / "config" / "talvenor"; }
     std::filesystem::path preferences() const { return directory() / "preferences.plist"; }
@@ -77,7 +77,7 @@ protected:
     }};
 };
 
-TEST_P(CorruptPreferences, TheProgramRunsMovesTheFileAsideAndWorksFromTheLastGoodCopy)
+TEST_P(CorruptPreferencesTest, TheProgramRunsMovesTheFileAsideAndWorksFromTheLastGoodCopy)
 {
     std::filesystem::create_directories(directory());
     std::ofstream(preferences(), std::ios::binary) << GetParam().bytes();
@@ -112,7 +112,7 @@ NativeModules.ReactNativeModule.pushGameDetailPage(')JS"
     EXPECT_EQ(kit::Plist::toValue(saved.value().get())["lastGood"], "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorruptPreferences, ::testing::ValuesIn(badFiles),
+INSTANTIATE_TEST_SUITE_P(Files, CorruptPreferencesTest, ::testing::ValuesIn(badFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

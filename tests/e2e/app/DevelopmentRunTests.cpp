@@ -35,9 +35,9 @@ bool listensOn(int port)
     return connected;
 }
 
-class DevelopmentRun : public kit::testing::ProgramTest { };
+class DevelopmentRunTest : public kit::testing::ProgramTest { };
 
-TEST_F(DevelopmentRun, TheRemoteInspectorListensOnlyInADevelopmentRun)
+TEST_F(DevelopmentRunTest, TheRemoteInspectorListensOnlyInADevelopmentRun)
 {
     const int port = LoopbackHttpServer::closedPort();
     const auto portText = std::to_string(port);
@@ -73,7 +73,7 @@ TEST_F(DevelopmentRun, TheRemoteInspectorListensOnlyInADevelopmentRun)
 
 // WebKitWebDriver names a loopback address; an automation run refuses any other, which would let the
 // network drive its pages.
-TEST_F(DevelopmentRun, AnAutomationRunRefusesAnInspectorBeyondLoopback)
+TEST_F(DevelopmentRunTest, AnAutomationRunRefusesAnInspectorBeyondLoopback)
 {
     const int port = LoopbackHttpServer::closedPort();
     ::setenv("WEBKIT_INSPECTOR_SERVER", ("0.0.0.0:" + std::to_string(port)).c_str(), 1);
@@ -86,7 +86,7 @@ TEST_F(DevelopmentRun, AnAutomationRunRefusesAnInspectorBeyondLoopback)
 }
 
 // A normal run started by a WebDriver, or by anyone who sets its environment, never listens.
-TEST_F(DevelopmentRun, AnInspectorOrAutomationOutsideADevelopmentRunIsRefused)
+TEST_F(DevelopmentRunTest, AnInspectorOrAutomationOutsideADevelopmentRunIsRefused)
 {
     const int port = LoopbackHttpServer::closedPort();
     const struct {

@@ -69,7 +69,7 @@ protected:
     }};
 };
 
-TEST_F(HostilePageProgramTest, a_page_asking_for_apps_by_itself_gets_one_question_and_launches_nothing)
+TEST_F(HostilePageProgramTest, APageAskingForAppsByItselfGetsOneQuestionAndLaunchesNothing)
 {
     installHandler();
     for (const char* type : {"UIWebView", "WKWebView"}) {
@@ -121,7 +121,7 @@ setTimeout(() => {
 }, 300);
 </script>)";
 
-TEST_F(HostilePageProgramTest, an_ad_frame_of_another_site_cannot_replace_the_game_or_call_the_app)
+TEST_F(HostilePageProgramTest, AnAdFrameOfAnotherSiteCannotReplaceTheGameOrCallTheApp)
 {
     std::mutex mutex;
     std::vector<std::string> requested;

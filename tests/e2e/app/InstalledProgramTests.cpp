@@ -30,7 +30,7 @@ std::string quoted(const std::filesystem::path& path)
     return "'" + path.string() + "'";
 }
 
-class InstalledProgram : public kit::testing::ProgramTest {
+class InstalledProgramTest : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
@@ -42,7 +42,7 @@ protected:
     std::filesystem::path prefix() const { return home / "prefix"; }
 };
 
-TEST_F(InstalledProgram, StartsHeadlessFromItsPrefixWithEverythingItShips)
+TEST_F(InstalledProgramTest, StartsHeadlessFromItsPrefixWithEverythingItShips)
 {
     const auto trace = home / "trace.jsonl";
     const auto started
@@ -60,7 +60,7 @@ TEST_F(InstalledProgram, StartsHeadlessFromItsPrefixWithEverythingItShips)
     EXPECT_EQ(traced.find("no web-process extensions"), std::string::npos) << "the extension is found under the prefix";
 }
 
-TEST_F(InstalledProgram, ItsDesktopEntryAndMetainfoPassTheirValidatorsAndNameItsIcon)
+TEST_F(InstalledProgramTest, ItsDesktopEntryAndMetainfoPassTheirValidatorsAndNameItsIcon)
 {
     const auto share = prefix() / "share";
     const auto entry = runShellCommand("desktop-file-validate "
@@ -76,7 +76,7 @@ TEST_F(InstalledProgram, ItsDesktopEntryAndMetainfoPassTheirValidatorsAndNameIts
         std::filesystem::exists(share / "icons" / "hicolor" / "scalable" / "apps" / (std::string(appId) + ".svg")));
 }
 
-TEST_F(InstalledProgram, TheBusStartsItByItsIdAndItsWindowCarriesTheId)
+TEST_F(InstalledProgramTest, TheBusStartsItByItsIdAndItsWindowCarriesTheId)
 {
     // What a desktop does with a DBusActivatable entry: it asks the bus to activate the app by its id,
     // and the bus starts the program that the installed service file names.

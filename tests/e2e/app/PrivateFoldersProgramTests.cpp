@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 constexpr char lobby[] = "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
                          "NativeModules.SplashScreen.hide();\n";
 
-class PrivateFolders : public kit::testing::ProgramTest { };
+class PrivateFoldersProgramTest : public kit::testing::ProgramTest { };
 
-TEST_F(PrivateFolders, TheAppsDataAndCacheFoldersAreTheUsersAloneAlsoWhenAnOlderRunLeftThemOpen)
+TEST_F(PrivateFoldersProgramTest, TheAppsDataAndCacheFoldersAreTheUsersAloneAlsoWhenAnOlderRunLeftThemOpen)
 {
     constexpr auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
                         | fs::perms::others_exec;

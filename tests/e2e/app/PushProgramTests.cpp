@@ -117,7 +117,7 @@ private:
     guint name_ = 0;
 };
 
-class PushProgram : public kit::testing::ProgramTest {
+class PushProgramTest : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
@@ -229,7 +229,7 @@ NativeModules.ReactNativeModule.JPushAppKey({ data: { appkey: 'demo-key' } });
 
 }  // namespace
 
-TEST_F(PushProgram, APushInFrontIsShownAndArrivesOpeningItQueuesItAndCustomMessagesFollowEachRegistration)
+TEST_F(PushProgramTest, APushInFrontIsShownAndArrivesOpeningItQueuesItAndCustomMessagesFollowEachRegistration)
 {
     startProgram(pushBundle);
     const auto address = endpoint();
@@ -259,7 +259,7 @@ TEST_F(PushProgram, APushInFrontIsShownAndArrivesOpeningItQueuesItAndCustomMessa
     EXPECT_EQ(stop(), 0);
 }
 
-TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleRuns)
+TEST_F(PushProgramTest, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleRuns)
 {
     // What the desktop does when the member opens one of the app's notifications while it is not
     // running: it asks the bus for the app's open action, and the bus starts the app for it.
@@ -288,7 +288,7 @@ TEST_F(PushProgram, OpeningANotificationStartsTheAppWithItQueuedBeforeTheBundleR
     EXPECT_TRUE(eventually([&] { return ::kill(static_cast<pid_t>(process), 0) != 0; }));
 }
 
-TEST_F(PushProgram, OnlyTheDistributorTheAppRegisteredWithReachesItsPushConnector)
+TEST_F(PushProgramTest, OnlyTheDistributorTheAppRegisteredWithReachesItsPushConnector)
 {
     startProgram(pushBundle);
     const auto address = endpoint();
@@ -315,7 +315,7 @@ TEST_F(PushProgram, OnlyTheDistributorTheAppRegisteredWithReachesItsPushConnecto
     EXPECT_EQ(stop(), 0);
 }
 
-TEST_F(PushProgram, AnOpenedNotificationTooLargeOrTooDeepIsIgnoredWithALineAndTheAppGoesOn)
+TEST_F(PushProgramTest, AnOpenedNotificationTooLargeOrTooDeepIsIgnoredWithALineAndTheAppGoesOn)
 {
     startProgram(pushBundle);
     ASSERT_TRUE(eventually([&] { return saw(std::string("application: ") + appId + " on the session bus"); }));
@@ -342,7 +342,7 @@ TEST_F(PushProgram, AnOpenedNotificationTooLargeOrTooDeepIsIgnoredWithALineAndTh
     EXPECT_EQ(stop(), 0);
 }
 
-TEST_F(PushProgram, ASecondStartAsksTheFirstToComeToTheFrontAndEnds)
+TEST_F(PushProgramTest, ASecondStartAsksTheFirstToComeToTheFrontAndEnds)
 {
     startProgram(pushBundle);
     ASSERT_TRUE(eventually([&] { return saw(std::string("application: ") + appId + " on the session bus"); }));
@@ -355,7 +355,7 @@ TEST_F(PushProgram, ASecondStartAsksTheFirstToComeToTheFrontAndEnds)
     EXPECT_EQ(stop(), 0);
 }
 
-TEST_F(PushProgram, WithoutAnyBusTheAppRunsAloneAndSaysPushesAreUnavailable)
+TEST_F(PushProgramTest, WithoutAnyBusTheAppRunsAloneAndSaysPushesAreUnavailable)
 {
     // A program with no session bus, which must not start one of its own (dbus-launch) either.
     kit::testing::useNoSessionBus();

@@ -111,7 +111,7 @@ void report(const std::vector<Sample>& samples)
                 slope(cycling, &Sample::webProcesses));
 }
 
-class Soak : public kit::testing::ProgramTest {
+class SoakTest : public kit::testing::ProgramTest {
 protected:
     std::mutex mutex;
     std::vector<Sample> samples;
@@ -148,7 +148,7 @@ protected:
     }};
 };
 
-TEST_F(Soak, DISABLED_GamePagesOpenedAndClosedWithTheWebProcessKilledEveryFiftyCycles)
+TEST_F(SoakTest, DISABLED_GamePagesOpenedAndClosedWithTheWebProcessKilledEveryFiftyCycles)
 {
     const int cycles = envOr("SOAK_CYCLES", 1000);
     const int every = envOr("SOAK_EVERY", 50);
@@ -192,7 +192,7 @@ NativeModules.SplashScreen.hide();
 
 // A child writes the preferences as fast as it can and is killed at a random moment, over and over:
 // every time, the file reads as a dictionary holding the last value written or one before it.
-TEST(SoakPreferences, DISABLED_KilledDuringTenThousandWritesTheFileIsAlwaysReadable)
+TEST(SoakPreferencesTest, DISABLED_KilledDuringTenThousandWritesTheFileIsAlwaysReadable)
 {
     kit::testing::TemporaryDirectory directory;
     const auto file = directory / "preferences.plist";

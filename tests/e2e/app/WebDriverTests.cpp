@@ -37,7 +37,7 @@ struct Answer {
     kit::Value value;
 };
 
-class WebDriver : public kit::testing::ProgramTest {
+class WebDriverTest : public kit::testing::ProgramTest {
 protected:
     void SetUp() override
     {
@@ -109,18 +109,18 @@ protected:
 };
 
 // The app on a session bus of the test's own, which the driver hands to the program it starts.
-class WebDriverOnASessionBus : public WebDriver {
+class WebDriverOnASessionBusTest : public WebDriverTest {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
         kit::testing::useSessionBus(bus.address());
         infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
-        WebDriver::SetUp();
+        WebDriverTest::SetUp();
     }
     void TearDown() override
     {
-        WebDriver::TearDown();
+        WebDriverTest::TearDown();
         kit::testing::useNoSessionBus();
     }
 
@@ -128,7 +128,7 @@ protected:
     kit::testing::PrivateBus bus;
 };
 
-TEST_F(WebDriver, ASessionOpensAPageFindsAndClicksAnElementReadsTheAnswerAndTakesAScreenshot)
+TEST_F(WebDriverTest, ASessionOpensAPageFindsAndClicksAnElementReadsTheAnswerAndTakesAScreenshot)
 {
     const auto session = newSession({"--automation"});
     ASSERT_EQ(session.status, 200) << session.value.dump();
@@ -151,7 +151,7 @@ TEST_F(WebDriver, ASessionOpensAPageFindsAndClicksAnElementReadsTheAnswerAndTake
     EXPECT_TRUE(saw("automation: a WebDriver session drives a new modern game page"));
 }
 
-TEST_F(WebDriver, ASessionAskingForAnUnknownContainerFailsAndTheDriverCarriesOn)
+TEST_F(WebDriverTest, ASessionAskingForAnUnknownContainerFailsAndTheDriverCarriesOn)
 {
     const auto refused = newSession({"--automation-container", "sideways"});
     EXPECT_EQ(refused.status, 500);
@@ -169,7 +169,7 @@ TEST_F(WebDriver, ASessionAskingForAnUnknownContainerFailsAndTheDriverCarriesOn)
 
 // Joining the bus, the app takes the calls queued for it before it launches; the driver's request for a
 // page can arrive right then, before launching has made the navigation stack the page goes on.
-TEST_F(WebDriverOnASessionBus, ASessionGetsItsPageAlsoWhenItComesBeforeTheAppHasLaunched)
+TEST_F(WebDriverOnASessionBusTest, ASessionGetsItsPageAlsoWhenItComesBeforeTheAppHasLaunched)
 {
     const auto session = newSession({"--automation"});
     ASSERT_EQ(session.status, 200) << session.value.dump();

@@ -26,7 +26,7 @@ pid_t startRun(const kit::testing::TemporaryDirectory& home, std::vector<std::st
     return kit::testing::spawnProgram(home.path(), std::move(arguments));
 }
 
-TEST(WindowedRun, the_tour_writes_a_picture_of_the_whole_window_for_every_step)
+TEST(WindowedRunTest, TheTourWritesAPictureOfTheWholeWindowForEveryStep)
 {
     kit::testing::TemporaryDirectory home;
     const auto pictures = home / "tour";
@@ -56,9 +56,9 @@ TEST(WindowedRun, the_tour_writes_a_picture_of_the_whole_window_for_every_step)
 }
 
 // The orientation command in the window: the lobby's screenshot turns with it.
-class OrientationCommand : public kit::testing::ProgramTest {};
+class OrientationCommandTest : public kit::testing::ProgramTest {};
 
-TEST_F(OrientationCommand, HorizontalShowsTheLobbyInLandscapeAndVerticalBringsPortraitBack)
+TEST_F(OrientationCommandTest, HorizontalShowsTheLobbyInLandscapeAndVerticalBringsPortraitBack)
 {
     static const struct {
         const char* commands;
@@ -93,7 +93,7 @@ for (const orientation of )JS") + c.commands + R"JS() NativeModules.ReactNativeM
     }
 }
 
-TEST(WindowedRun, closing_the_window_quits_the_app)
+TEST(WindowedRunTest, ClosingTheWindowQuitsTheApp)
 {
     kit::testing::TemporaryDirectory home;
     const pid_t child = startRun(home, {"--exit-after", "60"});

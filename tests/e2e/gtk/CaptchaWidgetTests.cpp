@@ -13,8 +13,8 @@
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
 #include "tests/e2e/support/X11Input.h"
-#include "tests/unit/support/LogLines.h"
 #include "tests/unit/render/SurfacePixels.h"
+#include "tests/unit/support/LogLines.h"
 #include "verify/DemoAyncTask.h"
 
 // The captcha widget over a real game page, answered with the mouse and the keyboard through the
@@ -61,7 +61,7 @@ protected:
         user = X11Input::open();
         ASSERT_TRUE(user) << "no XTEST on the display";
         ASSERT_TRUE(waitUntil([&] { return host->isPresented() && user->windowOrigin("Talvenor"); }));
-        ASSERT_TRUE(waitUntil([&] { return at(screenshot(), uncovered).near(pageGreen, 8); }, 20)) << "the page never appeared";
+        ASSERT_TRUE(waitUntil([&] { return at(screenshot(), uncovered).near(pageGreen, 8); })) << "the page never appeared";
 
         // The app's own task validates at the demo site, as the shipped app does.
         const std::string base = site->address() + "/demo/gt/";
@@ -145,7 +145,7 @@ TEST_F(CaptchaWidgetTest, ThePuzzleIsDrawnOverTheGamePageAndADragToTheGapPassesA
     ASSERT_TRUE(waitUntil([&] {
         const auto picture = screenshot();
         return at(picture, uncovered).near(dimmedGreen, 10) && at(picture, {cardFrame.minX() + 6, cardFrame.minY() + 14}).near(cardWhite, 8);
-    }, 20)) << "page " << at(screenshot(), uncovered) << ", card " << at(screenshot(), {cardFrame.minX() + 6, cardFrame.minY() + 14});
+    })) << "page " << at(screenshot(), uncovered) << ", card " << at(screenshot(), {cardFrame.minX() + 6, cardFrame.minY() + 14});
 
     const std::string challenge = manager->challenge();
     dragThumb(gap());
@@ -154,7 +154,7 @@ TEST_F(CaptchaWidgetTest, ThePuzzleIsDrawnOverTheGamePageAndADragToTheGapPassesA
     EXPECT_EQ(recorder->results[0].second["challenge"], challenge);
     EXPECT_TRUE(waitUntil([&] { return log.any("通过业务流程"); })) << "the server did not accept the validation";
     EXPECT_TRUE(waitUntil([&] { return widgetGone(); }));
-    EXPECT_TRUE(waitUntil([&] { return at(screenshot(), uncovered).near(pageGreen, 8); }, 20)) << "the page is not uncovered again";
+    EXPECT_TRUE(waitUntil([&] { return at(screenshot(), uncovered).near(pageGreen, 8); })) << "the page is not uncovered again";
     EXPECT_EQ(recorder->closed, 0);
 }
 

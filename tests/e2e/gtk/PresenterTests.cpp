@@ -12,8 +12,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "tests/e2e/support/DisplayEnvironment.h"
 #include "tests/e2e/support/WebTest.h"
@@ -141,7 +141,7 @@ protected:
     std::unique_ptr<X11Input> user;
 };
 
-TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn_above_it)
+TEST_F(PresenterTest, AScreenshotShowsThePageWithTheFloatingButtonDrawnAboveIt)
 {
     ASSERT_TRUE(pageDrawn()) << "the page is not in the picture: " << at(picture.get(), uncovered);
     EXPECT_EQ(cairo_image_surface_get_width(picture.get()), static_cast<int>(window->width() * pictureScale));
@@ -155,7 +155,7 @@ TEST_F(PresenterTest, a_screenshot_shows_the_page_with_the_floating_button_drawn
     EXPECT_FALSE(at(picture.get(), centre).near(pageGreen, 30));
 }
 
-TEST_F(PresenterTest, a_tap_on_the_page_reaches_it_and_a_tap_on_the_button_opens_its_panel_instead)
+TEST_F(PresenterTest, ATapOnThePageReachesItAndATapOnTheButtonOpensItsPanelInstead)
 {
     click({100, 300});
     ASSERT_TRUE(waitUntil([&] { return pageTaps() == 1; })) << "the page never heard the tap";
@@ -168,7 +168,7 @@ TEST_F(PresenterTest, a_tap_on_the_page_reaches_it_and_a_tap_on_the_button_opens
     EXPECT_EQ(pageTaps(), 1) << "the tap on the button reached the page below it";
 }
 
-TEST_F(PresenterTest, a_long_press_on_the_page_reaches_the_page_and_the_recogniser_on_its_web_view)
+TEST_F(PresenterTest, ALongPressOnThePageReachesThePageAndTheRecogniserOnItsWebView)
 {
     auto longPress = LongPressGestureRecognizer::create();
     std::vector<GestureState> heard;
@@ -185,7 +185,7 @@ TEST_F(PresenterTest, a_long_press_on_the_page_reaches_the_page_and_the_recognis
     EXPECT_TRUE(waitUntil([&] { return valueOf(*page, "downs") == 1; })) << "the page never heard the press";
 }
 
-TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
+TEST_F(PresenterTest, ADragOfTheButtonSnapsItToTheNearerEdge)
 {
     moveTo(buttonCentre());
     user->press();
@@ -202,7 +202,7 @@ TEST_F(PresenterTest, a_drag_of_the_button_snaps_it_to_the_nearer_edge)
     EXPECT_FALSE(button->hasSelected());
 }
 
-TEST_F(PresenterTest, turning_the_interface_to_landscape_turns_the_window_and_back)
+TEST_F(PresenterTest, TurningTheInterfaceToLandscapeTurnsTheWindowAndBack)
 {
     const Size portrait = host->presentedSize();
     ASSERT_LT(portrait.width, portrait.height);
@@ -217,7 +217,7 @@ TEST_F(PresenterTest, turning_the_interface_to_landscape_turns_the_window_and_ba
     EXPECT_TRUE(waitUntil([&] { return host->presentedSize() == portrait; }));
 }
 
-TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
+TEST_F(PresenterTest, KeysGoToThePageOrTheKitTextFieldLastTouched)
 {
     auto field = TextField::create({20, 500, 200, 30});
     window->addSubview(field);
@@ -237,7 +237,7 @@ TEST_F(PresenterTest, keys_go_to_the_page_or_the_kit_text_field_last_touched)
     field->removeFromSuperview();
 }
 
-TEST_F(PresenterTest, a_phone_taller_than_the_desktop_is_scaled_to_fit_and_touches_land_where_they_are_drawn)
+TEST_F(PresenterTest, APhoneTallerThanTheDesktopIsScaledToFitAndTouchesLandWhereTheyAreDrawn)
 {
     ASSERT_TRUE(Device::useProfile("tablet"));  // 768 × 1024 points on a 1280 × 1024 display
     window->setFrame(Screen::mainScreen().bounds());
@@ -257,7 +257,7 @@ TEST_F(PresenterTest, a_phone_taller_than_the_desktop_is_scaled_to_fit_and_touch
     Device::useProfile("notched");
 }
 
-TEST_F(PresenterTest, iconifying_the_window_sends_the_app_to_the_background_and_restoring_it_brings_it_back)
+TEST_F(PresenterTest, IconifyingTheWindowSendsTheAppToTheBackgroundAndRestoringItBringsItBack)
 {
     ASSERT_EQ(Application::shared().applicationState(), UIApplicationStateActive);
     ASSERT_TRUE(user->unmap("Talvenor"));

@@ -49,8 +49,12 @@ protected:
     std::vector<std::string> linesWith(const std::string& text) const;
     // How many of the bundle's console lines hold the text (each is also in the log, as "[script] …").
     std::size_t consoleLinesWith(const std::string& text) const;
-    // Waits for `done` to hold, looking again and again, while the test's main context keeps
-    // running; the bound is for a slow, busy machine.
+    // Waits for `done` to hold, looking again and again, while the test's main context keeps running.
+    // Not the tests' waitUntil: what it waits on is another process (the program and the web
+    // processes it starts, seen through its trace), and it turns the default GLib context only so
+    // that the test's own servers keep answering, without the main queue. Its bound, 60 s, is twice
+    // waitUntil's: a program starting its web processes on a slow, busy machine or under the
+    // sanitizers takes longer than anything within one process.
     static bool eventually(const std::function<bool()>& done, double seconds = 60);
 
     TemporaryDirectory home;

@@ -19,7 +19,7 @@ void WebTest::SetUp()
         const auto installed = gtk::installGtkWebEngine(options);
         ASSERT_TRUE(installed) << installed.error();
         // Each test starts with the shared web process running, as the app does a moment after start.
-        ASSERT_TRUE(waitUntil([] { return engine().isWarm(); }, 30)) << "the warm web process never loaded about:blank";
+        ASSERT_TRUE(waitUntil([] { return engine().isWarm(); })) << "the warm web process never loaded about:blank";
     }
     window = Window::create(Screen::mainScreen().bounds());
     window->setRootViewController(ViewController::create());
@@ -36,11 +36,6 @@ void WebTest::TearDown()
 gtk::GtkWebEngine& WebTest::engine()
 {
     return dynamic_cast<gtk::GtkWebEngine&>(WebEngine::shared());
-}
-
-bool WebTest::waitUntil(const std::function<bool()>& done, double seconds)
-{
-    return MainQueue::runUntil(done, seconds);
 }
 
 void WebTest::runFor(double seconds)

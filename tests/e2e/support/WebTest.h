@@ -14,12 +14,12 @@
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/ModernWebView.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace kit::testing {
 
 // The end-to-end web tests' fixture: the GTK engine installed once per program, a fresh key window
-// with a root controller for each test, a loopback server the test describes, and waits that run the
-// main loop until something holds.
+// with a root controller for each test, and a loopback server the test describes.
 class WebTest : public ::testing::Test {
 protected:
     // Hosts whose certificates the engine of these tests accepts.
@@ -29,9 +29,8 @@ protected:
     void TearDown() override;
 
     static gtk::GtkWebEngine& engine();
-    // Runs the main loop until done() holds; false after `seconds`.
-    static bool waitUntil(const std::function<bool()>& done, double seconds = 20);
-    // Runs the main loop for a while, for "nothing more happens" checks.
+    // Runs the main loop for a while, for "nothing more happens" checks; waits on a state are
+    // waitUntil's (tests/unit/support/WaitUntil.h).
     static void runFor(double seconds);
 
     void serve(LoopbackHttpServer::Handler handler);

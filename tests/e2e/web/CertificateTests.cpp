@@ -22,7 +22,7 @@
 namespace kit::testing {
 namespace {
 
-using CertificateTests = WebTest;
+using CertificateTest = WebTest;
 
 struct LegacyRecorder : LegacyWebViewDelegate {
     int finished = 0;
@@ -52,7 +52,7 @@ Loaded loadWith(URLSession& session, const std::string& address)
                       });
                   })
         ->resume();
-    if (!MainQueue::runUntil([&] { return loaded->has_value(); }, 20))
+    if (!waitUntil([&] { return loaded->has_value(); }))
         return Loaded{std::nullopt, {}, URLError::withCode(NSURLErrorUnknown)};
     return **loaded;
 }
@@ -66,7 +66,7 @@ std::shared_ptr<URLSession> sessionTrusting(std::vector<std::string> hosts)
 
 }  // namespace
 
-TEST_F(CertificateTests, every_bad_certificate_is_refused_by_both_web_views_and_the_url_session_but_for_a_development_host)
+TEST_F(CertificateTest, EveryBadCertificateIsRefusedByBothWebViewsAndTheURLSessionButForADevelopmentHost)
 {
     if (!TlsTestServer::canMakeCertificates())
         GTEST_SKIP() << "openssl is not installed";
@@ -147,7 +147,7 @@ TEST_F(CertificateTests, every_bad_certificate_is_refused_by_both_web_views_and_
     }
 }
 
-TEST_F(CertificateTests, a_url_session_goes_from_a_development_host_only_to_hosts_whose_certificates_it_checks)
+TEST_F(CertificateTest, AURLSessionGoesFromADevelopmentHostOnlyToHostsWhoseCertificatesItChecks)
 {
     if (!TlsTestServer::canMakeCertificates())
         GTEST_SKIP() << "openssl is not installed";

@@ -11,14 +11,14 @@
 namespace kit::testing {
 namespace {
 
-using GioURLOpenerTests = WebTest;
+using GioURLOpenerTest = WebTest;
 
 URL urlOf(const char* text)
 {
     return *URL::parse(text);
 }
 
-TEST_F(GioURLOpenerTests, local_addresses_and_schemes_without_a_handler_are_never_opened)
+TEST_F(GioURLOpenerTest, LocalAddressesAndSchemesWithoutAHandlerAreNeverOpened)
 {
     gtk::GioURLOpener opener;
     for (const char* local : {"file:///etc/passwd", "data:text/plain,hi", "javascript:alert(1)", "about:blank",
@@ -39,7 +39,7 @@ TEST_F(GioURLOpenerTests, local_addresses_and_schemes_without_a_handler_are_neve
     EXPECT_FALSE(*opened);
 }
 
-TEST_F(GioURLOpenerTests, an_address_goes_to_the_default_handler_of_its_scheme)
+TEST_F(GioURLOpenerTest, AnAddressGoesToTheDefaultHandlerOfItsScheme)
 {
     // A handler app of the test's own: a program (no shell between) that writes down what it got.
     const auto root = DisplayEnvironment::root();
@@ -60,14 +60,14 @@ TEST_F(GioURLOpenerTests, an_address_goes_to_the_default_handler_of_its_scheme)
         defaults << "[Default Applications]\nx-scheme-handler/talvenor-e2e=talvenor-e2e-handler.desktop\n";
     }
     const auto target = urlOf("talvenor-e2e://lottery/draw?id=7");
-    ASSERT_TRUE(waitUntil([&] { return Application::shared().canOpenURL(target); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return Application::shared().canOpenURL(target); }));
 
     std::optional<bool> opened;
     Application::shared().openURL(target, [&](bool done) { opened = done; });
 
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
     EXPECT_TRUE(*opened);
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(received) && std::filesystem::file_size(received) > 0; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(received) && std::filesystem::file_size(received) > 0; }));
     std::ifstream got(received);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), "talvenor-e2e://lottery/draw?id=7");
 }

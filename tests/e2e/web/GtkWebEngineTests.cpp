@@ -20,7 +20,7 @@
 namespace kit::testing {
 namespace {
 
-using GtkWebEngineTests = WebTest;
+using GtkWebEngineTest = WebTest;
 
 HttpReply page(const std::string& title)
 {
@@ -44,7 +44,7 @@ std::pair<std::string, int> run(const std::string& command)
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-TEST_F(GtkWebEngineTests, without_a_display_installing_fails_with_one_clear_sentence)
+TEST_F(GtkWebEngineTest, WithoutADisplayInstallingFailsWithOneClearSentence)
 {
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
     const auto [output, status] = run("env -u DISPLAY -u WAYLAND_DISPLAY '" + self.string() + "' --probe-without-display 2>/dev/null");
@@ -52,7 +52,7 @@ TEST_F(GtkWebEngineTests, without_a_display_installing_fails_with_one_clear_sent
     EXPECT_EQ(output, "no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run\n");
 }
 
-TEST_F(GtkWebEngineTests, pages_share_the_warm_web_process)
+TEST_F(GtkWebEngineTest, PagesShareTheWarmWebProcess)
 {
     serve([](const HttpRequest&) { return page("Shared"); });
     auto first = modernView();
@@ -78,7 +78,7 @@ TEST_F(GtkWebEngineTests, pages_share_the_warm_web_process)
     EXPECT_EQ(webContentProcesses().size(), 2u);
 }
 
-TEST_F(GtkWebEngineTests, a_killed_web_process_reaches_the_delegate_as_a_crash_and_a_new_one_is_warmed)
+TEST_F(GtkWebEngineTest, AKilledWebProcessReachesTheDelegateAsACrashAndANewOneIsWarmed)
 {
     serve([](const HttpRequest&) { return page("Victim"); });
     auto view = modernView();
@@ -100,7 +100,7 @@ TEST_F(GtkWebEngineTests, a_killed_web_process_reaches_the_delegate_as_a_crash_a
 }
 
 // The spare page: made ahead, handed to the next page with that page's settings and place, and replaced.
-class SparePageTests : public WebTest {
+class SparePageTest : public WebTest {
 protected:
     void TearDown() override
     {
@@ -131,7 +131,7 @@ protected:
     }
 };
 
-TEST_F(SparePageTests, the_next_page_loads_in_the_view_made_ahead_and_another_is_made)
+TEST_F(SparePageTest, TheNextPageLoadsInTheViewMadeAheadAndAnotherIsMade)
 {
     serve([](const HttpRequest&) { return page("Spare"); });
     engine().keepSparePage();
@@ -145,7 +145,7 @@ TEST_F(SparePageTests, the_next_page_loads_in_the_view_made_ahead_and_another_is
     expectPagesLoad("/next");
 }
 
-TEST_F(SparePageTests, a_web_process_death_takes_the_spare_and_a_new_one_follows)
+TEST_F(SparePageTest, AWebProcessDeathTakesTheSpareAndANewOneFollows)
 {
     serve([](const HttpRequest&) { return page("Spare"); });
     engine().keepSparePage();
@@ -165,7 +165,7 @@ TEST_F(SparePageTests, a_web_process_death_takes_the_spare_and_a_new_one_follows
     expectPagesLoad("/with-new-spare");
 }
 
-TEST_F(GtkWebEngineTests, the_host_window_keeps_a_page_at_its_views_place_while_it_is_visible)
+TEST_F(GtkWebEngineTest, TheHostWindowKeepsAPageAtItsViewsPlaceWhileItIsVisible)
 {
     auto container = View::create({5, 40, 300, 400});
     window->rootViewController()->view()->addSubview(container);
@@ -185,7 +185,7 @@ TEST_F(GtkWebEngineTests, the_host_window_keeps_a_page_at_its_views_place_while_
     EXPECT_TRUE(waitUntil([&] { return !content(*view).shownFrame(); })) << "hidden outside a window";
 }
 
-TEST_F(GtkWebEngineTests, clearing_the_caches_reports_back)
+TEST_F(GtkWebEngineTest, ClearingTheCachesReportsBack)
 {
     std::optional<bool> cleared;
     engine().removeAllCachedResponses([&](bool done) { cleared = done; });
@@ -193,7 +193,7 @@ TEST_F(GtkWebEngineTests, clearing_the_caches_reports_back)
     EXPECT_TRUE(*cleared);
 }
 
-TEST_F(GtkWebEngineTests, an_untrusted_certificate_fails_provisionally_except_for_a_development_host)
+TEST_F(GtkWebEngineTest, AnUntrustedCertificateFailsProvisionallyExceptForADevelopmentHost)
 {
     if (!TlsTestServer::canMakeCertificates())
         GTEST_SKIP() << "openssl is not installed";

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GioURLOpener.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/ui/AlertAction.h"
@@ -20,27 +20,12 @@
 #include "tests/e2e/support/WebTest.h"
 #include "tests/e2e/support/X11Input.h"
 #include "tests/unit/support/AlertTaps.h"
+#include "tests/unit/support/LogLines.h"
 
 // Pages that try what a hostile game page, its ads and its links would: flood the app, take the
 // member's token from another site, drop files, and launch other apps without the member.
 namespace kit::testing {
 namespace {
-
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    std::size_t countWith(const std::string& text)
-    {
-        std::lock_guard lock(mutex);
-        return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
-    }
-    bool has(const std::string& line)
-    {
-        std::lock_guard lock(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
 
 struct Recorder : LegacyWebViewDelegate, ModernWebViewNavigationDelegate {
     struct Navigation {
@@ -87,10 +72,7 @@ protected:
     void SetUp() override
     {
         WebTest::SetUp();
-        log::setTap([lines = log](log::Level, std::string_view line) {
-            std::lock_guard lock(lines->mutex);
-            lines->lines.emplace_back(line);
-        });
+        log.emplace();
         AlertController::shownAlerts().set([this](const AlertController& alert) {
             alerts.push_back(alert.title().value_or("") + ": " + alert.message().value_or(""));
         });
@@ -100,7 +82,7 @@ protected:
         if (auto alert = shownAlert())
             alert->dismissViewController(false);
         AlertController::shownAlerts().set({});
-        log::setTap({});
+        log.reset();
         WebTest::TearDown();
     }
 
@@ -108,7 +90,7 @@ protected:
     void tap(const std::string& title) { ASSERT_TRUE(tapAlertButton(*window, title)); }
 
     // The longest time the main thread went without its heartbeat (every 5 ms) while waiting for `done`.
-    double longestStallUntil(const std::function<bool()>& done, double seconds)
+    double longestStallUntil(const std::function<bool()>& done)
     {
         struct Beat {
             gint64 last = g_get_monotonic_time();
@@ -121,7 +103,7 @@ protected:
             beat->last = now;
             return G_SOURCE_CONTINUE;
         }, &beat);
-        const bool happened = waitUntil(done, seconds);
+        const bool happened = waitUntil(done);
         g_source_remove(source);
         EXPECT_TRUE(happened) << "the page never finished";
         return static_cast<double>(beat.longest) / G_USEC_PER_SEC;
@@ -162,7 +144,7 @@ protected:
         user->release();
     }
 
-    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+    std::optional<LogLines> log;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::vector<std::string> alerts;
     std::unique_ptr<X11Input> user;
@@ -184,7 +166,7 @@ ScriptPageObjects gameObjects(const std::string& gameAddress)
     return objects;
 }
 
-TEST_F(HostilePageTest, a_page_flooding_the_app_with_calls_and_lines_never_stalls_the_main_thread)
+TEST_F(HostilePageTest, APageFloodingTheAppWithCallsAndLinesNeverStallsTheMainThread)
 {
     serve([](const HttpRequest&) {
         return html(R"(<script>
@@ -201,7 +183,7 @@ setTimeout(() => {
     auto view = legacyPage(gameObjects(address("/")));
     view->loadRequest(request(address("/")));
     const double stall = longestStallUntil(
-        [&] { return log->countWith("(repeated 1000000 times)") == 2 && log->countWith("made up") == 1; }, 60);
+        [&] { return log->count("(repeated 1000000 times)") == 2 && log->count("made up") == 1; });
     // A stall in proportion to the page's loop would be seconds; the 100 ms target is measured by the
     // benchmark LongestMainThreadStallUnderAPageFlood, as a busy test machine delays any heartbeat.
     EXPECT_LT(stall, 1.0);
@@ -210,12 +192,12 @@ setTimeout(() => {
     EXPECT_TRUE(log->has("[page] [app] an app line, made up")) << "a page cannot pass a line off as the app's";
     EXPECT_TRUE(log->has("[page] line 0"));
     // 200 lines a second get through; the rest are counted, and reported once their second is over.
-    EXPECT_LT(log->countWith("[page] line "), 1000u);
-    EXPECT_TRUE(waitUntil([&] { return log->countWith("more lines were dropped") > 0; }));
-    EXPECT_TRUE(waitUntil([&] { return recorder->calls.size() == 20000; }, 60)) << "main-queue calls are not lost";
+    EXPECT_LT(log->count("[page] line "), 1000u);
+    EXPECT_TRUE(waitUntil([&] { return log->count("more lines were dropped") > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return recorder->calls.size() == 20000; })) << "main-queue calls are not lost";
 }
 
-TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_objects_survive_new_processes)
+TEST_F(HostilePageTest, TheTokenGoesOnlyToDocumentsOfTheGamesSiteAndObjectsSurviveNewProcesses)
 {
     // Each document looks for the objects before anything else runs in it.
     constexpr char page[] = "<script>window.early = typeof AppInvokeModel</script><p>a page</p>";
@@ -243,7 +225,7 @@ TEST_F(HostilePageTest, the_token_goes_only_to_documents_of_the_games_site_and_o
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("AppInvokeModel.getDeviceType() + CallNative.isWebView()"), "iostrue")
             << "the other methods work everywhere";
     }
-    EXPECT_EQ(log->countWith("AppInvokeModel.getMemberToken answered \"\" to http://localhost"), 1u) << "logged once";
+    EXPECT_EQ(log->count("AppInvokeModel.getMemberToken answered \"\" to http://localhost"), 1u) << "logged once";
 
     // The page's process is ended; the next load starts another, which has the objects too.
     content(*view).terminateWebProcess();
@@ -263,7 +245,7 @@ struct MessageCounter : ScriptMessageHandler {
     void didReceiveScriptMessage(const WebScriptMessage&) override { ++received; }
 };
 
-TEST_F(HostilePageTest, a_modern_page_flooding_a_message_handler_never_stalls_the_main_thread)
+TEST_F(HostilePageTest, AModernPageFloodingAMessageHandlerNeverStallsTheMainThread)
 {
     serve([](const HttpRequest&) {
         return html(R"(<script>
@@ -284,17 +266,17 @@ setTimeout(() => {
     auto view = modernView(configuration, window->bounds());
     view->loadRequest(request(address("/")));
     const double stall = longestStallUntil([&] { return view->title().value_or("").find_first_not_of("0123456789") == std::string::npos &&
-                                                        !view->title().value_or("").empty() && counter->received > 0; }, 60);
+                                                        !view->title().value_or("").empty() && counter->received > 0; });
     runFor(0.5);
     EXPECT_LT(stall, 1.0);
     EXPECT_GT(counter->received, 0);
     // 20,000 a second, in each second the flood lasted (and the one after, as windows need not line up).
     const int seconds = std::stoi(view->title().value_or("0"));
     EXPECT_LE(counter->received, 20000 * (seconds + 1)) << "a page gets its share of the app, not more";
-    EXPECT_EQ(log->countWith("was dropped: larger than"), 0u) << "the page's own side keeps the size";
+    EXPECT_EQ(log->count("was dropped: larger than"), 0u) << "the page's own side keeps the size";
 }
 
-TEST_F(HostilePageTest, message_handlers_and_user_scripts_follow_a_page_to_its_new_process)
+TEST_F(HostilePageTest, MessageHandlersAndUserScriptsFollowAPageToItsNewProcess)
 {
     serve([](const HttpRequest&) { return html("<p>page</p>"); });
     auto configuration = WebViewConfiguration::create();
@@ -316,7 +298,7 @@ TEST_F(HostilePageTest, message_handlers_and_user_scripts_follow_a_page_to_its_n
     }
 }
 
-TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_over_a_file)
+TEST_F(HostilePageTest, ADownloadAsksTheMemberAndNeverWritesSilentlyOrOverAFile)
 {
     serve([](const HttpRequest& request) {
         if (request.path == "/x.desktop") {
@@ -375,21 +357,18 @@ TEST_F(HostilePageTest, a_download_asks_the_member_and_never_writes_silently_or_
             std::sort(expected.begin(), expected.end());
             ASSERT_TRUE(waitUntil([&] { return files() == expected; }));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return log->countWith("the member cancelled the download") > 0; }));
+            ASSERT_TRUE(waitUntil([&] { return log->count("the member cancelled the download") > 0; }));
         }
         runFor(0.3);
         EXPECT_EQ(files(), expected);
-        {
-            std::lock_guard lock(log->mutex);
-            log->lines.clear();
-        }
+        log->take();
         view->removeFromSuperview();
     }
     std::ifstream first(downloads / "x.desktop");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "[Desktop Entry]\nExec=sh -c 'echo owned'\n");
 }
 
-TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_say_so)
+TEST_F(HostilePageTest, TheMembersOwnTapIsToldApartFromAPageScriptsSaySo)
 {
     LoopbackHttpServer frames([](const HttpRequest& request) {
         const std::string to = "talvenor-e2e://" + request.path.substr(1);
@@ -428,10 +407,11 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
             ASSERT_TRUE(waitUntil([&] { return recorder->navigations.size() == 1; }));
             EXPECT_EQ(recorder->navigations[0].address, "talvenor-e2e://" + place + "-script");
             EXPECT_FALSE(recorder->navigations[0].userGesture);
-            // The page paints a moment after it has loaded; the member taps until the tap lands.
+            // The page paints a moment after it has loaded; the member taps until the tap lands. Each
+            // tap is given a second, not the tests' wait: a tap that missed is tapped again.
             for (int tries = 0; tries < 20 && recorder->navigations.size() < 2; ++tries) {
                 click({160, 240});
-                waitUntil([&] { return recorder->navigations.size() == 2; }, 1);
+                MainQueue::runUntil([&] { return recorder->navigations.size() == 2; }, 1);
             }
             ASSERT_EQ(recorder->navigations.size(), 2u);
             EXPECT_EQ(recorder->navigations[1].address, "talvenor-e2e://" + place + "-tap");
@@ -445,15 +425,16 @@ TEST_F(HostilePageTest, the_members_own_tap_is_told_apart_from_a_page_scripts_sa
     view->loadRequest(request(address("/call")));
     ASSERT_TRUE(waitUntil([&] { return recorder->calls.size() == 1; }));
     EXPECT_EQ(recorder->calls[0], std::make_pair(std::string("weakUpThirdApp"), false));
+    // A second for each tap, as above.
     for (int tries = 0; tries < 20 && recorder->calls.size() < 2; ++tries) {
         click({160, 240});
-        waitUntil([&] { return recorder->calls.size() == 2; }, 1);
+        MainQueue::runUntil([&] { return recorder->calls.size() == 2; }, 1);
     }
     ASSERT_EQ(recorder->calls.size(), 2u);
     EXPECT_EQ(recorder->calls[1], std::make_pair(std::string("weakUpThirdApp"), true));
 }
 
-TEST_F(HostilePageTest, one_tap_of_the_member_carries_the_calls_of_its_handler_not_the_timers_the_page_sets)
+TEST_F(HostilePageTest, OneTapOfTheMemberCarriesTheCallsOfItsHandlerNotTheTimersThePageSets)
 {
     serve([](const HttpRequest&) {
         return html("<button onclick='tapped()' style='position:fixed;inset:0'>go</button><script>"
@@ -474,17 +455,18 @@ TEST_F(HostilePageTest, one_tap_of_the_member_carries_the_calls_of_its_handler_n
     for (int tap = 0; tap < 2; ++tap) {
         SCOPED_TRACE(tap);
         recorder->calls.clear();
-        // The page paints a moment after it has loaded; the member taps until the tap lands.
+        // The page paints a moment after it has loaded; the member taps until the tap lands, giving
+        // each tap a second.
         for (int tries = 0; tries < 20 && recorder->calls.empty(); ++tries) {
             click({160, 240});
-            waitUntil([&] { return !recorder->calls.empty(); }, 1);
+            MainQueue::runUntil([&] { return !recorder->calls.empty(); }, 1);
         }
         ASSERT_TRUE(waitUntil([&] { return recorder->calls.size() == oneTap.size(); }));
         EXPECT_EQ(recorder->calls, oneTap) << "the timers' calls come after the tap was used";
     }
 }
 
-TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly)
+TEST_F(HostilePageTest, PageTextReachesTheAppsDialogsCutShortAndQuickly)
 {
     const std::string longName(60000, 'n');
     serve([&](const HttpRequest& request) {
@@ -505,7 +487,7 @@ TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly
 
     auto alerting = legacyView(window->bounds());
     alerting->loadRequest(request(address("/alert")));
-    const double stall = longestStallUntil([&] { return shownAlert() != nullptr; }, 30);
+    const double stall = longestStallUntil([&] { return shownAlert() != nullptr; });
     EXPECT_LT(stall, 1.0) << "the page's text costs the main thread nothing in proportion";
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(cutShort(alerts[0])) << alerts[0].size() << " bytes";
@@ -524,12 +506,12 @@ TEST_F(HostilePageTest, page_text_reaches_the_apps_dialogs_cut_short_and_quickly
         EXPECT_TRUE(cutShort(alerts[0])) << alerts[0].size() << " bytes";
         EXPECT_NE(alerts[0].find(".txt”"), std::string::npos) << "the name keeps its extension";
         tap("取消");
-        ASSERT_TRUE(waitUntil([&] { return log->countWith("the member cancelled the download") == static_cast<std::size_t>(download + 1); }));
+        ASSERT_TRUE(waitUntil([&] { return log->count("the member cancelled the download") == static_cast<std::size_t>(download + 1); }));
         downloading->removeFromSuperview();
     }
 }
 
-TEST_F(HostilePageTest, no_log_line_shows_an_addresss_query_values)
+TEST_F(HostilePageTest, NoLogLineShowsAnAddresssQueryValues)
 {
     constexpr char secret[] = "QUERYSECRET456";
     serve([&](const HttpRequest& request) {
@@ -566,12 +548,12 @@ TEST_F(HostilePageTest, no_log_line_shows_an_addresss_query_values)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t before = log->countWith(c.line);
+        const std::size_t before = log->count(c.line);
         c.drive();
-        ASSERT_TRUE(waitUntil([&] { return log->countWith(c.line) > before; }));
+        ASSERT_TRUE(waitUntil([&] { return log->count(c.line) > before; }));
     }
-    EXPECT_EQ(log->countWith(secret), 0u);
-    EXPECT_GT(log->countWith("token=…"), 0u) << "the query's names stay";
+    EXPECT_EQ(log->count(secret), 0u);
+    EXPECT_GT(log->count("token=…"), 0u) << "the query's names stay";
 }
 
 struct WindowRecorder : ModernWebViewUIDelegate {
@@ -585,7 +567,7 @@ struct WindowRecorder : ModernWebViewUIDelegate {
     }
 };
 
-TEST_F(HostilePageTest, where_scripts_may_open_windows_only_the_pages_own_site_may_without_a_tap)
+TEST_F(HostilePageTest, WhereScriptsMayOpenWindowsOnlyThePagesOwnSiteMayWithoutATap)
 {
     std::string ad;
     serve([&](const HttpRequest& request) {
@@ -606,13 +588,13 @@ TEST_F(HostilePageTest, where_scripts_may_open_windows_only_the_pages_own_site_m
     view->setUIDelegate(windows);
     view->loadRequest(request(address("/game")));
     ASSERT_TRUE(waitUntil([&] { return !windows->windows.empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return log->countWith("without the member's tap; refused") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return log->count("without the member's tap; refused") == 2; }));
     EXPECT_EQ(windows->windows, std::vector<std::string>{"/from-game"});
-    EXPECT_EQ(log->countWith("a frame of another site asked for a window on http://localhost without the member's tap"), 2u)
+    EXPECT_EQ(log->count("a frame of another site asked for a window on http://localhost without the member's tap"), 2u)
         << "the line names the scheme and host only";
 }
 
-TEST_F(HostilePageTest, a_game_page_whose_process_dies_leaves_the_apps_own_pages_standing)
+TEST_F(HostilePageTest, AGamePageWhoseProcessDiesLeavesTheAppsOwnPagesStanding)
 {
     serve([](const HttpRequest&) { return html("<p>alive</p>"); });
     auto appPage = LegacyWebView::create(window->bounds(), WebProcessGroup::appPages);

@@ -7,7 +7,7 @@
 namespace kit::testing {
 namespace {
 
-using LegacyWebViewTests = WebTest;
+using LegacyWebViewTest = WebTest;
 
 struct LegacyRecorder : LegacyWebViewDelegate {
     std::vector<std::string> events;
@@ -45,7 +45,7 @@ HttpReply page(const std::string& title, const std::string& body = "")
     return reply;
 }
 
-TEST_F(LegacyWebViewTests, a_page_loads_after_the_delegate_agrees_and_a_refused_one_never_does)
+TEST_F(LegacyWebViewTest, APageLoadsAfterTheDelegateAgreesAndARefusedOneNeverDoes)
 {
     serve([](const HttpRequest& request) { return page(request.path == "/home" ? "Home" : "Away"); });
     auto view = legacyView();
@@ -69,7 +69,7 @@ TEST_F(LegacyWebViewTests, a_page_loads_after_the_delegate_agrees_and_a_refused_
         EXPECT_NE(request.path, "/refused");
 }
 
-TEST_F(LegacyWebViewTests, a_new_window_loads_in_place)
+TEST_F(LegacyWebViewTest, ANewWindowLoadsInPlace)
 {
     serve([](const HttpRequest& request) {
         return page(request.path == "/opener" ? "Opener" : "Opened", "<a id=blank target=_blank href='/opened'>x</a>");
@@ -86,7 +86,7 @@ TEST_F(LegacyWebViewTests, a_new_window_loads_in_place)
     EXPECT_EQ(view->url()->absoluteString(), address("/opened"));
 }
 
-TEST_F(LegacyWebViewTests, a_page_confirm_shows_as_the_apps_alert_and_the_page_gets_the_button)
+TEST_F(LegacyWebViewTest, APageConfirmShowsAsTheAppsAlertAndThePageGetsTheButton)
 {
     auto view = legacyView();
     auto delegate = std::make_shared<LegacyRecorder>();
@@ -105,7 +105,7 @@ TEST_F(LegacyWebViewTests, a_page_confirm_shows_as_the_apps_alert_and_the_page_g
     ASSERT_TRUE(waitUntil([&] { return view->stringByEvaluatingJavaScriptFromString("document.title") == "true"; }));
 }
 
-TEST_F(LegacyWebViewTests, a_refused_port_fails_with_cannot_connect)
+TEST_F(LegacyWebViewTest, ARefusedPortFailsWithCannotConnect)
 {
     auto view = legacyView();
     auto delegate = std::make_shared<LegacyRecorder>();
@@ -119,7 +119,7 @@ TEST_F(LegacyWebViewTests, a_refused_port_fails_with_cannot_connect)
     EXPECT_EQ(delegate->count("finish"), 0);
 }
 
-TEST_F(LegacyWebViewTests, ending_the_web_process_reaches_the_delegate)
+TEST_F(LegacyWebViewTest, EndingTheWebProcessReachesTheDelegate)
 {
     auto view = legacyView();
     auto delegate = std::make_shared<LegacyRecorder>();

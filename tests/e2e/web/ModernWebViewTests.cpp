@@ -8,7 +8,7 @@
 namespace kit::testing {
 namespace {
 
-using ModernWebViewTests = WebTest;
+using ModernWebViewTest = WebTest;
 
 HttpReply titled(const std::string& title, const std::string& body = "")
 {
@@ -26,7 +26,7 @@ bool receivedPath(const LoopbackHttpServer& server, const std::string& path)
     return false;
 }
 
-TEST_F(ModernWebViewTests, a_page_loads_and_finishes_with_its_title_and_progress)
+TEST_F(ModernWebViewTest, APageLoadsAndFinishesWithItsTitleAndProgress)
 {
     serve([](const HttpRequest&) { return titled("Lobby", "<p>hello</p>"); });
     auto view = modernView();
@@ -54,7 +54,7 @@ TEST_F(ModernWebViewTests, a_page_loads_and_finishes_with_its_title_and_progress
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
-TEST_F(ModernWebViewTests, a_page_from_html_text_loads_against_its_base_address)
+TEST_F(ModernWebViewTest, APageFromHTMLTextLoadsAgainstItsBaseAddress)
 {
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
@@ -67,7 +67,7 @@ TEST_F(ModernWebViewTests, a_page_from_html_text_loads_against_its_base_address)
     EXPECT_EQ(valueOf(*view, "location.href"), "http://127.0.0.1:9/base/");
 }
 
-TEST_F(ModernWebViewTests, a_refused_navigation_never_reaches_the_server)
+TEST_F(ModernWebViewTest, ARefusedNavigationNeverReachesTheServer)
 {
     serve([](const HttpRequest& request) {
         if (request.path == "/start")
@@ -102,7 +102,7 @@ TEST_F(ModernWebViewTests, a_refused_navigation_never_reaches_the_server)
     EXPECT_EQ(view->title(), std::optional<std::string>("Start"));
 }
 
-TEST_F(ModernWebViewTests, a_refused_response_is_not_shown)
+TEST_F(ModernWebViewTest, ARefusedResponseIsNotShown)
 {
     serve([](const HttpRequest& request) { return titled(request.path == "/first" ? "First" : "Second"); });
     auto view = modernView();
@@ -124,7 +124,7 @@ TEST_F(ModernWebViewTests, a_refused_response_is_not_shown)
     EXPECT_EQ(view->title(), std::optional<std::string>("First"));
 }
 
-TEST_F(ModernWebViewTests, a_reload_with_a_referer_reaches_the_server_with_it)
+TEST_F(ModernWebViewTest, AReloadWithARefererReachesTheServerWithIt)
 {
     serve([](const HttpRequest&) { return titled("Game"); });
     auto view = modernView();
@@ -149,7 +149,7 @@ TEST_F(ModernWebViewTests, a_reload_with_a_referer_reaches_the_server_with_it)
     EXPECT_EQ(navigation->actions.back().request.valueForHTTPHeaderField("X-Talvenor-Reload"), std::optional<std::string>("1"));
 }
 
-TEST_F(ModernWebViewTests, a_custom_user_agent_arrives_at_the_server_and_none_restores_the_engines)
+TEST_F(ModernWebViewTest, ACustomUserAgentArrivesAtTheServerAndNoneRestoresTheEngines)
 {
     serve([](const HttpRequest&) { return titled("Agent"); });
     auto view = modernView();
@@ -171,7 +171,7 @@ TEST_F(ModernWebViewTests, a_custom_user_agent_arrives_at_the_server_and_none_re
     EXPECT_NE(engineAgent.find("AppleWebKit"), std::string::npos) << engineAgent;
 }
 
-TEST_F(ModernWebViewTests, window_open_and_target_blank_links_are_handed_to_the_ui_delegate)
+TEST_F(ModernWebViewTest, WindowOpenAndTargetBlankLinksAreHandedToTheUIDelegate)
 {
     serve([](const HttpRequest&) { return titled("Opener", "<a id=blank target=_blank href='/blank'>new</a>"); });
     auto configuration = WebViewConfiguration::create();
@@ -198,7 +198,7 @@ TEST_F(ModernWebViewTests, window_open_and_target_blank_links_are_handed_to_the_
     EXPECT_EQ(view->url()->absoluteString(), address("/opener"));
 }
 
-TEST_F(ModernWebViewTests, script_panels_reach_the_ui_delegate_and_the_page_gets_the_answers)
+TEST_F(ModernWebViewTest, ScriptPanelsReachTheUIDelegateAndThePageGetsTheAnswers)
 {
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
@@ -223,7 +223,7 @@ TEST_F(ModernWebViewTests, script_panels_reach_the_ui_delegate_and_the_page_gets
                                                     "confirm:sure?", "prompt:name?:guest"}));
 }
 
-TEST_F(ModernWebViewTests, without_a_ui_delegate_panels_are_dismissed_at_once)
+TEST_F(ModernWebViewTest, WithoutAUIDelegatePanelsAreDismissedAtOnce)
 {
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
@@ -237,7 +237,7 @@ TEST_F(ModernWebViewTests, without_a_ui_delegate_panels_are_dismissed_at_once)
     EXPECT_EQ(answers.value(), Value::parse(R"([null, false, null])"));
 }
 
-TEST_F(ModernWebViewTests, a_decision_still_pending_when_the_view_goes_loads_nothing)
+TEST_F(ModernWebViewTest, ADecisionStillPendingWhenTheViewGoesLoadsNothing)
 {
     serve([](const HttpRequest&) { return titled("Never"); });
     auto navigation = std::make_shared<NavigationRecorder>();
@@ -258,7 +258,7 @@ TEST_F(ModernWebViewTests, a_decision_still_pending_when_the_view_goes_loads_not
     EXPECT_TRUE(navigation->events.empty());
 }
 
-TEST_F(ModernWebViewTests, a_panel_still_open_when_the_view_goes_is_closed_once)
+TEST_F(ModernWebViewTest, APanelStillOpenWhenTheViewGoesIsClosedOnce)
 {
     auto navigation = std::make_shared<NavigationRecorder>();
     auto ui = std::make_shared<UIRecorder>();
@@ -283,7 +283,7 @@ TEST_F(ModernWebViewTests, a_panel_still_open_when_the_view_goes_is_closed_once)
     runFor(0.2);
 }
 
-TEST_F(ModernWebViewTests, script_messages_reach_their_handler_while_it_is_registered)
+TEST_F(ModernWebViewTest, ScriptMessagesReachTheirHandlerWhileItIsRegistered)
 {
     auto configuration = WebViewConfiguration::create();
     auto messages = std::make_shared<MessageRecorder>();
@@ -303,7 +303,7 @@ TEST_F(ModernWebViewTests, script_messages_reach_their_handler_while_it_is_regis
     EXPECT_EQ(valueOf(*view, "typeof (window.webkit && window.webkit.messageHandlers.bridge)"), "undefined");
 }
 
-TEST_F(ModernWebViewTests, evaluating_script_answers_with_the_value_or_the_error)
+TEST_F(ModernWebViewTest, EvaluatingScriptAnswersWithTheValueOrTheError)
 {
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
@@ -335,7 +335,7 @@ TEST_F(ModernWebViewTests, evaluating_script_answers_with_the_value_or_the_error
     EXPECT_NE(evaluate(*view, "throw new Error('boom')").error().find("boom"), std::string::npos);
 }
 
-TEST_F(ModernWebViewTests, a_refused_port_fails_provisionally_with_cannot_connect)
+TEST_F(ModernWebViewTest, ARefusedPortFailsProvisionallyWithCannotConnect)
 {
     auto view = modernView();
     auto navigation = std::make_shared<NavigationRecorder>();
@@ -352,7 +352,7 @@ TEST_F(ModernWebViewTests, a_refused_port_fails_provisionally_with_cannot_connec
     EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "failProvisional"}));
 }
 
-TEST_F(ModernWebViewTests, a_page_that_never_answers_times_out_and_a_stopped_one_is_cancelled)
+TEST_F(ModernWebViewTest, APageThatNeverAnswersTimesOutAndAStoppedOneIsCancelled)
 {
     serve([](const HttpRequest&) { return HttpReply::hanging(); });
     auto view = modernView();
@@ -373,7 +373,7 @@ TEST_F(ModernWebViewTests, a_page_that_never_answers_times_out_and_a_stopped_one
     EXPECT_EQ(navigation->count("finish"), 0);
 }
 
-TEST_F(ModernWebViewTests, ending_the_web_process_reaches_the_delegate_and_a_reload_works)
+TEST_F(ModernWebViewTest, EndingTheWebProcessReachesTheDelegateAndAReloadWorks)
 {
     serve([](const HttpRequest&) { return titled("Alive"); });
     auto view = modernView();

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Log.h"
 #include "tests/e2e/support/WebTest.h"
+#include "tests/unit/support/LogLines.h"
 
 namespace kit::testing {
 namespace {
 
-using PageObjectsTests = WebTest;
+using PageObjectsTest = WebTest;
 
 struct CallRecorder : LegacyWebViewDelegate {
     struct Call {
@@ -60,23 +60,9 @@ AppInvokeModel.popToUp('+&% 中文', 2);
 window['console.log']('a text', 42);
 </script>)";
 
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    bool has(const std::string& line)
-    {
-        std::lock_guard lock(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
-
-TEST_F(PageObjectsTests, bound_objects_answer_in_the_page_and_main_queue_calls_reach_the_delegate_in_every_document)
+TEST_F(PageObjectsTest, BoundObjectsAnswerInThePageAndMainQueueCallsReachTheDelegateInEveryDocument)
 {
-    auto log = std::make_shared<LogLines>();
-    log::setTap([log](log::Level, std::string_view line) {
-        std::lock_guard lock(log->mutex);
-        log->lines.emplace_back(line);
-    });
+    LogLines log;
     serve([](const HttpRequest&) { return html(pageScript); });
     auto view = legacyView();
     auto delegate = std::make_shared<CallRecorder>();
@@ -97,15 +83,14 @@ TEST_F(PageObjectsTests, bound_objects_answer_in_the_page_and_main_queue_calls_r
         EXPECT_EQ(call.serial, delegate->contexts.back()) << "bound again in the new document";
     }
     // The page's lines are marked as the page's.
-    EXPECT_TRUE(waitUntil([&] { return log->has("[page] a text") && log->has("[page] 42") && log->has("[page] _______________ios"); }));
+    EXPECT_TRUE(waitUntil([&] { return log.has("[page] a text") && log.has("[page] 42") && log.has("[page] _______________ios"); }));
 
     view->stringByEvaluatingJavaScriptFromString("setTimeout(() => { throw new Error('boom'); }, 0); 1");
     EXPECT_TRUE(waitUntil([&] {
-        std::lock_guard lock(log->mutex);
-        return std::any_of(log->lines.begin(), log->lines.end(),
+        const auto lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(),
                            [](const std::string& line) { return line.rfind("[page] exception：", 0) == 0 && line.find("boom") != std::string::npos; });
     }));
-    log::setTap({});
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace kit::testing {
 namespace {
 
-using ScriptContextCaptureTests = WebTest;
+using ScriptContextCaptureTest = WebTest;
 
 struct ContextRecorder : LegacyWebViewDelegate {
     std::vector<std::shared_ptr<ScriptContext>> contexts;
@@ -37,7 +37,7 @@ HttpReply page(const std::string& title, const std::string& body = "")
     return reply;
 }
 
-TEST_F(ScriptContextCaptureTests, each_new_document_tells_the_delegate_once_with_its_address_and_a_new_serial)
+TEST_F(ScriptContextCaptureTest, EachNewDocumentTellsTheDelegateOnceWithItsAddressAndANewSerial)
 {
     serve([](const HttpRequest& request) { return page(request.path); });
     auto view = legacyView();
@@ -60,7 +60,7 @@ TEST_F(ScriptContextCaptureTests, each_new_document_tells_the_delegate_once_with
     EXPECT_TRUE(delegate->allOnMainThread);
 }
 
-TEST_F(ScriptContextCaptureTests, an_inner_frame_gets_no_report_of_its_own)
+TEST_F(ScriptContextCaptureTest, AnInnerFrameGetsNoReportOfItsOwn)
 {
     serve([](const HttpRequest& request) {
         if (request.path == "/inner")
@@ -78,7 +78,7 @@ TEST_F(ScriptContextCaptureTests, an_inner_frame_gets_no_report_of_its_own)
     EXPECT_EQ(delegate->contexts.front()->documentAddress(), address("/outer"));
 }
 
-TEST_F(ScriptContextCaptureTests, a_malformed_or_unknown_message_from_the_page_reports_nothing)
+TEST_F(ScriptContextCaptureTest, AMalformedOrUnknownMessageFromThePageReportsNothing)
 {
     static const struct {
         std::string name;
@@ -106,7 +106,7 @@ TEST_F(ScriptContextCaptureTests, a_malformed_or_unknown_message_from_the_page_r
     }
 }
 
-TEST_F(ScriptContextCaptureTests, a_modern_view_and_its_delegates_hear_nothing_new)
+TEST_F(ScriptContextCaptureTest, AModernViewAndItsDelegatesHearNothingNew)
 {
     serve([](const HttpRequest&) { return page("Modern"); });
     auto view = modernView();

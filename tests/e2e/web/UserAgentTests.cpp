@@ -2,7 +2,7 @@
 
 #include "platform/gtk/WebKitConversions.h"
 
-TEST(UserAgentForTheEngine, RunOnProductsAreSeparatedEndsTrimmedAndValidOnesKept)
+TEST(UserAgentTest, RunOnProductsAreSeparatedEndsTrimmedAndValidOnesKept)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/16.0 Safari/605.1.15",

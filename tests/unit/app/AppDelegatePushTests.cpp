@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "../support/LogLines.h"
-#include "../support/TestApp.h"
 #include "bridge/ReactNativeModule.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/PushNotificationQueue.h"
 #include "platform/services/push/PushNotificationNames.h"
 #include "platform/services/push/PushService.h"
 #include "platform/testing/ManualMainLoop.h"
+#include "tests/unit/support/LogLines.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "../script/ScriptTestSupport.h"
-#include "../support/TestApp.h"
-#include "common/NotificationNames.h"
 #include "common/NativeCallReact.h"
+#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ScriptTestSupport.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../script/ScriptTestSupport.h"
-#include "../support/TemporaryDirectory.h"
 #include "app/AppDelegate.h"
 #include "common/NativeCallReact.h"
 #include "platform/script/ScriptRootView.h"
@@ -12,8 +10,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ScriptTestSupport.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace {
+
+using kit::testing::waitUntil;
 
 constexpr const char* infoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -56,7 +59,7 @@ int launchAndCheck()
     const kit::Value options = {{kit::UIApplicationLaunchOptionsRemoteNotificationKey, push}};
     // Returns once the bundle has taken the splash down.
     const bool launched = app->didFinishLaunching(application, options);
-    kit::MainQueue::runUntil([&] { return recorder->count("props") > 0; }, 5);
+    waitUntil([&] { return recorder->count("props") > 0; });
 
     const kit::Value expected = {{"stationCode", "s01"},
                                  {"domainOwn", "https://m.example.test"},

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "../support/TemporaryDirectory.h"
-#include "../support/TestApp.h"
-#include "common/NotificationNames.h"
-#include "common/NativeCallReact.h"
 #include "bridge/ReactNativeModule.h"
+#include "common/NativeCallReact.h"
+#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/script/ScriptModuleRegistry.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/Device.h"
-#include "platform/script/ScriptModuleRegistry.h"
 #include "platform/ui/Hud.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/TestApp.h"
 
 #include <chrono>
 #include <thread>

@@ -13,13 +13,16 @@
 #include <string>
 #include <thread>
 
-#include "../support/TemporaryDirectory.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Value.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace {
+
+using kit::testing::waitUntil;
 
 struct Response {
     int status = 0;
@@ -71,7 +74,7 @@ Response get(const std::string& address, const std::string& target, const std::s
         done = true;
         kit::MainQueue::async([] {});
     });
-    kit::MainQueue::runUntil([&] { return done.load(); }, 15);
+    waitUntil([&] { return done.load(); });
     client.join();
     return response;
 }
@@ -88,7 +91,7 @@ Response post(const std::string& address, const std::string& target, const std::
         done = true;
         kit::MainQueue::async([] {});
     });
-    kit::MainQueue::runUntil([&] { return done.load(); }, 15);
+    waitUntil([&] { return done.load(); });
     client.join();
     return response;
 }

@@ -13,22 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "../support/TemporaryDirectory.h"
 #include "demo/PushDistributor.h"
 #include "platform/foundation/GRef.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Unique.h"
 #include "tests/unit/support/PrivateBus.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace {
 
 using kit::testing::Connection;
 using kit::testing::PrivateBus;
 using kit::testing::launcher;
+using kit::testing::waitUntil;
 using Variant = kit::Unique<GVariant, g_variant_unref>;
 
-constexpr double patience = 20;
 constexpr const char* appName = "org.talvenor.Test";
 
 struct Reply {
@@ -60,7 +61,7 @@ Reply call(GDBusConnection* connection, const char* interface, const char* metho
             pending.done = true;
         },
         &pending);
-    kit::MainQueue::runUntil([&] { return pending.done; }, patience);
+    waitUntil([&] { return pending.done; });
     return std::move(pending.reply);
 }
 
@@ -112,7 +113,7 @@ public:
     // The calls of that method, once there are at least `count`.
     std::vector<ConnectorCall> waitFor(const std::string& method, size_t count)
     {
-        kit::MainQueue::runUntil([&] { return callsOf(method).size() >= count; }, patience);
+        waitUntil([&] { return callsOf(method).size() >= count; });
         return callsOf(method);
     }
 
@@ -172,7 +173,7 @@ Posted send(const std::string& method, const std::string& address, std::string b
                        kit::MainQueue::async([] {});
                    })
         ->resume();
-    kit::MainQueue::runUntil([&] { return done->load(); }, patience);
+    waitUntil([&] { return done->load(); });
     return *posted;
 }
 
@@ -219,9 +220,9 @@ Finished talvenor(const std::vector<std::string>& arguments, const std::map<std:
             pending.done = true;
         },
         &pending);
-    if (!kit::MainQueue::runUntil([&] { return pending.done; }, patience)) {
+    if (!waitUntil([&] { return pending.done; })) {
         g_subprocess_force_exit(process.get());
-        kit::MainQueue::runUntil([&] { return pending.done; }, patience);
+        waitUntil([&] { return pending.done; });
     }
     return pending.finished;
 }
@@ -459,7 +460,7 @@ TEST_F(PushDistributorTest, RegistrationsOutliveTheAppsBusName)
         tool.get(), appName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
         [](GDBusConnection*, const char*, gpointer data) { *static_cast<bool*>(data) = true; }, &vanished, nullptr);
     connector.reset();
-    EXPECT_TRUE(kit::MainQueue::runUntil([&] { return vanished; }, patience));
+    EXPECT_TRUE(waitUntil([&] { return vanished; }));
     g_bus_unwatch_name(watch);
 
     // The app is gone (and cannot be started here), yet its endpoint still takes pushes; once it is

@@ -10,7 +10,8 @@
 using kit::MainQueue;
 using kit::testing::ManualMainLoop;
 
-// The real GLib loop: what crosses threads.
+// The real GLib loop: what crosses threads. These tests call MainQueue::runUntil itself, with bounds
+// and fixed runs of their own, rather than the tests' waitUntil: runUntil is part of what they test.
 TEST(MainQueueOnGLib, SyncFromAnotherThreadWaitsUntilTheWorkRanOnTheMainThread)
 {
     bool ranOnMain = false;

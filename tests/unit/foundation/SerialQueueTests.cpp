@@ -9,6 +9,7 @@
 #include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/SerialQueue.h"
+#include "tests/unit/support/WaitUntil.h"
 
 TEST(SerialQueue, RunsTasksInOrderOffTheCallingThreadAndSyncWaits)
 {
@@ -56,7 +57,7 @@ TEST(GlobalQueue, RunsWorkOffTheMainThread)
                 offMain += background;
             });
         });
-    EXPECT_TRUE(kit::MainQueue::runUntil([&] { return finished == 8; }, 5));
+    EXPECT_TRUE(kit::testing::waitUntil([&] { return finished == 8; }));
     EXPECT_EQ(offMain, 8);
 }
 

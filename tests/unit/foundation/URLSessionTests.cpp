@@ -15,7 +15,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URLSession.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
+#include "tests/unit/support/WaitUntil.h"
 
 using kit::HTTPURLResponse;
 using kit::MainQueue;
@@ -25,7 +27,9 @@ using kit::URLRequest;
 using kit::URLSession;
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
+using kit::testing::LogLines;
 using kit::testing::LoopbackHttpServer;
+using kit::testing::waitUntil;
 
 namespace {
 
@@ -67,7 +71,7 @@ protected:
 
     static bool waitFor(const std::shared_ptr<Outcome>& outcome)
     {
-        return MainQueue::runUntil([&] { return outcome->calls > 0; }, 5);
+        return waitUntil([&] { return outcome->calls > 0; });
     }
 
     std::shared_ptr<Outcome> load(URLRequest request)
@@ -85,7 +89,7 @@ protected:
         session.reset();
         bool settled = false;
         MainQueue::async([&] { settled = true; });
-        EXPECT_TRUE(MainQueue::runUntil([&] { return settled; }, 5));
+        EXPECT_TRUE(waitUntil([&] { return settled; }));
     }
 
     std::shared_ptr<URLSession> session = URLSession::create();
@@ -101,29 +105,6 @@ private:
     std::once_flag once_;
     std::promise<void> promise_;
     std::future<void> future_ = promise_.get_future();
-};
-
-// Every log line written while it exists, whatever the level.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        kit::log::setTap([this](kit::log::Level, std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
-        });
-    }
-    ~LogRecorder() { kit::log::setTap(nullptr); }
-
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace
@@ -174,7 +155,7 @@ TEST_F(URLSessionTest, GetDeliversBodyAndResponseHeadersAndReloadAddsNoHeaderOfI
 
 TEST_F(URLSessionTest, PostSendsItsBytesAndHeadersButNeverAHeaderThatWouldSplitTheRequestNorLogsSecrets)
 {
-    LogRecorder log;
+    LogLines log;
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply{201, {}, "item-created"}; });
     URLRequest request = requestFor(server.url("/items?member=s3cr3t"));
     request.method = "POST";
@@ -363,7 +344,7 @@ TEST_F(URLSessionTest, CompletionsRunOnTheSessionsDelegateQueueNotTheCallersThre
         makeTask(requestFor(server.url("/a")), first)->resume();
         makeTask(requestFor(server.url("/b")), second)->resume();
     }).join();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return first->calls && second->calls; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return first->calls && second->calls; }));
 
     for (const auto& outcome : {first, second}) {
         EXPECT_TRUE(outcome->onDelegateQueue);
@@ -387,7 +368,7 @@ TEST_F(URLSessionTest, SessionReleasedByItsOwnCompletionShutsDownCleanly)
            MainQueue::async([released] { *released = true; });
        })->resume();
     own.reset();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return *released; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return *released; }));
 }
 
 TEST_F(URLSessionTest, AnAnswerLongerThanTheRequestsLimitEndsTheTaskWithoutItsBody)
@@ -433,7 +414,7 @@ TEST_F(URLSessionTest, ASessionThatKeepsCookiesSendsThemBackAndTellsTheirValues)
 
 TEST_F(URLSessionTest, AnEndlessAnswerStopsAtTheLimitAtOnceWhileTheMainQueueRuns)
 {
-    LogRecorder log;
+    LogLines log;
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply::streaming(std::string(64 * 1024, 'x')); });
     const struct {
         std::size_t sessionLimit;
@@ -523,7 +504,7 @@ TEST_F(URLSessionTest, ARequestsOwnLimitTakesThePlaceOfTheSessionsAndAnAnnounced
 TEST_F(URLSessionTest, AnAnswerThatTricklesIsStoppedAtTheSessionsWholeLoadLimit)
 {
     EXPECT_EQ(kit::URLSessionConfiguration().timeoutIntervalForResource, 60) << "every session's default";
-    LogRecorder log;
+    LogLines log;
     // A byte every 50 ms never lets the request's own 60 s of silence run out.
     LoopbackHttpServer server([](const HttpRequest&) { return HttpReply::streaming("x", 0.05); });
     kit::URLSessionConfiguration configuration;

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,44 +11,28 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 
 using kit::UserDefaults;
 using kit::Value;
+using kit::testing::LogLines;
 using kit::testing::TemporaryDirectory;
 
 namespace {
 
-// Collects every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        kit::log::setTap([this](kit::log::Level level, std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back({level, std::string(line)});
-        });
+// The lines heard at `level` that contain every one of `parts`.
+int count(const LogLines& log, kit::log::Level level, const std::vector<std::string>& parts)
+{
+    int found = 0;
+    for (const auto& text : log.lines(level)) {
+        bool all = true;
+        for (const auto& part : parts)
+            all = all && text.find(part) != std::string::npos;
+        found += all;
     }
-    ~LogCapture() { kit::log::setTap({}); }
-
-    // The lines at `level` that contain every one of `parts`.
-    int count(kit::log::Level level, const std::vector<std::string>& parts) const
-    {
-        std::lock_guard lock(mutex_);
-        int found = 0;
-        for (const auto& [lineLevel, text] : lines_) {
-            bool all = lineLevel == level;
-            for (const auto& part : parts)
-                all = all && text.find(part) != std::string::npos;
-            found += all;
-        }
-        return found;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<kit::log::Level, std::string>> lines_;
-};
+    return found;
+}
 
 std::vector<std::filesystem::path> filesStartingWith(const std::filesystem::path& directory, const std::string& prefix)
 {
@@ -164,12 +147,12 @@ TEST(UserDefaults, RegisteredDefaultsAreFallbacksThatAreNeverWritten)
 TEST(UserDefaults, NullRemovesAKeyAndANestedNullIsRefused)
 {
     TemporaryDirectory directory;
-    LogCapture log;
+    LogLines log;
     auto defaults = UserDefaults::open(directory / "preferences.plist");
     defaults->setObject("kept", {{"a", 1}});
     defaults->setObject("kept", {{"a", nullptr}});
     EXPECT_EQ(defaults->objectForKey("kept"), Value({{"a", 1}}));
-    EXPECT_EQ(log.count(kit::log::Level::error, {"kept", "null"}), 1);
+    EXPECT_EQ(count(log, kit::log::Level::error, {"kept", "null"}), 1);
 
     defaults->setObject("kept", nullptr);
     EXPECT_FALSE(defaults->objectForKey("kept"));
@@ -179,7 +162,7 @@ TEST(UserDefaults, NullRemovesAKeyAndANestedNullIsRefused)
     defaults->setObject(std::string("a\0b", 3), "second");
     defaults->setObject("a", std::string("fir\0st", 6));
     EXPECT_EQ(defaults->objectForKey("a"), Value("first"));
-    EXPECT_EQ(log.count(kit::log::Level::error, {"NUL"}), 2);
+    EXPECT_EQ(count(log, kit::log::Level::error, {"NUL"}), 2);
 }
 
 TEST(UserDefaults, ReadsIntegersAndBooleansFromAnyStoredValue)
@@ -247,7 +230,7 @@ TEST(UserDefaults, MovesACorruptFileAsideAndLoadsTheBackup)
     const std::string garbage("\x00\x13garbage\xff bytes", 16);
     TemporaryDirectory::write(file, garbage);
 
-    LogCapture log;
+    LogLines log;
     {
         auto defaults = UserDefaults::open(file);
         EXPECT_EQ(defaults->stringForKey("user"), "first");
@@ -257,7 +240,7 @@ TEST(UserDefaults, MovesACorruptFileAsideAndLoadsTheBackup)
         EXPECT_TRUE(std::regex_match(aside[0].filename().string(), std::regex(R"(preferences\.plist\.corrupt-\d{8}-\d{6})")))
             << aside[0];
         EXPECT_EQ(TemporaryDirectory::read(aside[0]), garbage);
-        EXPECT_EQ(log.count(kit::log::Level::warn, {file.string(), aside[0].string()}), 1);
+        EXPECT_EQ(count(log, kit::log::Level::warn, {file.string(), aside[0].string()}), 1);
 
         defaults->setObject("user", "third");
         EXPECT_TRUE(defaults->synchronize());
@@ -289,10 +272,10 @@ TEST(UserDefaults, NeverWritesOverACorruptFileItCannotMoveAside)
     const auto file = directory / (std::string(235, 'p') + ".plist");
     TemporaryDirectory::write(file, "garbage");
 
-    LogCapture log;
+    LogLines log;
     {
         auto defaults = UserDefaults::open(file);
-        EXPECT_EQ(log.count(kit::log::Level::error, {file.string(), "will not be saved"}), 1);
+        EXPECT_EQ(count(log, kit::log::Level::error, {file.string(), "will not be saved"}), 1);
         defaults->setObject("key", "value");
         EXPECT_EQ(defaults->stringForKey("key"), "value");
         EXPECT_FALSE(defaults->synchronize());

@@ -2,17 +2,17 @@
 
 #include <thread>
 
-#include "../support/TestApp.h"
 #include "common/NotificationNames.h"
 #include "pages/AppInvokeModel.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/web/UserGesture.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 
@@ -109,12 +109,11 @@ TEST_F(AppInvokeModelTest, PagesFindTheMethodsOfTheExportAndAnswersThatNeedNoMai
 
 TEST_F(AppInvokeModelTest, PageEventsArePostedOnTheMainQueueForTheScriptLayer)
 {
-    std::vector<std::string> lines;
-    kit::log::setTap([&](kit::log::Level, std::string_view line) { lines.emplace_back(line); });
+    kit::testing::LogLines log;
     auto view = kit::ScriptWebView::create(false);
     for (const char* method : {"popToUp", "resetToLogin", "resetToAccount", "popToHome", "pushToService", "nope"})
         model->pageObjectCalled(view, method, kit::Value::array());
-    kit::log::setTap({});
+    const auto lines = log.take();
     EXPECT_TRUE(events.empty()) << "not before the main queue runs";
     loop->runUntilIdle();
     std::vector<kit::Value> expected;

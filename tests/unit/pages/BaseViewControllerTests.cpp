@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../support/TestApp.h"
 #include "common/Colors.h"
 #include "pages/BaseViewController.h"
 #include "platform/testing/ManualMainLoop.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 

@@ -16,8 +16,6 @@ protected:
         loop->runUntilIdle();
     }
 
-    kit::testing::RecordingWebContent& web() { return *engine->contents.back(); }
-
     std::shared_ptr<HDWebController> page;
 };
 

@@ -6,23 +6,18 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "../support/LoopbackHttpServer.h"
-#include "../support/TemporaryDirectory.h"
-#include "../support/TestApp.h"
 #include "common/Colors.h"
 #include "pages/EmptyVIew.h"
 #include "pages/HDWebController.h"
-#include "platform/foundation/Unique.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Unique.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/testing/ManualMainLoop.h"
 #include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -32,6 +27,13 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/web/UserGesture.h"
+#include "tests/unit/support/GamePageFixture.h"
+#include "tests/unit/support/LogLines.h"
+#include "tests/unit/support/LoopbackHttpServer.h"
+#include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/TestApp.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace {
 
@@ -45,20 +47,6 @@ const std::string png(
     "\x4d\xae\x54\xea\x7e\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     73);
 
-// Opens addresses of the schemes it is given, answering on the main queue, and records what it was
-// asked to open.
-class RecordingOpener : public kit::URLOpener {
-public:
-    bool canOpenURL(const kit::URL& url) override { return schemes.count(url.scheme()) != 0; }
-    void openURL(const kit::URL& url, std::function<void(bool)> completion) override
-    {
-        opened.push_back(url.absoluteString());
-        kit::MainQueue::async([completion = std::move(completion)] { completion(true); });
-    }
-    std::set<std::string> schemes = {"http", "weixin", "itms-apps", "file", "about"};
-    std::vector<std::string> opened;
-};
-
 // The parameters the tests vary; the rest stays empty.
 GameModel gameModel(std::int64_t blockRotation, std::optional<std::string> gameUrl = std::nullopt,
                     std::optional<std::string> gameName = std::nullopt, std::optional<std::string> key = std::nullopt)
@@ -71,30 +59,26 @@ GameModel gameModel(std::int64_t blockRotation, std::optional<std::string> gameU
     return model;
 }
 
-class HDWebControllerTest : public ::testing::Test {
+// The legacy container on the game-page fixture, on the notched phone, with an opener that answers on
+// the main queue and the toasts recorded.
+class HDWebControllerTest : public GamePageFixture {
 protected:
     void SetUp() override
     {
-        loop = kit::testing::ManualMainLoop::install();
-        engine = kit::testing::RecordingWebEngine::install();
         kit::Device::useProfile("notched");
-        window = TestApp::freshWindow();
-        navigation = kit::NavigationController::create(kit::ViewController::create());
-        window->setRootViewController(navigation);
+        GamePageFixture::SetUp();
         window->layoutIfNeeded();
         kit::Application::shared().setURLOpener(opener);
         kit::Hud::toasts().set([this](const std::string& text) { toasts.push_back(text); });
     }
     void TearDown() override
     {
+        log.reset();
         kit::Hud::toasts().set({});
-        kit::log::setTap({});
         kit::PhotoLibrary::install(nullptr);
         kit::Application::shared().setURLOpener(nullptr);
-        kit::Application::shared().setDelegate({});
         kit::Device::useProfile("notched");
-        kit::WebEngine::install(nullptr);
-        kit::testing::ManualMainLoop::uninstall();
+        GamePageFixture::TearDown();
     }
 
     std::shared_ptr<HDWebController> open(GameModel fields)
@@ -105,7 +89,6 @@ protected:
         loop->runUntilIdle();
         return page;
     }
-    std::shared_ptr<RecordingWebContent> content() const { return engine->contents.back(); }
     // What the top page presents, else what the navigation stack presents.
     std::shared_ptr<kit::ViewController> presented() const
     {
@@ -116,7 +99,7 @@ protected:
     }
     std::optional<kit::WKNavigationActionPolicy> decide(const std::string& address)
     {
-        return content()->decide(kit::WebNavigationAction(kit::URLRequest(*kit::URL::parse(address))));
+        return web().decide(kit::WebNavigationAction(kit::URLRequest(*kit::URL::parse(address))));
     }
     kit::Rect inWindow(const kit::View& view) const { return view.convertRectTo(view.bounds(), nullptr); }
     size_t gameButtonsInWindow() const
@@ -151,45 +134,30 @@ protected:
     // A finger resting on the page until the long press begins; the page's script answers `source`.
     void longPress(const kit::Point& point, const std::string& source)
     {
-        auto web = content();
+        auto content = engine->contents.back();
         window->sendTouch(kit::TouchPhase::began, point);
         // Due with the press, after it: answers the evaluation the press starts.
-        kit::MainQueue::after(0.3, [this, web, source] {
-            ASSERT_FALSE(web->evaluations.empty());
-            scripts.push_back(web->evaluations.front().script);
-            web->answerEvaluation("", kit::Value(source));
+        kit::MainQueue::after(0.3, [this, content, source] {
+            ASSERT_FALSE(content->evaluations.empty());
+            scripts.push_back(content->evaluations.front().script);
+            content->answerEvaluation("", kit::Value(source));
         });
         loop->advance(0.3);
         window->sendTouch(kit::TouchPhase::ended, point);
     }
 
     // Log lines come from other threads too; each wakes the main loop, so a wait for one ends at once.
-    void recordLog()
-    {
-        kit::log::setTap([this](kit::log::Level, std::string_view line) {
-            {
-                std::lock_guard lock(logMutex);
-                logLines.emplace_back(line);
-            }
-            kit::MainQueue::async([] {});
-        });
-    }
-    bool logged(std::string_view part)
-    {
-        std::lock_guard lock(logMutex);
-        return std::any_of(logLines.begin(), logLines.end(),
-                           [part](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
+    void recordLog() { log.emplace(kit::testing::LogLines::WakingTheMainQueue{}); }
+    bool logged(std::string_view part) const { return log && log->any(part); }
+    // Pictures are read and saved on other threads. The manual loop (not the real main queue that
+    // waitUntil runs) waits for their answers, as long as the tests wait for anything.
+    bool loopUntil(const std::function<bool()>& done) { return loop->runUntil(done, kit::testing::waitBound); }
 
-    std::shared_ptr<kit::testing::ManualMainLoop> loop;
-    std::shared_ptr<kit::testing::RecordingWebEngine> engine;
-    std::shared_ptr<kit::Window> window;
-    std::shared_ptr<kit::NavigationController> navigation;
-    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>(
+        std::set<std::string>{"http", "weixin", "itms-apps", "file", "about"}, RecordingOpener::Answer::onMainQueue);
     std::vector<std::string> toasts;
     std::vector<std::string> scripts;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
+    std::optional<kit::testing::LogLines> log;
 };
 
 }  // namespace
@@ -250,15 +218,15 @@ TEST_F(HDWebControllerTest, TheContentLoadsAsHTMLOrAsAnEncodedAddressWithAFreshL
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
         auto page = open(gameModel(2, c.content));
-        auto web = content();
-        ASSERT_EQ(web->htmlLoads.size(), c.html ? 1u : 0u);
+        const auto content = engine->contents.back();
+        ASSERT_EQ(content->htmlLoads.size(), c.html ? 1u : 0u);
         if (c.html) {
-            EXPECT_EQ(web->htmlLoads[0].html, c.html);
-            EXPECT_EQ(web->htmlLoads[0].baseURL.absoluteString(), "https://talvenor.invalid/");
+            EXPECT_EQ(content->htmlLoads[0].html, c.html);
+            EXPECT_EQ(content->htmlLoads[0].baseURL.absoluteString(), "https://talvenor.invalid/");
         }
-        ASSERT_EQ(web->requests.size(), c.address ? 1u : 0u);
+        ASSERT_EQ(content->requests.size(), c.address ? 1u : 0u);
         if (c.address) {
-            const auto& request = web->requests[0];
+            const auto& request = content->requests[0];
             EXPECT_EQ(request.url.absoluteString(), c.address);
             EXPECT_EQ(request.method, "GET");
             EXPECT_TRUE(request.headers.empty());
@@ -276,7 +244,7 @@ TEST_F(HDWebControllerTest, TheContentLoadsAsHTMLOrAsAnEncodedAddressWithAFreshL
             EXPECT_EQ(press->minimumPressDuration(), 0.3);
             EXPECT_EQ(press->delegate(), page);
         }
-        EXPECT_EQ(web->requests.size() + web->htmlLoads.size(), c.address || c.html ? 2u : 0u);
+        EXPECT_EQ(content->requests.size() + content->htmlLoads.size(), c.address || c.html ? 2u : 0u);
         navigation->popViewController(false);
         loop->runUntilIdle();
     }
@@ -306,9 +274,9 @@ TEST_F(HDWebControllerTest, FailuresOtherThanCancellingPutUpThePlaceholderWhoseR
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto page = open(gameModel(2, "https://127.0.0.1/game"));
-        auto web = content();
-        web->client()->loadStarted();
-        c.trigger(*web);
+        const auto content = engine->contents.back();
+        content->client()->loadStarted();
+        c.trigger(*content);
         window->layoutIfNeeded();
         ASSERT_EQ(page->emptyView() != nullptr, c.placeholder);
         EXPECT_TRUE(page->timer() && page->timer()->isValid()) << "the progress animation is left as it is";
@@ -319,8 +287,8 @@ TEST_F(HDWebControllerTest, FailuresOtherThanCancellingPutUpThePlaceholderWhoseR
             EXPECT_EQ(placeholder->tipStringLabel()->text(), "网络异常");
             placeholder->tipButtonClickWithSender(placeholder->tipButton());
             EXPECT_EQ(page->emptyView(), nullptr);
-            ASSERT_EQ(web->requests.size(), 2u);
-            EXPECT_EQ(web->requests[1].url.absoluteString(), "https://127.0.0.1/game");
+            ASSERT_EQ(content->requests.size(), 2u);
+            EXPECT_EQ(content->requests[1].url.absoluteString(), "https://127.0.0.1/game");
         }
         navigation->popViewController(false);
         loop->runUntilIdle();
@@ -330,7 +298,7 @@ TEST_F(HDWebControllerTest, FailuresOtherThanCancellingPutUpThePlaceholderWhoseR
 TEST_F(HDWebControllerTest, TheProgressCreepsToNinetyFivePercentThenRunsOutAndTheBarFolds)
 {
     auto page = open(gameModel(2, "https://127.0.0.1/game"));
-    auto web = content();
+    const auto content = engine->contents.back();
     auto bar = page->progressView();
     auto view = page->webView();
     EXPECT_EQ(bar->progressTintColor(), colorFromHex("#FF9B39", 1.0));
@@ -340,7 +308,7 @@ TEST_F(HDWebControllerTest, TheProgressCreepsToNinetyFivePercentThenRunsOutAndTh
     EXPECT_TRUE(view->allowsInlineMediaPlayback());
     EXPECT_FALSE(view->scrollView().bounces);
 
-    web->client()->loadStarted();
+    content->client()->loadStarted();
     window->layoutIfNeeded();
     EXPECT_EQ(bar->progress(), 0);
     EXPECT_EQ(inWindow(*bar), kit::Rect(0, 88, 375, 2));
@@ -355,7 +323,7 @@ TEST_F(HDWebControllerTest, TheProgressCreepsToNinetyFivePercentThenRunsOutAndTh
     ASSERT_TRUE(page->timer());
     EXPECT_TRUE(page->timer()->isValid());
 
-    web->client()->loadFinished();
+    content->client()->loadFinished();
     EXPECT_TRUE(page->hasLoadFinish());
     EXPECT_EQ(engine->cacheClears, 1);
     auto defaults = kit::UserDefaults::standard();
@@ -370,7 +338,7 @@ TEST_F(HDWebControllerTest, TheProgressCreepsToNinetyFivePercentThenRunsOutAndTh
     EXPECT_EQ(inWindow(*bar).height(), 0);
     EXPECT_EQ(inWindow(*view), kit::Rect(0, 88, 375, 724));
 
-    web->client()->loadStarted();
+    content->client()->loadStarted();
     window->layoutIfNeeded();
     EXPECT_EQ(inWindow(*bar).height(), 2) << "the next load shows the bar again";
     EXPECT_TRUE(page->timer()->isValid());
@@ -386,7 +354,7 @@ TEST_F(HDWebControllerTest, LotteryAndSportsPagesGetTheLotteryButtonOthersTheGam
         SCOPED_TRACE(c.key.value_or("(none)"));
         auto page = open(gameModel(2, "https://127.0.0.1/game", std::nullopt, c.key));
         EXPECT_FALSE(page->lotteryButton() || page->gameButton()) << "made when a load starts";
-        content()->client()->loadStarted();
+        web().client()->loadStarted();
         std::shared_ptr<GlobalButton> made = page->lotteryButton();
         if (!made)
             made = page->gameButton();
@@ -396,7 +364,7 @@ TEST_F(HDWebControllerTest, LotteryAndSportsPagesGetTheLotteryButtonOthersTheGam
         EXPECT_EQ(made->superview(), window);
         EXPECT_EQ(made->delegate(), page);
         EXPECT_EQ(page->GlobalWidth(), 375.0f);
-        content()->client()->loadStarted();
+        web().client()->loadStarted();
         EXPECT_EQ(page->lotteryButton() ? std::shared_ptr<GlobalButton>(page->lotteryButton()) : page->gameButton(), made)
             << "one button per page";
         navigation->popViewController(false);
@@ -468,7 +436,7 @@ TEST_F(HDWebControllerTest, LandscapeRightHidesTheBackButtonAndLeavesTheSwipeBac
 TEST_F(HDWebControllerTest, AWiderPageRebuildsTheFloatingButtonAndSweepsStrayOnesFromTheWindow)
 {
     auto page = open(gameModel(2, "https://127.0.0.1/game"));
-    content()->client()->loadStarted();
+    web().client()->loadStarted();
     auto first = page->gameButton();
     auto stray = LKGameGlobalButton::create({0, 0, 100, 100}, {0, 0, 375, 812});
     ASSERT_EQ(gameButtonsInWindow(), 2u);
@@ -540,8 +508,8 @@ TEST_F(HDWebControllerTest, ALandscapePageTurnsTheDeviceWhileOnScreenAndCallsBac
                             [](const auto& view) { return std::dynamic_pointer_cast<kit::LegacyWebView>(view) != nullptr; }),
               1);
     ASSERT_EQ(engine->contents.size(), 2u);
-    ASSERT_EQ(content()->requests.size(), 1u);
-    EXPECT_EQ(content()->requests[0].url.absoluteString(), "https://127.0.0.1/game");
+    ASSERT_EQ(web().requests.size(), 1u);
+    EXPECT_EQ(web().requests[0].url.absoluteString(), "https://127.0.0.1/game");
 
     navigation->popViewController(false);
     loop->runUntilIdle();
@@ -594,12 +562,12 @@ TEST_F(HDWebControllerTest, ALongPressedPictureIsReadOffTheMainThreadAndOfferedF
     EXPECT_EQ(presented(), nullptr);
 
     longPress(finger, server.url("/page.html"));
-    ASSERT_TRUE(loop->runUntil([&] { return logged("are no picture"); }, 10));
+    ASSERT_TRUE(loopUntil([&] { return logged("are no picture"); }));
     loop->runUntilIdle();
     EXPECT_EQ(presented(), nullptr) << "no sheet for data that is no picture";
 
     longPress(finger, server.url("/logo.png"));
-    ASSERT_TRUE(loop->runUntil([&] { return presented() != nullptr; }, 10));
+    ASSERT_TRUE(loopUntil([&] { return presented() != nullptr; }));
     auto sheet = std::dynamic_pointer_cast<kit::AlertController>(presented());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->preferredStyle(), kit::UIAlertControllerStyleActionSheet);
@@ -634,11 +602,11 @@ TEST_F(HDWebControllerTest, ADataPictureIsOfferedForSavingAndOtherSourcesAreRefu
         auto page = open(gameModel(2, "https://127.0.0.1/game"));
         longPress({60, 300}, c.source);
         if (c.logLine) {
-            ASSERT_TRUE(loop->runUntil([&] { return logged(c.logLine); }, 10));
+            ASSERT_TRUE(loopUntil([&] { return logged(c.logLine); }));
             loop->runUntilIdle();
             EXPECT_EQ(presented(), nullptr);
         } else {
-            ASSERT_TRUE(loop->runUntil([&] { return presented() != nullptr; }, 10));
+            ASSERT_TRUE(loopUntil([&] { return presented() != nullptr; }));
             EXPECT_TRUE(button("保存图片到手机"));
             presented()->dismissViewController(false);
         }
@@ -683,7 +651,7 @@ TEST_F(HDWebControllerTest, SavingFollowsThePhotoLibrarysAnswer)
 
         auto page = open(gameModel(2, "https://127.0.0.1/game"));
         longPress({60, 300}, server.url("/logo.png"));
-        ASSERT_TRUE(loop->runUntil([&] { return presented() != nullptr; }, 10));
+        ASSERT_TRUE(loopUntil([&] { return presented() != nullptr; }));
         loop->advance(0.3);
         tap("保存图片到手机");
         loop->advance(0.3);
@@ -696,7 +664,7 @@ TEST_F(HDWebControllerTest, SavingFollowsThePhotoLibrarysAnswer)
         }
         EXPECT_EQ(presented(), nullptr);
         if (c.saved) {
-            ASSERT_TRUE(loop->runUntil([&] { return savedFiles() == c.saved; }, 10));
+            ASSERT_TRUE(loopUntil([&] { return savedFiles() == c.saved; }));
         }
         loop->runUntilIdle();
         EXPECT_EQ(savedFiles(), c.saved);

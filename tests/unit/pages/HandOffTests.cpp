@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestApp.h"
 #include "pages/AppInvokeModel.h"
 #include "pages/HandOff.h"
-#include "platform/foundation/Log.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/web/UserGesture.h"
 #include "tests/unit/support/AlertTaps.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/RecordingOpener.h"
+#include "tests/unit/support/TestApp.h"
 
 namespace {
 
@@ -81,18 +81,16 @@ TEST_F(HandOffTest, WithoutATapTheMemberIsAskedAndDecides)
 
 TEST_F(HandOffTest, OneHandOffAtATimeARequestLoopGivesOneAsk)
 {
-    std::vector<std::string> lines;
-    kit::log::setTap([&](kit::log::Level, std::string_view line) { lines.emplace_back(line); });
+    kit::testing::LogLines log;
     std::vector<handoff::Outcome> outcomes;
     for (int i = 0; i < 15; ++i)
         handoff::openInAnotherApp(*kit::URL::parse("weixin://pay"), false,
                                   [&](handoff::Outcome outcome) { outcomes.push_back(outcome); });
     loop->runUntilIdle();
-    kit::log::setTap({});
+    const std::size_t dropped = log.count("dropped");
     EXPECT_EQ(alerts.size(), 1u);
     EXPECT_EQ(outcomes, std::vector<handoff::Outcome>(14, handoff::Outcome::dropped));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& line) { return line.find("dropped") != std::string::npos; }),
-              1);
+    EXPECT_EQ(dropped, 1u);
     tap("打开");
     EXPECT_EQ(opener->opened, std::vector<std::string>{"weixin://pay"});
 

@@ -5,11 +5,11 @@
 #include "pages/BGScriptModel.h"
 #include "pages/HDWebController.h"
 #include "pages/JavaScriptModel.h"
-#include "platform/foundation/Log.h"
 #include "platform/ui/Hud.h"
-#include "tests/unit/support/RecordingOpener.h"
-#include "tests/unit/support/GamePageFixture.h"
 #include "platform/web/UserGesture.h"
+#include "tests/unit/support/GamePageFixture.h"
+#include "tests/unit/support/LogLines.h"
+#include "tests/unit/support/RecordingOpener.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ protected:
     }
     void TearDown() override
     {
-        kit::log::setTap({});
         kit::Application::shared().setURLOpener(nullptr);
         GamePageFixture::TearDown();
     }
@@ -51,11 +50,11 @@ protected:
 
 TEST_F(PageScriptModelsTest, AnswersComeFromThePageAndTheTokenIsLoggedMasked)
 {
-    std::vector<std::string> lines;
-    kit::log::setTap([&](kit::log::Level, std::string_view line) { lines.emplace_back(line); });
+    kit::testing::LogLines log;
     EXPECT_EQ(model->getDeviceType(), "ios");
     EXPECT_EQ(model->getMemberToken(), "tk-8f2a91c3");
     EXPECT_TRUE(callNative->isWebView());
+    const auto lines = log.lines();
     EXPECT_EQ(lines, (std::vector<std::string>{"_______________ios", "memberToken--tk*******c3"}));
 
     // The page's own objects answer as these do, and log the same lines.

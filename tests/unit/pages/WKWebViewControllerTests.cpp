@@ -6,13 +6,13 @@
 #include "pages/EmptyVIew.h"
 #include "pages/WKWebViewController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/unit/support/RecordingOpener.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/URLOpener.h"
 #include "tests/unit/support/GamePageFixture.h"
+#include "tests/unit/support/RecordingOpener.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ protected:
         window->layoutIfNeeded();
         return page;
     }
-    RecordingWebContent& web() { return *engine->contents.back(); }
     std::optional<kit::WKNavigationActionPolicy> decide(const std::string& address,
                                                       std::optional<std::string> referer = {},
                                                       const std::string& method = "GET")

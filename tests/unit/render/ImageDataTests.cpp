@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/PngBomb.h"
+#include "tests/unit/support/WaitUntil.h"
 
 using kit::GRef;
 using kit::Image;
@@ -24,6 +25,7 @@ using kit::MainQueue;
 using kit::Unique;
 using kit::testing::LogLines;
 using kit::testing::pngBomb;
+using kit::testing::waitUntil;
 
 namespace {
 
@@ -202,7 +204,7 @@ TEST(Image, DecodingHandsThePictureAndItsBytesBackOnTheMainQueue)
         returned = std::move(data);
         onMain = MainQueue::isMainThread();
     });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return decoded.has_value(); }, 5));
+    ASSERT_TRUE(waitUntil([&] { return decoded.has_value(); }));
     ASSERT_TRUE(*decoded);
     EXPECT_EQ((*decoded)->size().width, 5);
     EXPECT_EQ(returned, bytes);
@@ -210,6 +212,6 @@ TEST(Image, DecodingHandsThePictureAndItsBytesBackOnTheMainQueue)
 
     decoded.reset();
     Image::decode(pngBomb(20000, 20000), [&](ImagePtr picture, std::string) { decoded = std::move(picture); });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return decoded.has_value(); }, 5));
+    ASSERT_TRUE(waitUntil([&] { return decoded.has_value(); }));
     EXPECT_FALSE(*decoded);
 }

@@ -9,28 +9,14 @@
 #include "platform/render/ImageContent.h"
 #include "platform/ui/Image.h"
 #include "tests/unit/render/SurfacePixels.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 
 using namespace kit;
+using kit::testing::LogLines;
 using kit::testing::pixelAt;
 
 namespace {
-
-// Keeps every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        log::setTap([this](log::Level level, std::string_view line) { lines.push_back({level, std::string(line)}); });
-    }
-    ~LogCapture() { log::setTap({}); }
-
-    struct Line {
-        log::Level level;
-        std::string text;
-    };
-    std::vector<Line> lines;
-};
 
 // Sets an environment variable for one test and puts the old value back afterwards.
 class ScopedEnvironment {
@@ -68,7 +54,7 @@ TEST(Image, EveryAssetThePagesNameLoadsAtItsDrawnSize)
         {"zanwujilu", {209, 150}},   {"zanwuwangluo", {209, 150}}, {"wanglouyichang", {209, 150}},
         {"zhanweikaifang", {209, 150}},
     };
-    LogCapture capture;
+    LogLines log;
     for (const auto& c : cases) {
         const auto image = Image::named(c.name);
         ASSERT_NE(image, nullptr) << c.name;
@@ -76,7 +62,7 @@ TEST(Image, EveryAssetThePagesNameLoadsAtItsDrawnSize)
         EXPECT_EQ(image->name(), c.name);
         EXPECT_TRUE(image->content().svg) << c.name;
     }
-    EXPECT_TRUE(capture.lines.empty()) << capture.lines.front().text;
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST(Image, TheSameNameGivesTheSameLoadedImage)
@@ -88,13 +74,13 @@ TEST(Image, AMissingNameGivesNoneAndOneWarningNamingItAndThePathTried)
 {
     const kit::testing::TemporaryDirectory folder;
     const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
-    LogCapture capture;
+    LogLines log;
     EXPECT_EQ(Image::named("no_such_picture"), nullptr);
-    ASSERT_EQ(capture.lines.size(), 1u);
-    EXPECT_EQ(capture.lines[0].level, log::Level::warn);
-    EXPECT_NE(capture.lines[0].text.find("no_such_picture"), std::string::npos) << capture.lines[0].text;
-    EXPECT_NE(capture.lines[0].text.find((folder / "no_such_picture.svg").string()), std::string::npos)
-        << capture.lines[0].text;
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(log.count(log::Level::warn), 1u);
+    EXPECT_NE(lines[0].find("no_such_picture"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find((folder / "no_such_picture.svg").string()), std::string::npos) << lines[0];
 }
 
 TEST(Image, AnUnreadableAssetGivesNoneAndOneWarning)
@@ -102,18 +88,19 @@ TEST(Image, AnUnreadableAssetGivesNoneAndOneWarning)
     const kit::testing::TemporaryDirectory folder;
     kit::testing::TemporaryDirectory::write(folder / "broken_picture.svg", "<svg this is not xml");
     const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
-    LogCapture capture;
+    LogLines log;
     EXPECT_EQ(Image::named("broken_picture"), nullptr);
-    ASSERT_EQ(capture.lines.size(), 1u);
-    EXPECT_NE(capture.lines[0].text.find("broken_picture"), std::string::npos);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("broken_picture"), std::string::npos);
 }
 
 TEST(Image, ANameThatIsAPathIsRefused)
 {
-    LogCapture capture;
+    LogLines log;
     EXPECT_EQ(Image::named("../assets/back_w"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
-    EXPECT_EQ(capture.lines.size(), 2u);
+    EXPECT_EQ(log.lines().size(), 2u);
 }
 
 TEST(Image, TheAssetsFolderComesFromTheEnvironmentWhenSet)
@@ -135,11 +122,11 @@ TEST(Image, AnAssetDrawnLargerThanAPictureMayBeIsRefused)
         folder / "vast_drawing.svg",
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="10"><rect width="5" height="5"/></svg>)");
     const ScopedEnvironment assets("TALVENOR_ASSETS", folder.path().string());
-    LogCapture capture;
+    LogLines log;
     EXPECT_EQ(Image::named("vast_drawing"), nullptr);
-    ASSERT_EQ(capture.lines.size(), 1u);
-    EXPECT_NE(capture.lines[0].text.find("is 100000x10 points; expected at most 8192 a side"), std::string::npos)
-        << capture.lines[0].text;
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("is 100000x10 points; expected at most 8192 a side"), std::string::npos) << lines[0];
 }
 
 TEST(Image, ADrawnImageIsABitmapOfItsSizeTimesItsScale)
@@ -168,8 +155,8 @@ TEST(Image, ADrawnImageStartsTransparent)
 
 TEST(Image, ADrawnImageWithoutAreaGivesNoneAndAWarning)
 {
-    LogCapture capture;
+    LogLines log;
     EXPECT_EQ(Image::drawn({0, 10}, 2, [](Painter&) {}), nullptr);
     EXPECT_EQ(Image::drawn({10, 10}, 0, [](Painter&) {}), nullptr);
-    EXPECT_EQ(capture.lines.size(), 2u);
+    EXPECT_EQ(log.lines().size(), 2u);
 }

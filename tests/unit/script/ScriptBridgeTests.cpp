@@ -8,6 +8,7 @@
 using namespace kit;
 using kit::testing::ScriptFixture;
 using kit::testing::ScriptTestEmitter;
+using kit::testing::waitUntil;
 
 // Real bundles on a real script thread and the real GLib main loop.
 
@@ -83,7 +84,7 @@ Test.ignore().then(...outcome('ignore'));
 Test.explode().then(...outcome('explode'));
 Test.record('kinds', [typeof Test.record('x', 0), Test.echo(0) instanceof Promise]);
 )JS");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return recorder->count("echo") && recorder->count("fail rejected") && recorder->count("ignore rejected")
             && recorder->count("explode rejected");
     })) << toJSON(Value(whats(recorder->entries())));
@@ -211,7 +212,7 @@ setTimeout(() => Test.record('soon', null), 1);
 setTimeout((a, b) => Test.record('later', [a, b]), 30, 'x', 2);
 Test.record('scheduled', setTimeout('not a function'));
 )JS");
-    ASSERT_TRUE(waitFor([&] { return recorder->count("later") && recorder->count("soon") && recorder->count("interval"); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("later") && recorder->count("soon") && recorder->count("interval"); }));
     EXPECT_EQ(recorder->entries("later")[0].value, Value::parse(R"(["x", 2])"));
     EXPECT_EQ(recorder->count("soon"), 1u);
     EXPECT_EQ(recorder->count("interval"), 1u);
@@ -240,7 +241,7 @@ Test.record('ready', null);
     EXPECT_EQ(recorder->count("second listener"), 1u);
     const std::string file = (directory / "index.js").string();
     EXPECT_TRUE(logged(log::Level::error, {"listener for \"ping\"", "listener broke", file + ":4"}));
-    EXPECT_TRUE(waitFor([&] { return logged(log::Level::error, {"timer", "TypeError", file + ":7"}); }));
+    EXPECT_TRUE(waitUntil([&] { return logged(log::Level::error, {"timer", "TypeError", file + ":7"}); }));
 }
 
 TEST_F(ScriptBridgeFixture, BridgesStopCleanlyWhileTheirBundlesAreBusy)

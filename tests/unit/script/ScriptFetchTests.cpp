@@ -15,6 +15,7 @@ using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
 using kit::testing::LoopbackHttpServer;
 using kit::testing::ScriptFixture;
+using kit::testing::waitUntil;
 
 // The bundle's fetch() against a server on 127.0.0.1, through the real URL session and script thread.
 
@@ -100,7 +101,7 @@ TEST_F(ScriptFetchFixture, ResponsesAndFailuresReachTheBundleAsBrowsersGiveThem)
     for (const auto& c : cases)
         calls += std::string("check('") + c.name + "', " + c.call + ");\n";
     start(bundleFor(server, calls));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto& c : cases)
             if (recorder->count(c.name) == 0)
                 return false;
@@ -143,7 +144,7 @@ TEST_F(ScriptFetchFixture, TheRequestArrivesWithItsMethodHeadersAndBody)
         calls += "check('sent " + std::to_string(index) + "', fetch(base + '/echo/" + std::to_string(index) + "', " +
             cases[index].init + ").then((r) => Promise.all([r.status, r.ok, r.text()])));\n";
     start(bundleFor(server, calls));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return recorder->count("sent 0") && recorder->count("sent 1") && recorder->count("sent 2");
     }));
 
@@ -168,7 +169,7 @@ TEST_F(ScriptFetchFixture, ABridgeDestroyedWhileAFetchIsInFlightGoesQuietly)
 {
     start(bundleFor(server, "check('hung', fetch(base + '/hang'));\nTest.record('sent', null);\n"));
     ASSERT_TRUE(waitForRecord("sent"));
-    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     bridge.reset();
 
     // The session is still in use: a new bundle's fetch goes through, and the old one never answered.

@@ -13,6 +13,7 @@
 using namespace kit;
 using kit::testing::ScriptFixture;
 using kit::testing::ScriptTestEmitter;
+using kit::testing::waitUntil;
 
 // NativeModules.TalvenorPush on real bridges, fed through the default notification centre.
 
@@ -88,7 +89,7 @@ TEST_F(ScriptPushModuleFixture, EachPushNotificationReachesTheBundleAsItsEventWi
             post(cases[i].notification, cases[i].payload);
     }
 
-    ASSERT_TRUE(waitFor([&] { return recorder->entries().size() >= 1 + std::size(cases); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->entries().size() >= 1 + std::size(cases); }));
     const auto entries = recorder->entries();
     ASSERT_EQ(entries.size(), 1 + std::size(cases)) << "only dictionaries are payloads";
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -158,7 +159,7 @@ TEST_F(ScriptPushModuleFixture, AfterAReloadOnlyTheNewBridgeHearsAPost)
             post(PushRemoteNotificationArrivedNotification, {{"during", "reload"}});
     });
     bridge.reset();
-    ASSERT_TRUE(waitFor([&] { return oldModule.expired(); })) << "the old bridge's module is released";
+    ASSERT_TRUE(waitUntil([&] { return oldModule.expired(); })) << "the old bridge's module is released";
     posting = false;
     poster.join();
 

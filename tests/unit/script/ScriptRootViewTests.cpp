@@ -2,8 +2,8 @@
 
 #include "platform/script/ScriptRootView.h"
 #include "platform/script/ScriptWebView.h"
-#include "platform/testing/RecordingWebEngine.h"
 #include "platform/services/SplashScreen.h"
+#include "platform/testing/RecordingWebEngine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -11,6 +11,7 @@
 
 using namespace kit;
 using kit::testing::ScriptFixture;
+using kit::testing::waitUntil;
 
 // Real bundles drawing into a window on the real GLib main loop.
 
@@ -56,7 +57,7 @@ protected:
     }
     bool splashTakenDown()
     {
-        waitFor([&] { return splashReturned; });
+        waitUntil([&] { return splashReturned; });
         guard.cancel();
         return splashReturned && !gaveUp && !SplashScreen::isShowing();
     }
@@ -137,7 +138,7 @@ NativeModules.SplashScreen.hide();
 )JS");
     attach("Main", {{"name", "Talvenor"}});
 
-    ASSERT_TRUE(waitFor([&] { return contains(texts(), "Presses: 0"); }));
+    ASSERT_TRUE(waitUntil([&] { return contains(texts(), "Presses: 0"); }));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 0"}));
     EXPECT_TRUE(splashTakenDown());
 
@@ -165,7 +166,7 @@ NativeModules.SplashScreen.hide();
     window->sendTouch(TouchPhase::ended, center);
     ASSERT_TRUE(waitForRecord("pressed"));
     EXPECT_EQ(recorder->entries("pressed")[0].value, 1);
-    ASSERT_TRUE(waitFor([&] { return contains(texts(), "Presses: 1"); }));
+    ASSERT_TRUE(waitUntil([&] { return contains(texts(), "Presses: 1"); }));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 1", "Pressed at last"}));
 }
 
@@ -191,7 +192,7 @@ TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhat
         else
             startAt((directory / "missing.js").string());
         attach("Main");
-        ASSERT_TRUE(waitFor([&] { return root->errorText().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return root->errorText().has_value(); }));
         for (const auto& part : c.shown)
             EXPECT_NE(root->errorText()->find(part), std::string::npos) << *root->errorText();
         EXPECT_TRUE(splashTakenDown());
@@ -233,7 +234,7 @@ function App() {
 AppRegistry.registerComponent('Main', () => App);
 )JS");
     attach("Main");
-    ASSERT_TRUE(waitFor([&] { return root->webView("lobby") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return root->webView("lobby") != nullptr; }));
     auto view = root->webView("lobby");
     EXPECT_EQ(view->convertRectTo(view->bounds(), nullptr), (Rect{0, view->frame().minY(), 375, 200}));
     ASSERT_EQ(engine->contents.size(), 1u);
@@ -243,7 +244,7 @@ AppRegistry.registerComponent('Main', () => App);
         content.decide(WebNavigationAction(URLRequest(*URL::parse("talvenor-webview-message://Bridge?" + message))));
     };
     deliver("more");
-    ASSERT_TRUE(waitFor([&] { return contains(texts(), "Count 1"); }));
+    ASSERT_TRUE(waitUntil([&] { return contains(texts(), "Count 1"); }));
     EXPECT_EQ(root->webView("lobby"), view) << "a new drawing keeps the page";
     EXPECT_EQ(content.requests.size(), 1u) << "and does not load it again";
     EXPECT_NE(view->superview(), nullptr);
@@ -252,11 +253,11 @@ AppRegistry.registerComponent('Main', () => App);
     EXPECT_EQ(recorder->entries("message")[0].value["url"], "http://h.test/lobby");
 
     deliver("answer");
-    ASSERT_TRUE(waitFor([&] { return !content.evaluations.empty() && content.evaluations.back().script.find("MessageEvent") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] { return !content.evaluations.empty() && content.evaluations.back().script.find("MessageEvent") != std::string::npos; }));
     EXPECT_EQ(content.evaluations.back().script,
               R"(window.dispatchEvent(new MessageEvent('message', {"data":"hello & 你好"}));)");
 
     deliver("close");
-    ASSERT_TRUE(waitFor([&] { return root->webView("lobby") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return root->webView("lobby") == nullptr; }));
     EXPECT_EQ(view->superview(), nullptr);
 }

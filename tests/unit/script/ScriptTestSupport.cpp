@@ -105,16 +105,13 @@ size_t ScriptRecorder::count(const std::string& what) const
 void ScriptFixture::SetUp()
 {
     recorder = ScriptRecorder::startFresh();
-    log::setTap([this](log::Level level, std::string_view line) {
-        std::lock_guard lock(logMutex_);
-        logLines_.emplace_back(level, std::string(line));
-    });
+    log_.emplace();
 }
 
 void ScriptFixture::TearDown()
 {
     bridge.reset();
-    log::setTap({});
+    log_.reset();
 }
 
 std::shared_ptr<ScriptBridge> ScriptFixture::start(const std::string& bundle)
@@ -129,7 +126,7 @@ std::shared_ptr<ScriptBridge> ScriptFixture::startAt(const std::string& where)
     location = std::make_shared<ScriptBundleLocation>(where);
     bridge = ScriptBridge::create(location, Value::object());
     bridge->setConsoleObserver([this](log::Level, const std::string&) {
-        std::lock_guard lock(logMutex_);
+        std::lock_guard lock(scriptThreadMutex_);
         scriptThread_ = std::this_thread::get_id();
     });
     return bridge;
@@ -137,12 +134,7 @@ std::shared_ptr<ScriptBridge> ScriptFixture::startAt(const std::string& where)
 
 std::vector<std::string> ScriptFixture::logLines(log::Level level) const
 {
-    std::lock_guard lock(logMutex_);
-    std::vector<std::string> lines;
-    for (const auto& [lineLevel, text] : logLines_)
-        if (lineLevel == level)
-            lines.push_back(text);
-    return lines;
+    return log_->lines(level);
 }
 
 }  // namespace kit::testing
@@ -151,7 +143,7 @@ namespace kit::testing {
 
 std::thread::id ScriptFixture::scriptThread() const
 {
-    std::lock_guard lock(logMutex_);
+    std::lock_guard lock(scriptThreadMutex_);
     return scriptThread_;
 }
 

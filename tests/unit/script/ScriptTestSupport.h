@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/script/ScriptEventEmitter.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/unit/support/WaitUntil.h"
 
 namespace kit::testing {
 
@@ -75,10 +78,9 @@ protected:
     // has logged anything after the start.
     std::shared_ptr<ScriptBridge> start(const std::string& bundle);
     std::shared_ptr<ScriptBridge> startAt(const std::string& location);
-    bool waitFor(const std::function<bool()>& done) { return MainQueue::runUntil(done, 5); }
     bool waitForRecord(const std::string& what, size_t count = 1)
     {
-        return waitFor([&] { return recorder->count(what) >= count; });
+        return waitUntil([&] { return recorder->count(what) >= count; });
     }
     std::vector<std::string> logLines(log::Level level) const;
     std::thread::id scriptThread() const;
@@ -89,9 +91,9 @@ protected:
     std::shared_ptr<ScriptBridge> bridge;
 
 private:
-    mutable std::mutex logMutex_;
+    std::optional<LogLines> log_;
+    mutable std::mutex scriptThreadMutex_;
     std::thread::id scriptThread_;
-    std::vector<std::pair<log::Level, std::string>> logLines_;
 };
 
 }  // namespace kit::testing

@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/TestApp.h"
+#include "tests/unit/support/WaitUntil.h"
 
 using kit::PhotoLibrary;
 
@@ -148,7 +149,9 @@ TEST_F(PhotoLibraryTest, PicturesAreWrittenToNewFilesNamedByTheirFormat)
     library->saveImageData(png, record);
     library->saveImageData(jpeg, record);
     library->saveImageData("<html>not a picture</html>", record);
-    ASSERT_TRUE(loop->runUntil([&] { return outcomes.size() == 4; }, 10));
+    // The saves are written on other threads; the manual loop (not the real main queue that
+    // waitUntil runs) waits for their answers, as long as the tests wait for anything.
+    ASSERT_TRUE(loop->runUntil([&] { return outcomes.size() == 4; }, kit::testing::waitBound));
     EXPECT_EQ(std::multiset<std::string>(outcomes.begin(), outcomes.end()),
               (std::multiset<std::string>{".png", ".png", ".jpg", "refused"}));
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/services/PushNotificationQueue.h"
+#include "tests/unit/support/LogLines.h"
 
 using kit::PushNotificationQueue;
 using kit::Value;
@@ -27,14 +27,12 @@ TEST(PushNotificationQueue, DrainGivesFrontInsertsFirstThenAppendsInOrderAndEmpt
 TEST(PushNotificationQueue, OnlyDictionariesAreQueuedEachRefusalLoggedOnce)
 {
     PushNotificationQueue queue;
-    int warnings = 0;
-    kit::log::setTap([&](kit::log::Level level, std::string_view) { warnings += level == kit::log::Level::warn; });
+    kit::testing::LogLines log;
     for (const Value& payload : {Value("text"), Value(3), Value(nullptr), Value::array({1, 2})})
         queue.insertAtFront(payload);
     queue.append(Value(false));
-    kit::log::setTap({});
     EXPECT_EQ(queue.count(), 0u);
-    EXPECT_EQ(warnings, 5);
+    EXPECT_EQ(log.count(kit::log::Level::warn), 5u);
 }
 
 TEST(PushNotificationQueue, PayloadsFromManyThreadsAreAllKept)

@@ -30,6 +30,9 @@ protected:
         kit::testing::ManualMainLoop::uninstall();
     }
 
+    // The newest web view's content.
+    kit::testing::RecordingWebContent& web() const { return *engine->contents.back(); }
+
     std::shared_ptr<kit::testing::ManualMainLoop> loop;
     std::shared_ptr<kit::testing::RecordingWebEngine> engine;
     std::shared_ptr<kit::Window> window;

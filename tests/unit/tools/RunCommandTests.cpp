@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "../support/TemporaryDirectory.h"
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
+#include "tests/unit/support/TemporaryDirectory.h"
 
 // The real program, started as a user starts it, with its own home in a temporary directory.
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "../support/TemporaryDirectory.h"
+#include "tests/unit/support/TemporaryDirectory.h"
 #include "tools/Trace.h"
 
 TEST(Trace, TheFileIsForItsUserAloneWhetherNewOrThereBefore)

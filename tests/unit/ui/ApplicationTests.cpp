@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/Window.h"
+#include "tests/unit/support/LogLines.h"
 
 using namespace kit;
 
@@ -113,17 +114,15 @@ TEST_F(ApplicationFixture, OpeningAddressesGoesThroughTheInstalledOpener)
 
 TEST_F(ApplicationFixture, WithoutAnOpenerNothingOpensAndEachAttemptIsLogged)
 {
-    int warnings = 0;
-    log::setTap([&](log::Level level, std::string_view) { warnings += level == log::Level::warn; });
+    kit::testing::LogLines log;
     const auto address = *URL::parse("weixin://dl/business");
     EXPECT_FALSE(Application::shared().canOpenURL(address));
     std::vector<bool> results;
     Application::shared().openURL(address, [&](bool opened) { results.push_back(opened); });
     EXPECT_TRUE(results.empty());  // never inside the call
     loop->runUntilIdle();
-    log::setTap({});
     EXPECT_EQ(results, std::vector<bool>{false});
-    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(log.count(log::Level::warn), 2u);
 }
 
 TEST_F(ApplicationFixture, ApplicationMainLaunchesTheNamedDelegateAndRunsUntilTerminated)

@@ -17,6 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/layout/ConstraintMaker.h"
+#include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 
 using namespace kit;
@@ -173,17 +174,15 @@ TEST_F(DeviceFixture, UnknownKeysAndValuesThatAreNoOrientationAreLoggedAndIgnore
         {"orientation", -1},  {"orientation", nullptr}, {"orientation", Value::array({3})}, {"colour", 3},
     };
     lock->mask = UIInterfaceOrientationMaskAll;
-    std::vector<std::string> lines;
-    log::setTap([&](log::Level level, std::string_view line) {
-        if (level >= log::Level::warn)
-            lines.emplace_back(line);
-    });
-    for (const auto& c : cases) {
-        lines.clear();
-        Device::currentDevice().setValueForKey(c.key, c.value);
-        EXPECT_EQ(lines.size(), 1u) << c.key << " " << c.value.dump();
+    {
+        kit::testing::LogLines log;
+        for (const auto& c : cases) {
+            log.take();
+            Device::currentDevice().setValueForKey(c.key, c.value);
+            // One line at the warning level or above.
+            EXPECT_EQ(log.count(log::Level::warn) + log.count(log::Level::error), 1u) << c.key << " " << c.value.dump();
+        }
     }
-    log::setTap({});
     EXPECT_EQ(Device::currentDevice().orientation(), UIDeviceOrientationPortrait);
     EXPECT_TRUE(posts.empty());
     EXPECT_EQ(window->bounds(), Rect(0, 0, 375, 812));

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "../script/ScriptTestSupport.h"
-#include "../support/LogLines.h"
-#include "../support/TestApp.h"
-#include "common/NativeCallReact.h"
 #include "bridge/ReactNativeModule.h"
+#include "common/NativeCallReact.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/captcha/CaptchaView.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ScriptTestSupport.h"
+#include "tests/unit/support/LogLines.h"
+#include "tests/unit/support/TestApp.h"
 #include "verify/VerifyBotViewController.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../../support/LoopbackHttpServer.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/MainQueue.h"
@@ -13,11 +12,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "tests/unit/support/LoopbackHttpServer.h"
+#include "tests/unit/support/WaitUntil.h"
 
 using namespace kit;
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
 using kit::testing::LoopbackHttpServer;
+using kit::testing::waitUntil;
 
 namespace {
 
@@ -78,7 +80,8 @@ protected:
     {
         if (manager)
             manager->stopCaptcha();
-        MainQueue::runUntil([] { return false; }, 0.3);  // lets the fade-out end
+        // A run for a fixed time, not a wait on a state: it lets the fade-out end, which nothing reports.
+        MainQueue::runUntil([] { return false; }, 0.3);
     }
 
     void startAgainst(const std::string& base, double timeout = 5)
@@ -89,8 +92,7 @@ protected:
         manager->configureCustomTask(task, nullptr);
         manager->startCaptcha(false);
     }
-    bool waitFor(const std::function<bool()>& done) { return MainQueue::runUntil(done, 10); }
-    bool puzzleUp() { return waitFor([&] { return manager && manager->awaitsAnswer(); }); }
+    bool puzzleUp() { return waitUntil([&] { return manager && manager->awaitsAnswer(); }); }
     void press(Key key, bool shift = false) { window->sendKey({key, shift}); }
     // Moves the piece with the keys, as a member without a mouse does, and submits it.
     void answerWithKeys(double x)
@@ -135,13 +137,13 @@ TEST_F(CaptchaManagerTest, APlacedPieceReportsOneWithTheServersAnswerThenIsValid
     const std::string challenge = manager->challenge();
     delegate->onResult = [&] { manager.reset(); };
     answerWithKeys(gap());
-    ASSERT_TRUE(waitFor([&] { return !delegate->results.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->results.empty(); }));
     ASSERT_EQ(delegate->results[0].first, "1");
     const Value& result = delegate->results[0].second;
     EXPECT_EQ(result["challenge"], challenge);
     ASSERT_EQ(task->validated, std::vector<Value>{result}) << "the custom task validates what was reported";
     EXPECT_EQ(site->captcha().validate(challenge, result["validate"], result["seccode"])["status"], "success");
-    EXPECT_TRUE(waitFor([&] { return window->subviews().empty(); })) << "the widget closes itself";
+    EXPECT_TRUE(waitUntil([&] { return window->subviews().empty(); })) << "the widget closes itself";
     EXPECT_EQ(delegate->closed, 0);
 }
 
@@ -152,7 +154,7 @@ TEST_F(CaptchaManagerTest, WrongAnswersShakeAndBringANewPuzzleAndTheThirdInARowR
         ASSERT_TRUE(puzzleUp());
         const auto piece = manager->view()->pieceView()->image();
         answerWithKeys(gap() > 120 ? 0 : 200);
-        ASSERT_TRUE(waitFor([&] { return manager->awaitsAnswer() && manager->view()->pieceView()->image() != piece; }))
+        ASSERT_TRUE(waitUntil([&] { return manager->awaitsAnswer() && manager->view()->pieceView()->image() != piece; }))
             << "attempt " << attempt << " brought no new puzzle";
         EXPECT_EQ(manager->view()->message(), CaptchaTexts::forLanguage(0).wrong);
         EXPECT_EQ(delegate->results.size(), attempt == 3 ? 1u : 0u) << attempt;
@@ -198,7 +200,7 @@ TEST_F(CaptchaManagerTest, AServerThatFailsTheWidgetReachesTheErrorCallbackAndTh
         LoopbackHttpServer server([&](const HttpRequest&) { return c.reply; });
         delegate->failures.clear();
         startAgainst(server.url(""), 0.5);
-        ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !delegate->failures.empty(); })) << c.name;
         EXPECT_EQ(delegate->failures[0].type, c.type) << c.name;
         EXPECT_TRUE(manager->isShowing()) << c.name;
         EXPECT_FALSE(manager->awaitsAnswer()) << c.name;
@@ -207,7 +209,7 @@ TEST_F(CaptchaManagerTest, AServerThatFailsTheWidgetReachesTheErrorCallbackAndTh
     }
     delegate->failures.clear();
     startAgainst("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()));
-    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->failures.empty(); }));
     EXPECT_EQ(delegate->failures[0].type, CaptchaErrorTypeNetwork);
 }
 
@@ -221,7 +223,7 @@ TEST_F(CaptchaManagerTest, ACheckTheServerCannotAnswerIsToldWithItsErrorAndBring
     startAgainst(server.url(""));
     ASSERT_TRUE(puzzleUp());
     press(Key::enter);
-    ASSERT_TRUE(waitFor([&] { return !delegate->checkErrors.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->checkErrors.empty(); }));
     ASSERT_TRUE(delegate->checkErrors[0]);
     EXPECT_EQ(delegate->checkErrors[0]->type, CaptchaErrorTypeServer);
     ASSERT_TRUE(puzzleUp());

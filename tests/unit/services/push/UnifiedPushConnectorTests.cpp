@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "demo/PushDistributor.h"
-#include "platform/foundation/MainQueue.h"
 #include "platform/services/push/UnifiedPushConnector.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/PrivateBus.h"
+#include "tests/unit/support/WaitUntil.h"
 
 // The app's side of UnifiedPush against the development distributor, and against calls a distributor
 // should not make, on a bus of the test's own.
@@ -17,14 +17,10 @@ namespace {
 
 using kit::testing::Connection;
 using kit::testing::PrivateBus;
+using kit::testing::waitUntil;
 
 constexpr const char* appName = "org.talvenor.ConnectorTest";
 constexpr const char* token = "token-1";
-
-bool waitFor(const std::function<bool()>& done)
-{
-    return kit::MainQueue::runUntil(done, 20);
-}
 
 class UnifiedPushConnectorTest : public ::testing::Test {
 protected:
@@ -63,7 +59,7 @@ protected:
                                    answer->answered = true;
                                },
                                &answer);
-        EXPECT_TRUE(waitFor([&] { return answer.answered; }));
+        EXPECT_TRUE(waitUntil([&] { return answer.answered; }));
         return answer.error;
     }
 
@@ -105,28 +101,28 @@ TEST_F(UnifiedPushConnectorTest, RegistersWithTheDistributorAndRegistersAgainWhe
     auto distributor = PushDistributor::create();
     ASSERT_TRUE(distributor->startOnBusAt(bus.address()).ok());
     connector->registerApp("Talvenor");
-    ASSERT_TRUE(waitFor([&] { return endpoints.size() == 1; })) << "no endpoint";
+    ASSERT_TRUE(waitUntil([&] { return endpoints.size() == 1; })) << "no endpoint";
     EXPECT_EQ(endpoints[0], distributor->endpointFor(appName));
     EXPECT_EQ(connector->distributor(), PushDistributor::busName);
 
     // Gone: the app waits. Back (a new one): the app registers again by itself.
     distributor->stop();
-    ASSERT_TRUE(waitFor([&] { return !connector->distributor(); }));
+    ASSERT_TRUE(waitUntil([&] { return !connector->distributor(); }));
     EXPECT_TRUE(log.any("left the bus"));
     auto next = PushDistributor::create();
     ASSERT_TRUE(next->startOnBusAt(bus.address()).ok());
-    ASSERT_TRUE(waitFor([&] { return endpoints.size() == 2; })) << "no registration with the distributor that came back";
+    ASSERT_TRUE(waitUntil([&] { return endpoints.size() == 2; })) << "no registration with the distributor that came back";
     EXPECT_EQ(endpoints[1], next->endpointFor(appName));
 }
 
 TEST_F(UnifiedPushConnectorTest, WithoutADistributorItWaitsAndARefusalIsLogged)
 {
     connector->registerApp("Talvenor");
-    ASSERT_TRUE(waitFor([&] { return log.any("no UnifiedPush distributor on the session bus"); }));
+    ASSERT_TRUE(waitUntil([&] { return log.any("no UnifiedPush distributor on the session bus"); }));
 
     // A distributor that answers with a refusal.
     auto refusing = distributorAnswering("org.unifiedpush.Distributor.refusing", "REGISTRATION_FAILED");
-    EXPECT_TRUE(waitFor([&] { return log.any("refused the registration: REGISTRATION_FAILED full"); }));
+    EXPECT_TRUE(waitUntil([&] { return log.any("refused the registration: REGISTRATION_FAILED full"); }));
     EXPECT_TRUE(endpoints.empty());
 }
 
@@ -134,7 +130,7 @@ TEST_F(UnifiedPushConnectorTest, CallsForAnotherTokenOversizedMessagesAndBadEndp
 {
     auto distributor = distributorAnswering("org.unifiedpush.Distributor.test", "REGISTRATION_SUCCEEDED");
     connector->registerApp("Talvenor");
-    ASSERT_TRUE(waitFor([&] { return log.any("registered with org.unifiedpush.Distributor.test"); }));
+    ASSERT_TRUE(waitUntil([&] { return log.any("registered with org.unifiedpush.Distributor.test"); }));
     const std::string big(5000, 'x');
     const struct {
         const char* method;
@@ -186,7 +182,7 @@ TEST_F(UnifiedPushConnectorTest, OnlyTheDistributorRegisteredWithMayCallAndItsNa
     constexpr const char* name = "org.unifiedpush.Distributor.test";
     auto first = distributorAnswering(name, "REGISTRATION_SUCCEEDED", G_BUS_NAME_OWNER_FLAGS_ALLOW_REPLACEMENT);
     connector->registerApp("Talvenor");
-    ASSERT_TRUE(waitFor([&] { return log.any("registered with " + std::string(name)); }));
+    ASSERT_TRUE(waitUntil([&] { return log.any("registered with " + std::string(name)); }));
     log.take();
     EXPECT_EQ(callConnector(stranger.get(), "Message", message()), denied);
     EXPECT_EQ(callConnector(stranger.get(), "NewEndpoint", endpoint()), denied);
@@ -199,8 +195,8 @@ TEST_F(UnifiedPushConnectorTest, OnlyTheDistributorRegisteredWithMayCallAndItsNa
 
     // The name passes to another connection: the app registers with it and takes calls from it alone.
     auto second = distributorAnswering(name, "REGISTRATION_SUCCEEDED", G_BUS_NAME_OWNER_FLAGS_REPLACE);
-    ASSERT_TRUE(waitFor([&] { return log.any("changed hands"); }));
-    ASSERT_TRUE(waitFor([&] { return log.count("registered with " + std::string(name)) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return log.any("changed hands"); }));
+    ASSERT_TRUE(waitUntil([&] { return log.count("registered with " + std::string(name)) == 1; }));
     EXPECT_EQ(callConnector(first.get(), "NewEndpoint", endpoint()), denied);
     EXPECT_EQ(callConnector(second.get(), "NewEndpoint", g_variant_new("(ss)", token, "http://127.0.0.1:2/push")), "");
     EXPECT_EQ(endpoints, std::vector<std::string>{"http://127.0.0.1:2/push"});
