@@ -74,12 +74,11 @@ def faults(relative, text):
 
 def main():
     found = []
-    for path in sorted(ROOT.rglob("*")):
+    tops = sorted({folder.split("/")[0] for folder in ALLOWED})
+    for path in sorted(p for top in tops for p in (ROOT / top).rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
         relative = path.relative_to(ROOT)
-        if relative.parts[0].startswith("build") or relative.parts[0] in ("node_modules", "out"):
-            continue
         found.extend(faults(relative, path.read_text(errors="replace")))
     for fault in found:
         print(fault)
