@@ -1,0 +1,7 @@
+#pragma once
+
+// `talvenor bundle build APP_DIR --out FILE [--dev]`: bundles a React Native app directory for ios with
+// the pinned Metro (bundle/tools/build.js under Node.js), writing FILE, FILE.map and the app's pictures
+// under assets/ beside FILE. Its exit status: 0 when bundled, 1 when bundling failed, 2 for a wrong
+// command line.
+int runBundleBuild(int argc, char** argv);
