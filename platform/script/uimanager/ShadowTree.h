@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <yoga/Yoga.h>
+
+#include "platform/foundation/Value.h"
+
+namespace kit {
+
+// The UI manager's shadow tree: a node for each native view the script layer makes, under the React
+// tag it gives, with a Yoga node styled from the view's layout props; each root view is laid out at the
+// size the host gives it. It follows the UI manager's commands as React Native's renderer sends them
+// (createView, updateView, setChildren, manageChildren) and answers, after each layout, the frames
+// that changed. A command that names a tag it does not know, or indices out of range, changes nothing
+// and is one log line. The shadow thread's; not thread-safe.
+class ShadowTree {
+public:
+    struct Frame {
+        double x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Frame&) const = default;
+    };
+    // A view's frame in its parent, in points.
+    struct LaidOut {
+        int tag;
+        Frame frame;
+    };
+
+    // `pointScale`: the screen's pixels per point, to which frames are rounded.
+    explicit ShadowTree(double pointScale = 1);
+    ~ShadowTree();
+    ShadowTree(const ShadowTree&) = delete;
+    ShadowTree& operator=(const ShadowTree&) = delete;
+
+    // A root view, laid out at width x height; setting it again changes its size.
+    void setRoot(int rootTag, double width, double height);
+    // Removes a root view with everything under it.
+    void removeRoot(int rootTag);
+
+    bool createView(int tag, const std::string& viewName, int rootTag, const Value& props);
+    // Applies the layout props among `props`; the rest are the view's own.
+    bool updateView(int tag, const Value& props);
+    // The first children of a container that has none yet.
+    bool setChildren(int containerTag, const std::vector<int>& childTags);
+    // Moves children from one index to another, adds new ones at indices, and removes (with their
+    // descendants) the ones at `removeAtIndices`; every index in the container's children as they were.
+    bool manageChildren(int containerTag, const std::vector<int>& moveFromIndices,
+                        const std::vector<int>& moveToIndices, const std::vector<int>& addChildTags,
+                        const std::vector<int>& addAtIndices, const std::vector<int>& removeAtIndices);
+
+    // Lays the root out: the views under it whose frame changed since they were last laid out, each
+    // parent before its children.
+    std::vector<LaidOut> layout(int rootTag);
+
+    bool contains(int tag) const;
+    std::vector<int> childrenOf(int tag) const;
+
+private:
+    struct Node;
+
+    Node* find(int tag, const char* command) const;
+    // Drops the node and its descendants.
+    void purge(int tag);
+    // Makes the Yoga children of a node follow its children.
+    void syncYogaChildren(Node& node);
+    void collectChanges(Node& node, std::vector<LaidOut>& changes);
+
+    YGConfigRef config_;
+    std::unordered_map<int, std::unique_ptr<Node>> nodes_;
+};
+
+}  // namespace kit

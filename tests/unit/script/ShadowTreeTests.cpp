@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/script/uimanager/ShadowTree.h"
+#include "tests/unit/support/LogLines.h"
+
+namespace {
+
+using kit::ShadowTree;
+using kit::Value;
+using Frame = ShadowTree::Frame;
+
+constexpr int root = 1;
+
+// The tags and frames a layout reported.
+std::vector<std::pair<int, Frame>> changes(ShadowTree& tree)
+{
+    std::vector<std::pair<int, Frame>> reported;
+    for (const auto& laidOut : tree.layout(root))
+        reported.emplace_back(laidOut.tag, laidOut.frame);
+    return reported;
+}
+
+// A 300 x 600 root holding views 2, 3 and 4, each 100 high, and view 5 inside view 3.
+struct ShadowTreeTest : ::testing::Test {
+    ShadowTree tree;
+
+    void SetUp() override
+    {
+        tree.setRoot(root, 300, 600);
+        for (int tag : {2, 3, 4})
+            ASSERT_TRUE(tree.createView(tag, "RCTView", root, {{"height", 100}}));
+        ASSERT_TRUE(tree.createView(5, "RCTView", root, {{"width", 50}, {"height", 20}, {"margin", 10}}));
+        ASSERT_TRUE(tree.setChildren(root, {2, 3, 4}));
+        ASSERT_TRUE(tree.setChildren(3, {5}));
+    }
+};
+
+TEST_F(ShadowTreeTest, ALayoutReportsEachViewOnceAndThenOnlyWhatMoved)
+{
+    EXPECT_EQ(changes(tree), (std::vector<std::pair<int, Frame>>{{2, {0, 0, 300, 100}},
+                                                                 {3, {0, 100, 300, 100}},
+                                                                 {5, {10, 10, 50, 20}},
+                                                                 {4, {0, 200, 300, 100}}}));
+    EXPECT_TRUE(changes(tree).empty());
+
+    // A taller first view moves those after it; the child of a moved view keeps its frame in it.
+    ASSERT_TRUE(tree.updateView(2, {{"height", 150}, {"backgroundColor", "red"}}));
+    EXPECT_EQ(changes(tree), (std::vector<std::pair<int, Frame>>{{2, {0, 0, 300, 150}},
+                                                                 {3, {0, 150, 300, 100}},
+                                                                 {4, {0, 250, 300, 100}}}));
+    // A new root size reaches every width.
+    tree.setRoot(root, 200, 600);
+    EXPECT_EQ(changes(tree).size(), 3u);
+}
+
+TEST_F(ShadowTreeTest, ManageChildrenMovesAddsAndRemovesAsTheRendererAsks)
+{
+    ASSERT_TRUE(tree.createView(6, "RCTView", root, {{"height", 10}}));
+    // [2, 3, 4]: 4 moves to the front, 6 is added at index 2, 2 goes with nothing under it.
+    ASSERT_TRUE(tree.manageChildren(root, {2}, {0}, {6}, {2}, {0}));
+    EXPECT_EQ(tree.childrenOf(root), (std::vector<int>{4, 3, 6}));
+    EXPECT_FALSE(tree.contains(2));
+
+    // Removing 3 takes 5 inside it too.
+    ASSERT_TRUE(tree.manageChildren(root, {}, {}, {}, {}, {1}));
+    EXPECT_EQ(tree.childrenOf(root), (std::vector<int>{4, 6}));
+    EXPECT_FALSE(tree.contains(3));
+    EXPECT_FALSE(tree.contains(5));
+    EXPECT_EQ(changes(tree), (std::vector<std::pair<int, Frame>>{{4, {0, 0, 300, 100}}, {6, {0, 100, 300, 10}}}));
+}
+
+TEST_F(ShadowTreeTest, ACommandThatCannotBeFollowedChangesNothingAndIsSaid)
+{
+    ASSERT_TRUE(tree.createView(6, "RCTView", root, {}));
+    const struct {
+        const char* what;
+        std::vector<int> moveFrom, moveTo, addTags, addAt, removeAt;
+    } cases[]{
+        {"an index past the children", {3}, {0}, {}, {}, {}},
+        {"a removal past the children", {}, {}, {}, {}, {7}},
+        {"the same child twice", {0}, {1}, {}, {}, {0}},
+        {"lists that do not pair", {0}, {}, {}, {}, {}},
+        {"an unknown view", {}, {}, {99}, {0}, {}},
+        {"a view that has a place", {}, {}, {5}, {0}, {}},
+        {"an index past the new children", {}, {}, {6}, {4}, {}},
+        {"two views at one index", {0}, {1}, {6}, {1}, {}},
+    };
+    for (const auto& c : cases) {
+        kit::testing::LogLines log;
+        EXPECT_FALSE(tree.manageChildren(root, c.moveFrom, c.moveTo, c.addTags, c.addAt, c.removeAt)) << c.what;
+        EXPECT_EQ(log.count("UIManager.manageChildren"), 1u) << c.what;
+        EXPECT_EQ(tree.childrenOf(root), (std::vector<int>{2, 3, 4})) << c.what;
+        EXPECT_TRUE(tree.contains(2) && tree.contains(5)) << c.what;
+    }
+    kit::testing::LogLines log;
+    EXPECT_FALSE(tree.updateView(42, {{"height", 1}}));
+    EXPECT_FALSE(tree.createView(3, "RCTView", root, {}));
+    EXPECT_FALSE(tree.setChildren(root, {5}));
+    EXPECT_EQ(log.count("UIManager."), 3u);
+}
+
+TEST_F(ShadowTreeTest, RemovingTheRootTakesEveryViewUnderIt)
+{
+    tree.removeRoot(root);
+    for (int tag : {root, 2, 3, 4, 5})
+        EXPECT_FALSE(tree.contains(tag)) << tag;
+    EXPECT_TRUE(tree.layout(root).empty());
+}
+
+}  // namespace
