@@ -57,23 +57,20 @@ std::optional<Length> lengthOf(const Value& value)
     return std::nullopt;
 }
 
-// A number, or none for the prop removed.
-std::optional<float> numberOf(const Value& value, bool& valid)
+// A number; Yoga's undefined for the prop removed; none for anything else.
+std::optional<float> numberOf(const Value& value)
 {
-    valid = true;
     if (value.is_null())
         return YGUndefined;
     if (value.is_number() && std::isfinite(value.get<double>()))
         return static_cast<float>(value.get<double>());
-    valid = false;
     return std::nullopt;
 }
 
 // An aspect ratio: a number, or "width / height" as text.
 std::optional<float> ratioOf(const Value& value)
 {
-    bool valid = false;
-    if (auto number = numberOf(value, valid))
+    if (auto number = numberOf(value))
         return number;
     if (!value.is_string())
         return std::nullopt;
@@ -296,18 +293,16 @@ bool apply(YGNodeRef node, const Entry& entry, const Value& value)
         return true;
     }
     case Entry::border: {
-        bool valid = false;
-        const auto width = numberOf(value, valid);
-        if (valid)
+        const auto width = numberOf(value);
+        if (width)
             YGNodeStyleSetBorder(node, entry.edgeProp.edge, *width);
-        return valid;
+        return width.has_value();
     }
     case Entry::number: {
-        bool valid = false;
-        const auto number = numberOf(value, valid);
-        if (valid)
+        const auto number = numberOf(value);
+        if (number)
             entry.setNumber(node, *number);
-        return valid;
+        return number.has_value();
     }
     case Entry::ratio: {
         const auto ratio = ratioOf(value);

@@ -12,7 +12,6 @@ namespace kit {
 
 struct ShadowTree::Node {
     int tag = 0;
-    std::string viewName;
     int rootTag = 0;
     int parent = 0;
     std::vector<int> children;
@@ -43,7 +42,6 @@ void ShadowTree::setRoot(int rootTag, double width, double height)
         root = std::make_unique<Node>();
         root->tag = rootTag;
         root->rootTag = rootTag;
-        root->viewName = "RootView";
         root->yoga = YGNodeNewWithConfig(config_);
     }
     YGNodeStyleSetWidth(root->yoga, static_cast<float>(width));
@@ -66,7 +64,6 @@ bool ShadowTree::createView(int tag, const std::string& viewName, int rootTag, c
         return false;
     auto node = std::make_unique<Node>();
     node->tag = tag;
-    node->viewName = viewName;
     node->rootTag = rootTag;
     node->yoga = YGNodeNewWithConfig(config_);
     nodes_[tag] = std::move(node);
