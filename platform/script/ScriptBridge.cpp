@@ -16,6 +16,8 @@
 #include "platform/script/ScriptRootView.h"
 #include "platform/script/ScriptSplashScreenModule.h"
 #include "platform/script/ScriptThread.h"
+#include "platform/script/host/BatchedBridgeHost.h"
+#include "platform/script/host/BundleSource.h"
 
 namespace kit {
 
@@ -23,10 +25,10 @@ namespace kit {
 // takes it, or when other work is posted after it, so that events never overtake that work.
 struct ScriptBridge::EventBatch {
     std::mutex mutex;
-    std::vector<ScriptEngine::Event> events;
+    std::vector<ScriptHost::Event> events;
     bool closed = false;
 
-    bool append(ScriptEngine::Event& event)
+    bool append(ScriptHost::Event& event)
     {
         std::lock_guard lock(mutex);
         if (closed)
@@ -34,7 +36,7 @@ struct ScriptBridge::EventBatch {
         events.push_back(std::move(event));
         return true;
     }
-    std::vector<ScriptEngine::Event> take()
+    std::vector<ScriptHost::Event> take()
     {
         std::lock_guard lock(mutex);
         closed = true;
@@ -73,15 +75,18 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
 
     bridge->thread_ = ScriptThread::create("script");
     bridge->moduleQueue_ = std::make_unique<SerialQueue>("script.modules");
-    bridge->engine_ = ScriptEngine::create(bridge, bridge->moduleConfiguration());
-    bridge->postToScript([engine = bridge->engine_, url = bridge->bundleURL_] {
-        engine->start();
-        engine->load(url);
+    bridge->layoutQueue_ = std::make_unique<SerialQueue>("script.layout");
+    if (BundleSource::isReactNative(bridge->bundleURL_))
+        bridge->host_ = BatchedBridgeHost::create(bridge, bridge->reactNativeConfiguration());
+    else
+        bridge->host_ = ScriptEngine::create(bridge, bridge->moduleConfiguration());
+    bridge->postToScript([host = bridge->host_, url = bridge->bundleURL_] {
+        host->start();
+        host->load(url);
     });
     // Only now can events go anywhere; they reach the bundle after it has been evaluated.
     for (const auto& entry : bridge->modules_)
-        if (auto emitter = std::dynamic_pointer_cast<ScriptEventEmitter>(entry.module))
-            emitter->setBridge(bridge);
+        entry.module->setBridge(bridge);
     return bridge;
 }
 
@@ -93,22 +98,24 @@ ScriptBridge::ScriptBridge(Value launchOptions)
 ScriptBridge::~ScriptBridge()
 {
     if (thread_)
-        thread_->stop([engine = engine_] { engine->shutdown(); });
+        thread_->stop([host = host_] { host->shutdown(); });
     thread_.reset();
-    // Queued commands still run, on the queue's own thread: a command may be waiting for the main
-    // thread, which must not wait for it in turn.
-    if (moduleQueue_)
-        std::thread([queue = std::move(moduleQueue_)] {}).detach();
+    // Queued calls still run, on the queues' own threads: a call may be waiting for the main thread,
+    // which must not wait for it in turn.
+    if (moduleQueue_ || layoutQueue_)
+        std::thread([modules = std::move(moduleQueue_), layout = std::move(layoutQueue_)] {}).detach();
 }
 
 void ScriptBridge::invalidate()
 {
     MainQueue::runUntilDone([this] {
         if (thread_)
-            thread_->stop([engine = engine_] { engine->shutdown(); });
-        // The script thread made the last commands; once they have run, the module queue is idle.
+            thread_->stop([host = host_] { host->shutdown(); });
+        // The script thread made the last calls; once they have run, the queues are idle.
         if (moduleQueue_)
             moduleQueue_->sync([] {});
+        if (layoutQueue_)
+            layoutQueue_->sync([] {});
     });
 }
 
@@ -133,7 +140,14 @@ void ScriptBridge::setUpModules()
     }
 
     for (auto& [name, module] : made) {
-        ModuleEntry entry{name, module, module->exportedMethods()};
+        ModuleEntry entry{name, module, module->exportedMethods(), {}, false};
+        for (size_t index = 0; index < entry.methods.size(); ++index) {
+            if (entry.methods[index].scriptName().empty())
+                log::error("Script module {}: method \"{}\" has no name; it is not exported", entry.name,
+                           entry.methods[index].signature);
+            else
+                entry.exported.push_back(index);
+        }
         auto same = std::find_if(modules_.begin(), modules_.end(), [&](const ModuleEntry& e) { return e.name == entry.name; });
         if (same != modules_.end()) {
             log::debug("Script module {} is registered twice; the later registration is used", name);
@@ -149,18 +163,46 @@ Value ScriptBridge::moduleConfiguration() const
     Value configuration = Value::array();
     for (const auto& entry : modules_) {
         Value methods = Value::array();
-        for (size_t index = 0; index < entry.methods.size(); ++index) {
+        for (const size_t index : entry.exported) {
             const auto& method = entry.methods[index];
-            const std::string name = method.scriptName();
-            if (name.empty()) {
-                log::error("Script module {}: method \"{}\" has no name; it is not exported", entry.name,
-                           method.signature);
-                continue;
-            }
-            methods.push_back(
-                {{"name", name}, {"index", index}, {"promise", method.isPromise()}, {"sync", method.isSynchronous}});
+            methods.push_back({{"name", method.scriptName()},
+                               {"index", index},
+                               {"promise", method.isPromise()},
+                               {"sync", method.isSynchronous}});
         }
         configuration.push_back({{"name", entry.name}, {"methods", std::move(methods)}});
+    }
+    return configuration;
+}
+
+Value ScriptBridge::reactNativeConfiguration() const
+{
+    Value configuration = Value::array();
+    for (const auto& entry : modules_) {
+        Value names = Value::array();
+        Value promises = Value::array();
+        Value syncs = Value::array();
+        for (size_t id = 0; id < entry.exported.size(); ++id) {
+            const auto& method = entry.methods[entry.exported[id]];
+            names.push_back(method.scriptName());
+            if (method.isPromise())
+                promises.push_back(id);
+            else if (method.isSynchronous)
+                syncs.push_back(id);
+        }
+        Value constants = entry.module->constantsToExport();
+        if (!constants.is_null() && !constants.is_object()) {
+            log::error("Script module {}: its constants are {}, not an object; it exports none", entry.name,
+                       toJSON(constants).substr(0, 100));
+            constants = nullptr;
+        }
+        // React Native's JavaScript refuses module names with the prefixes its native side strips.
+        std::string name = entry.name;
+        for (const std::string prefix : {"RCT", "RK"})
+            if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size())
+                name = name.substr(prefix.size());
+        configuration.push_back(Value::array({name, constants.is_null() ? Value::object() : std::move(constants),
+                                              std::move(names), std::move(promises), std::move(syncs)}));
     }
     return configuration;
 }
@@ -214,24 +256,60 @@ void ScriptBridge::postToScript(Task task)
 
 void ScriptBridge::enqueueEvent(std::string name, std::optional<Value> body)
 {
-    ScriptEngine::Event event{std::move(name), std::move(body)};
+    ScriptHost::Event event{std::move(name), std::move(body)};
     std::lock_guard lock(scriptMutex_);
     if (openBatch_ && openBatch_->append(event))
         return;
     openBatch_ = std::make_shared<EventBatch>();
     openBatch_->append(event);
-    thread_->async([engine = engine_, batch = openBatch_] {
+    thread_->async([host = host_, batch = openBatch_] {
         auto events = batch->take();
-        engine->deliverEvents(events);
+        host->deliverEvents(events);
     });
 }
 
 void ScriptBridge::settlePromise(uint64_t callbackId, bool resolved, Value payload)
 {
-    postToScript([engine = engine_, callbackId, resolved, payload = std::move(payload)] {
-        engine->settle(callbackId, resolved, payload);
+    postToScript([host = host_, callbackId, resolved, payload = std::move(payload)] {
+        host->settle(callbackId, resolved, payload);
     });
 }
+
+void ScriptBridge::callFunction(std::string module, std::string method, Value arguments)
+{
+    postToScript([host = host_, module = std::move(module), method = std::move(method),
+                  arguments = std::move(arguments)] { host->callFunction(module, method, arguments); });
+}
+
+void ScriptBridge::invokeCallback(uint64_t callbackId, Value arguments)
+{
+    postToScript([host = host_, callbackId, arguments = std::move(arguments)] {
+        host->invokeCallback(callbackId, arguments);
+    });
+}
+
+void ScriptBridge::runOn(ScriptModule::MethodQueue queue, Task task)
+{
+    switch (queue) {
+    case ScriptModule::MethodQueue::script: task(); break;
+    case ScriptModule::MethodQueue::layout: layoutQueue_->async(std::move(task)); break;
+    case ScriptModule::MethodQueue::module: moduleQueue_->async(std::move(task)); break;
+    }
+}
+
+namespace {
+
+// Runs `task` where the module's methods run and waits for it.
+void runAndWait(ScriptModule::MethodQueue queue, SerialQueue& modules, SerialQueue& layout, const Task& task)
+{
+    switch (queue) {
+    case ScriptModule::MethodQueue::script: task(); break;
+    case ScriptModule::MethodQueue::layout: layout.sync(task); break;
+    case ScriptModule::MethodQueue::module: modules.sync(task); break;
+    }
+}
+
+}  // namespace
 
 std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex, std::string argumentsJSON,
                                           uint64_t callbackId)
@@ -245,7 +323,7 @@ std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex
     std::string label = entry.name + "." + method.scriptName();
 
     if (method.isSynchronous) {
-        // The script waits for the answer, so the module queue keeps its order and the result comes back.
+        // The script waits for the answer, so the module's queue keeps its order and the result comes back.
         struct Answer {
             std::mutex mutex;
             std::optional<Value> value;
@@ -259,7 +337,8 @@ std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex
                         [label](std::string code, std::string message) {
                             log::error("{}: failed ({}): {}", label, code, message);
                         }};
-        moduleQueue_->sync([&] { runCommand(*entry.module, methodIndex, call, label); });
+        runAndWait(entry.module->methodQueue(), *moduleQueue_, *layoutQueue_,
+                   [&] { runCommand(*entry.module, methodIndex, call, label); });
         std::lock_guard lock(answer->mutex);
         return answer->value;
     }
@@ -267,8 +346,8 @@ std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex
     std::shared_ptr<ScriptPromise> promise;
     if (method.isPromise())
         promise = ScriptPromise::create(weak_from_this(), callbackId, label);
-    moduleQueue_->async([module = entry.module, methodIndex, count = method.argumentCount(),
-                         json = std::move(argumentsJSON), label = std::move(label), promise]() mutable {
+    runOn(entry.module->methodQueue(), [module = entry.module, methodIndex, count = method.argumentCount(),
+                                        json = std::move(argumentsJSON), label = std::move(label), promise]() mutable {
         ScriptCall call{ScriptCall::argumentsFromJSON(json, count, label), {}, {}};
         if (promise) {
             call.resolve = ScriptPromise::resolver(promise);
@@ -280,28 +359,131 @@ std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex
     return std::nullopt;
 }
 
+ScriptBridge::ModuleEntry* ScriptBridge::exportedMethod(size_t moduleId, size_t methodId, size_t& index)
+{
+    if (moduleId >= modules_.size() || methodId >= modules_[moduleId].exported.size()) {
+        log::error("The script called native method {} of module {}, which does not exist; ignored", methodId, moduleId);
+        return nullptr;
+    }
+    index = modules_[moduleId].exported[methodId];
+    return &modules_[moduleId];
+}
+
+ScriptCallback ScriptBridge::callbackFor(uint64_t callbackId, const std::string& label)
+{
+    auto called = std::make_shared<std::atomic<bool>>(false);
+    return [bridge = weak_from_this(), callbackId, called, label](Value arguments) {
+        if (called->exchange(true)) {
+            log::warn("{}: a callback of the script was called again; ignored", label);
+            return;
+        }
+        if (auto strong = bridge.lock())
+            strong->invokeCallback(callbackId, std::move(arguments));
+    };
+}
+
+ScriptCall ScriptBridge::callFor(const ModuleEntry& entry, size_t index, const Value& params, const std::string& label)
+{
+    const auto& method = entry.methods[index];
+    std::vector<Value> values;
+    if (params.is_array())
+        values = params.get<std::vector<Value>>();
+    else
+        log::error("{}: the script's arguments are not an array: {}", label, toJSON(params).substr(0, 200));
+    const auto isId = [](const Value& value) { return value.is_number_unsigned(); };
+
+    ScriptCall call;
+    // The ids of the functions the script passed come after its arguments: a promise's resolve and
+    // reject, or as many of the callbacks as it gave, the last ones first.
+    if (method.isPromise()) {
+        if (values.size() >= 2 && isId(values[values.size() - 2]) && isId(values.back())) {
+            const uint64_t resolveId = values[values.size() - 2].get<uint64_t>();
+            values.resize(values.size() - 2);
+            auto promise = ScriptPromise::create(weak_from_this(), resolveId, label);
+            call.resolve = ScriptPromise::resolver(promise);
+            call.reject = ScriptPromise::rejecter(promise);
+        } else {
+            log::error("{}: a promise-style call came without its resolve and reject; it is not answered", label);
+        }
+    }
+    const size_t wanted = method.callbackCount();
+    call.callbacks.resize(wanted);
+    size_t given = 0;
+    while (given < wanted && values.size() > method.argumentCount() && isId(values.back())) {
+        call.callbacks[wanted - 1 - given++] = callbackFor(values.back().get<uint64_t>(), label);
+        values.pop_back();
+    }
+    call.arguments = ScriptCall::fitArguments(std::move(values), method.argumentCount(), label);
+    return call;
+}
+
+void ScriptBridge::dispatch(size_t moduleId, size_t methodId, const Value& params)
+{
+    size_t index = 0;
+    auto* entry = exportedMethod(moduleId, methodId, index);
+    if (!entry)
+        return;
+    std::string label = entry->name + "." + entry->methods[index].scriptName();
+    if (entry->methods[index].isSynchronous)
+        log::warn("{} is synchronous, and the script queued it; its answer goes nowhere", label);
+    entry->touched = true;
+    runOn(entry->module->methodQueue(),
+          [module = entry->module, index, call = callFor(*entry, index, params, label), label] {
+              runCommand(*module, index, call, label);
+          });
+}
+
+std::optional<Value> ScriptBridge::callSync(size_t moduleId, size_t methodId, const Value& params)
+{
+    size_t index = 0;
+    const auto* entry = exportedMethod(moduleId, methodId, index);
+    if (!entry)
+        return std::nullopt;
+    const std::string label = entry->name + "." + entry->methods[index].scriptName();
+    ScriptCall call = callFor(*entry, index, params, label);
+    auto answer = std::make_shared<std::optional<Value>>();
+    call.resolve = [answer](Value result) { *answer = std::move(result); };
+    call.reject = [label](std::string code, std::string message) {
+        log::error("{}: failed ({}): {}", label, code, message);
+    };
+    runAndWait(entry->module->methodQueue(), *moduleQueue_, *layoutQueue_,
+               [&] { runCommand(*entry->module, index, call, label); });
+    return *answer;
+}
+
+void ScriptBridge::batchDidComplete()
+{
+    for (auto& entry : modules_) {
+        if (!entry.touched)
+            continue;
+        entry.touched = false;
+        runOn(entry.module->methodQueue(), [module = entry.module] { module->batchDidComplete(); });
+    }
+}
+
 int ScriptBridge::attachRootView(const std::shared_ptr<ScriptRootView>& view)
 {
-    const int tag = nextTag_++;
-    postToScript([engine = engine_, tag, weak = std::weak_ptr<ScriptRootView>(view), name = view->moduleName(),
-                  props = view->initialProperties()] { engine->runApplication(tag, weak, name, props); });
+    // React Native's JavaScript keeps the tags ending in 1 for root views, and makes the others itself.
+    const int tag = nextTag_.fetch_add(10);
+    postToScript([host = host_, tag, weak = std::weak_ptr<ScriptRootView>(view), name = view->moduleName(),
+                  props = view->initialProperties()] { host->runApplication(tag, weak, name, props); });
     return tag;
 }
 
 void ScriptBridge::detachRootView(int tag)
 {
-    postToScript([engine = engine_, tag] { engine->stopApplication(tag); });
+    postToScript([host = host_, tag] { host->stopApplication(tag); });
 }
 
 void ScriptBridge::press(int tag, int generation, int handler)
 {
-    postToScript([engine = engine_, tag, generation, handler] { engine->press(tag, generation, handler); });
+    postToScript([host = host_, tag, generation, handler] { host->press(tag, generation, handler); });
 }
 
 void ScriptBridge::webViewMessage(int tag, std::string key, Value event)
 {
-    postToScript([engine = engine_, tag, key = std::move(key), event = std::move(event)] {
-        engine->webViewMessage(tag, key, event);
+    postToScript([host = host_, tag, key = std::move(key), event = std::move(event)] {
+        host->webViewMessage(tag, key, event);
     });
 }
 

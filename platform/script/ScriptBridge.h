@@ -16,20 +16,22 @@
 #include "platform/foundation/Task.h"
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptMethod.h"
+#include "platform/script/ScriptModule.h"
+#include "platform/script/host/ScriptHost.h"
 
 namespace kit {
 
 class ScriptBridgeDelegate;
-class ScriptEngine;
-class ScriptModule;
 class ScriptRootView;
 class ScriptThread;
 
 // The script runtime of one bundle: a script thread that loads and runs the bundle, the modules the
-// bundle reaches through NativeModules, and the serial module queue their commands run on. Made on
-// the main thread through create(), which asks the delegate where the bundle is and starts loading it;
-// held by its root views and the app. Destroying it stops the script thread (after the tasks already
-// posted there) and lets the module queue finish the commands already queued.
+// bundle reaches through NativeModules, and the serial queues their methods run on (the module queue,
+// and the UI manager's layout queue). Made on the main thread through create(), which asks the
+// delegate where the bundle is and starts loading it; held by its root views and the app. A React
+// Native bundle runs on React Native's batched bridge (BatchedBridgeHost); any other bundle on the
+// element runtime (ScriptEngine). Destroying it stops the script thread (after the tasks already
+// posted there) and lets the queues finish the calls already queued.
 //
 // A bundle that cannot be read or throws while it is evaluated takes the splash screen down and puts
 // the error, with its file and line, on every root view in a red panel.
@@ -49,6 +51,12 @@ public:
     // Where the delegate said the bundle is.
     const std::string& bundleURL() const { return bundleURL_; }
 
+    // Any thread. Calls `module.method(...arguments)` of the script's callable modules (React
+    // Native's RCTDeviceEventEmitter, JSTimers, RCTEventEmitter…), after everything posted before.
+    void callFunction(std::string module, std::string method, Value arguments);
+    // Any thread. Calls the function the script passed to a native method under `callbackId`.
+    void invokeCallback(uint64_t callbackId, Value arguments);
+
     // The module the script knows by this name, made for this bridge; null when there is none.
     std::shared_ptr<ScriptModule> moduleForName(const std::string& name) const;
     std::vector<std::string> moduleNames() const;
@@ -64,7 +72,9 @@ public:
     static ObserverSlot<const ScriptError&>& errors();
 
 private:
+    friend class BatchedBridgeHost;
     friend class ScriptEngine;
+    friend class ScriptHost;
     friend class ScriptEventEmitter;
     friend class ScriptPromise;
     friend class ScriptRootView;
@@ -73,12 +83,21 @@ private:
         std::string name;
         std::shared_ptr<ScriptModule> module;
         std::vector<ScriptMethod> methods;
+        // The methods the script can call, by the ids React Native's JavaScript knows them by.
+        std::vector<size_t> exported;
+        // A call of the batch in progress reached the module.
+        bool touched = false;
     };
     struct EventBatch;
 
     explicit ScriptBridge(Value launchOptions);
     void setUpModules();
+    // NativeModules as the element runtime describes it.
     Value moduleConfiguration() const;
+    // As React Native's remoteModuleConfig: [[name, constants, methods, promiseIds, syncIds]].
+    Value reactNativeConfiguration() const;
+    void runOn(ScriptModule::MethodQueue queue, Task task);
+    ScriptCallback callbackFor(uint64_t callbackId, const std::string& label);
 
     // Any thread. Runs on the script thread after everything posted before it, events included.
     void postToScript(Task task);
@@ -89,6 +108,15 @@ private:
     // Script thread: the bundle called NativeModules.<module>.<method>. A synchronous method's result
     // comes back; the others are queued on the module queue.
     std::optional<Value> invoke(size_t moduleIndex, size_t methodIndex, std::string argumentsJSON, uint64_t callbackId);
+    // Script thread: React Native's message queue called method `methodId` of module `moduleId` with
+    // `params` (its arguments, then the ids of the functions it passed). Queued on the module's queue.
+    void dispatch(size_t moduleId, size_t methodId, const Value& params);
+    // Script thread: a synchronous method; the script waits for its result.
+    std::optional<Value> callSync(size_t moduleId, size_t methodId, const Value& params);
+    // Script thread: the script finished a batch; the modules its calls reached are told so.
+    void batchDidComplete();
+    ModuleEntry* exportedMethod(size_t moduleId, size_t methodId, size_t& index);
+    ScriptCall callFor(const ModuleEntry& entry, size_t index, const Value& params, const std::string& label);
     ConsoleObserver consoleObserver() const;
 
     // Main thread, from ScriptRootView.
@@ -102,7 +130,8 @@ private:
     std::vector<ModuleEntry> modules_;
     std::shared_ptr<ScriptThread> thread_;
     std::unique_ptr<SerialQueue> moduleQueue_;
-    std::shared_ptr<ScriptEngine> engine_;
+    std::unique_ptr<SerialQueue> layoutQueue_;
+    std::shared_ptr<ScriptHost> host_;
     std::atomic<int> nextTag_{1};
 
     std::mutex scriptMutex_;

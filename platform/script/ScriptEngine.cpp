@@ -8,88 +8,13 @@
 #include "platform/script/ScriptRootView.h"
 #include "platform/script/ScriptRuntimeSource.h"
 #include "platform/services/SplashScreen.h"
+#include "platform/script/host/BundleSource.h"
+#include "platform/script/host/ScriptArguments.h"
 
 namespace kit {
 namespace {
 
 using CString = Unique<char, g_free>;
-using ErrorRef = Unique<GError, g_error_free>;
-
-JSCValue* argumentAt(GPtrArray* arguments, guint index)
-{
-    return index < arguments->len ? static_cast<JSCValue*>(arguments->pdata[index]) : nullptr;
-}
-
-double numberAt(GPtrArray* arguments, guint index)
-{
-    JSCValue* value = argumentAt(arguments, index);
-    return value && jsc_value_is_number(value) ? jsc_value_to_double(value) : 0;
-}
-
-int integerAt(GPtrArray* arguments, guint index)
-{
-    const double number = numberAt(arguments, index);
-    return std::isfinite(number) ? static_cast<int>(number) : 0;
-}
-
-bool booleanAt(GPtrArray* arguments, guint index)
-{
-    JSCValue* value = argumentAt(arguments, index);
-    return value && jsc_value_to_boolean(value);
-}
-
-std::string textAt(GPtrArray* arguments, guint index)
-{
-    JSCValue* value = argumentAt(arguments, index);
-    if (!value || jsc_value_is_undefined(value))
-        return {};
-    CString text(jsc_value_to_string(value));
-    return text ? text.get() : std::string();
-}
-
-ScriptError errorFrom(JSCException* exception)
-{
-    ScriptError error;
-    const char* name = jsc_exception_get_name(exception);
-    const char* message = jsc_exception_get_message(exception);
-    if (message) {
-        error.message = name ? std::string(name) + ": " + message : std::string(message);
-    } else {
-        // A thrown value that is not an Error has no message of its own.
-        CString text(jsc_exception_to_string(exception));
-        error.message = text ? text.get() : "an unknown error";
-    }
-    if (const char* uri = jsc_exception_get_source_uri(exception))
-        error.sourceURL = uri;
-    error.line = jsc_exception_get_line_number(exception);
-    return error;
-}
-
-log::Level levelFrom(int level)
-{
-    switch (level) {
-    case 0: return log::Level::debug;
-    case 2: return log::Level::warn;
-    case 3: return log::Level::error;
-    default: return log::Level::info;
-    }
-}
-
-// The file a bundle location names: a plain path, or a file: address.
-Result<std::string> bundlePath(const std::string& location)
-{
-    if (location.rfind("file:", 0) == 0) {
-        GError* raw = nullptr;
-        CString path(g_filename_from_uri(location.c_str(), nullptr, &raw));
-        ErrorRef error(raw);
-        if (!path)
-            return Result<std::string>::failure(error ? error->message : "not a file address");
-        return std::string(path.get());
-    }
-    if (location.find("://") != std::string::npos)
-        return Result<std::string>::failure("only files can be loaded");
-    return location;
-}
 
 struct TimerFire {
     ScriptEngine* engine;
@@ -197,26 +122,16 @@ void ScriptEngine::load(const std::string& location)
         fail({"No script bundle to load: the app gave no bundle location", "", 0});
         return;
     }
-    const auto path = bundlePath(location);
-    if (!path) {
-        fail({"Cannot load the script bundle: " + path.error(), location, 0});
-        return;
-    }
-    gchar* raw = nullptr;
-    gsize length = 0;
-    GError* rawError = nullptr;
-    const bool read = g_file_get_contents(path.value().c_str(), &raw, &length, &rawError);
-    CString contents(raw);
-    ErrorRef error(rawError);
-    if (!read) {
-        fail({"Cannot read the script bundle: " + std::string(error ? error->message : "unknown error"), location, 0});
+    const auto contents = BundleSource::read(location);
+    if (!contents) {
+        fail({"Cannot read the script bundle: " + contents.error(), location, 0});
         return;
     }
 
     const auto result = ValueRef::adopt(jsc_context_evaluate_with_source_uri(
-        context_.get(), contents.get(), static_cast<gssize>(length), location.c_str(), 1));
+        context_.get(), contents.value().data(), static_cast<gssize>(contents.value().size()), location.c_str(), 1));
     if (JSCException* exception = jsc_context_get_exception(context_.get())) {
-        ScriptError failure = errorFrom(exception);
+        ScriptError failure = scriptErrorFrom(exception);
         jsc_context_clear_exception(context_.get());
         if (failure.sourceURL.empty())
             failure.sourceURL = location;
@@ -336,7 +251,7 @@ bool ScriptEngine::logException(const char* where)
     JSCException* exception = jsc_context_get_exception(context_.get());
     if (!exception)
         return false;
-    const ScriptError error = errorFrom(exception);
+    const ScriptError error = scriptErrorFrom(exception);
     log::error("Script error in {}: {}", where, error.describe());
     jsc_context_clear_exception(context_.get());
     ScriptBridge::errors().notify(error);
@@ -345,21 +260,16 @@ bool ScriptEngine::logException(const char* where)
 
 void ScriptEngine::fail(ScriptError error)
 {
-    log::error("The script bundle cannot run: {}", error.describe());
-    ScriptBridge::errors().notify(error);
-    // The launch screen waits for the bundle to take it down; a bundle that cannot run never will.
-    SplashScreen::hide();
-    fatal_ = std::move(error);
+    fatal_ = error;
+    std::vector<std::weak_ptr<ScriptRootView>> views;
     for (const auto& [tag, root] : roots_)
-        showError(root.view, *fatal_);
+        views.push_back(root.view);
+    reportFatal(error, views);
 }
 
-void ScriptEngine::showError(const std::weak_ptr<ScriptRootView>& view, const ScriptError& error)
+void ScriptEngine::callFunction(const std::string& module, const std::string& method, const Value&)
 {
-    MainQueue::async([view, error] {
-        if (auto root = view.lock())
-            root->showError(error);
-    });
+    log::debug("The element runtime has no callable module {}; {} not called", module, method);
 }
 
 void ScriptEngine::timerFired(int id, bool repeats)
@@ -394,9 +304,9 @@ JSCValue* ScriptEngine::nativeInvoke(GPtrArray* arguments)
     auto bridge = bridge_.lock();
     if (!bridge)
         return undefined();
-    const double callbackId = numberAt(arguments, 3);
-    auto result = bridge->invoke(static_cast<size_t>(integerAt(arguments, 0)), static_cast<size_t>(integerAt(arguments, 1)),
-                                 textAt(arguments, 2), callbackId > 0 ? static_cast<uint64_t>(callbackId) : 0);
+    const double callbackId = ScriptArguments::number(arguments, 3);
+    auto result = bridge->invoke(static_cast<size_t>(ScriptArguments::integer(arguments, 0)), static_cast<size_t>(ScriptArguments::integer(arguments, 1)),
+                                 ScriptArguments::text(arguments, 2), callbackId > 0 ? static_cast<uint64_t>(callbackId) : 0);
     if (!result)
         return undefined();
     return text(toJSON(*result)).release();
@@ -404,9 +314,9 @@ JSCValue* ScriptEngine::nativeInvoke(GPtrArray* arguments)
 
 JSCValue* ScriptEngine::nativeSetTimer(GPtrArray* arguments)
 {
-    const int id = integerAt(arguments, 0);
-    const double milliseconds = numberAt(arguments, 1);
-    const bool repeats = booleanAt(arguments, 2);
+    const int id = ScriptArguments::integer(arguments, 0);
+    const double milliseconds = ScriptArguments::number(arguments, 1);
+    const bool repeats = ScriptArguments::boolean(arguments, 2);
     const guint interval = std::isfinite(milliseconds) && milliseconds > 0
         ? static_cast<guint>(std::min(std::ceil(milliseconds), static_cast<double>(G_MAXUINT)))
         : 0;
@@ -428,7 +338,7 @@ JSCValue* ScriptEngine::nativeSetTimer(GPtrArray* arguments)
 
 JSCValue* ScriptEngine::nativeClearTimer(GPtrArray* arguments)
 {
-    if (auto found = timers_.find(integerAt(arguments, 0)); found != timers_.end()) {
+    if (auto found = timers_.find(ScriptArguments::integer(arguments, 0)); found != timers_.end()) {
         g_source_destroy(found->second.get());
         timers_.erase(found);
     }
@@ -437,30 +347,24 @@ JSCValue* ScriptEngine::nativeClearTimer(GPtrArray* arguments)
 
 JSCValue* ScriptEngine::nativeLog(GPtrArray* arguments)
 {
-    const auto level = levelFrom(integerAt(arguments, 0));
-    const std::string line = textAt(arguments, 1);
-    log::write(level, "[script] " + line);
-    ScriptBridge::consoleLines().notify(level, line);
-    if (auto bridge = bridge_.lock())
-        if (auto observer = bridge->consoleObserver())
-            observer(level, line);
+    consoleLine(bridge_, ScriptArguments::integer(arguments, 0), ScriptArguments::text(arguments, 1));
     return undefined();
 }
 
 JSCValue* ScriptEngine::nativeError(GPtrArray* arguments)
 {
-    const ScriptError error{textAt(arguments, 1), textAt(arguments, 2), static_cast<unsigned>(std::max(0, integerAt(arguments, 3)))};
-    log::error("Script error in {}: {}", textAt(arguments, 0), error.describe());
+    const ScriptError error{ScriptArguments::text(arguments, 1), ScriptArguments::text(arguments, 2), static_cast<unsigned>(std::max(0, ScriptArguments::integer(arguments, 3)))};
+    log::error("Script error in {}: {}", ScriptArguments::text(arguments, 0), error.describe());
     ScriptBridge::errors().notify(error);
     return undefined();
 }
 
 JSCValue* ScriptEngine::nativeDraw(GPtrArray* arguments)
 {
-    const auto found = roots_.find(integerAt(arguments, 0));
+    const auto found = roots_.find(ScriptArguments::integer(arguments, 0));
     if (found == roots_.end())
         return undefined();
-    auto description = parseJSON(textAt(arguments, 1));
+    auto description = parseJSON(ScriptArguments::text(arguments, 1));
     if (!description) {
         log::error("The script's drawing is not JSON: {}", description.error());
         return undefined();
@@ -474,10 +378,10 @@ JSCValue* ScriptEngine::nativeDraw(GPtrArray* arguments)
 
 JSCValue* ScriptEngine::nativePostToWebView(GPtrArray* arguments)
 {
-    const auto found = roots_.find(integerAt(arguments, 0));
+    const auto found = roots_.find(ScriptArguments::integer(arguments, 0));
     if (found == roots_.end())
         return undefined();
-    MainQueue::async([view = found->second.view, key = textAt(arguments, 1), message = textAt(arguments, 2)] {
+    MainQueue::async([view = found->second.view, key = ScriptArguments::text(arguments, 1), message = ScriptArguments::text(arguments, 2)] {
         if (auto root = view.lock())
             root->postToWebView(key, message);
     });
@@ -486,21 +390,21 @@ JSCValue* ScriptEngine::nativePostToWebView(GPtrArray* arguments)
 
 JSCValue* ScriptEngine::nativeFetch(GPtrArray* arguments)
 {
-    const double id = numberAt(arguments, 0);
-    JSCValue* body = argumentAt(arguments, 4);
+    const double id = ScriptArguments::number(arguments, 0);
+    JSCValue* body = ScriptArguments::at(arguments, 4);
     std::optional<std::string> bodyText;
     if (body && !jsc_value_is_undefined(body) && !jsc_value_is_null(body))
-        bodyText = textAt(arguments, 4);
-    const auto refused = fetch_ ? fetch_->start(id > 0 ? static_cast<uint64_t>(id) : 0, textAt(arguments, 1),
-                                                textAt(arguments, 2), textAt(arguments, 3), bodyText)
+        bodyText = ScriptArguments::text(arguments, 4);
+    const auto refused = fetch_ ? fetch_->start(id > 0 ? static_cast<uint64_t>(id) : 0, ScriptArguments::text(arguments, 1),
+                                                ScriptArguments::text(arguments, 2), ScriptArguments::text(arguments, 3), bodyText)
                                 : std::optional<std::string>("Failed to fetch: the script runtime has stopped");
     return refused ? text(*refused).release() : undefined();
 }
 
 JSCValue* ScriptEngine::nativeFailed(GPtrArray* arguments)
 {
-    const auto found = roots_.find(integerAt(arguments, 0));
-    const ScriptError error{textAt(arguments, 1), textAt(arguments, 2), static_cast<unsigned>(std::max(0, integerAt(arguments, 3)))};
+    const auto found = roots_.find(ScriptArguments::integer(arguments, 0));
+    const ScriptError error{ScriptArguments::text(arguments, 1), ScriptArguments::text(arguments, 2), static_cast<unsigned>(std::max(0, ScriptArguments::integer(arguments, 3)))};
     log::error("The script's component \"{}\" cannot be drawn: {}",
                found != roots_.end() ? found->second.moduleName : std::string(), error.describe());
     ScriptBridge::errors().notify(error);

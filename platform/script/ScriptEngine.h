@@ -14,40 +14,38 @@
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptError.h"
 #include "platform/script/ScriptFetch.h"
+#include "platform/script/host/ScriptHost.h"
 
 namespace kit {
 
 class ScriptBridge;
 class ScriptRootView;
 
-// The bundle's JavaScript context and what the script side of the runtime keeps: the runtime's own
-// script (console, timers, fetch, NativeModules, NativeEventEmitter, AppRegistry), the timers, the
-// fetches in flight, the root views running a component. Owned by its bridge; everything but
-// construction and destruction happens on the script thread, and shutdown() lets go of every script
-// value there and cancels the fetches.
-class ScriptEngine {
+// The element runtime: the bundle's JavaScript context with the runtime's own script (console, timers,
+// fetch, NativeModules, NativeEventEmitter, AppRegistry, h()), the timers, the fetches in flight, the
+// root views running a component. It runs the bundles that are not React Native bundles. Owned by its
+// bridge; everything but construction and destruction happens on the script thread, and shutdown()
+// lets go of every script value there and cancels the fetches.
+class ScriptEngine : public ScriptHost {
 public:
-    struct Event {
-        std::string name;
-        std::optional<Value> body;
-    };
-
     // `modules` describes NativeModules: [{name, methods: [{name, index, promise, sync}]}].
     static std::shared_ptr<ScriptEngine> create(std::weak_ptr<ScriptBridge> bridge, Value modules);
-    ~ScriptEngine();
+    ~ScriptEngine() override;
     ScriptEngine(const ScriptEngine&) = delete;
     ScriptEngine& operator=(const ScriptEngine&) = delete;
 
-    void start();
-    // A file path or file: address. Failing to read or evaluate it is fatal: see fail().
-    void load(const std::string& location);
-    void runApplication(int tag, std::weak_ptr<ScriptRootView> view, std::string moduleName, Value props);
-    void stopApplication(int tag);
-    void deliverEvents(std::vector<Event>& events);
-    void settle(uint64_t callbackId, bool resolved, const Value& payload);
-    void press(int tag, int generation, int handler);
-    void webViewMessage(int tag, const std::string& key, const Value& event);
-    void shutdown();
+    void start() override;
+    void load(const std::string& location) override;
+    void runApplication(int tag, std::weak_ptr<ScriptRootView> view, std::string moduleName, Value props) override;
+    void stopApplication(int tag) override;
+    void deliverEvents(std::vector<Event>& events) override;
+    void settle(uint64_t callbackId, bool resolved, const Value& payload) override;
+    // The element runtime has no callable modules and passes no functions to native methods.
+    void callFunction(const std::string& module, const std::string& method, const Value&) override;
+    void invokeCallback(uint64_t, const Value&) override {}
+    void press(int tag, int generation, int handler) override;
+    void webViewMessage(int tag, const std::string& key, const Value& event) override;
+    void shutdown() override;
 
 private:
     struct Root {
@@ -62,9 +60,7 @@ private:
     using ValueRef = GRef<JSCValue>;
     void callRuntime(const char* name, std::vector<ValueRef> arguments);
     bool logException(const char* where);
-    // The bundle cannot run: log, take the splash screen down, show the error on every root view.
     void fail(ScriptError error);
-    void showError(const std::weak_ptr<ScriptRootView>& view, const ScriptError& error);
     void render(int tag, const Root& root);
     void timerFired(int id, bool repeats);
     void fetched(uint64_t id, const ScriptFetch::Outcome& outcome);

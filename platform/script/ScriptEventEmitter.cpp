@@ -44,18 +44,6 @@ ObserverSlot<const std::string&, const std::optional<Value>&>& ScriptEventEmitte
     return slot;
 }
 
-void ScriptEventEmitter::setBridge(std::weak_ptr<ScriptBridge> bridge)
-{
-    std::lock_guard lock(mutex_);
-    bridge_ = std::move(bridge);
-}
-
-std::shared_ptr<ScriptBridge> ScriptEventEmitter::bridge() const
-{
-    std::lock_guard lock(mutex_);
-    return bridge_.lock();
-}
-
 int ScriptEventEmitter::listenerCount() const
 {
     std::lock_guard lock(mutex_);

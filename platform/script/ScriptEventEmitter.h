@@ -15,8 +15,7 @@ namespace kit {
 class ScriptBridge;
 
 // A script module that sends events to the script, where `new NativeEventEmitter(NativeModules.X)`
-// listens for them. The bridge that makes the module hands itself over through setBridge(); it is
-// held weakly. sendEventWithName() may be called from any thread: events reach the script thread in
+// listens for them, through the bridge the module was given (ScriptModule::setBridge). sendEventWithName() may be called from any thread: events reach the script thread in
 // the order they were sent. The script's first listener and its last removal arrive as
 // startObserving() and stopObserving(), on the module queue.
 class ScriptEventEmitter : public ScriptModule {
@@ -30,8 +29,6 @@ public:
     virtual void startObserving() {}
     virtual void stopObserving() {}
 
-    void setBridge(std::weak_ptr<ScriptBridge> bridge);
-    std::shared_ptr<ScriptBridge> bridge() const;
     // How many script listeners are registered through this module.
     int listenerCount() const;
 
@@ -47,7 +44,6 @@ private:
     void removeListeners(double count);
 
     mutable std::mutex mutex_;
-    std::weak_ptr<ScriptBridge> bridge_;
     int listeners_ = 0;
 };
 

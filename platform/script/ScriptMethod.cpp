@@ -68,10 +68,30 @@ bool ScriptMethod::isPromise() const
         && types.back().find("Reject") != std::string::npos;
 }
 
+namespace {
+
+bool isCallbackType(const std::string& type)
+{
+    return type.find("RCTResponseSenderBlock") != std::string::npos
+        || type.find("RCTResponseErrorBlock") != std::string::npos || type.find("ScriptCallback") != std::string::npos;
+}
+
+}  // namespace
+
+size_t ScriptMethod::callbackCount() const
+{
+    const auto types = parameterTypes();
+    size_t end = isPromise() ? types.size() - 2 : types.size();
+    size_t count = 0;
+    while (count < end && isCallbackType(types[end - 1 - count]))
+        ++count;
+    return count;
+}
+
 size_t ScriptMethod::argumentCount() const
 {
     const size_t all = parameterTypes().size();
-    return isPromise() ? all - 2 : all;
+    return (isPromise() ? all - 2 : all) - callbackCount();
 }
 
 }  // namespace kit

@@ -14,7 +14,9 @@ namespace kit {
 //   "clearCache"
 // Each ':' outside parentheses is one parameter. A method whose last two parameters are typed
 // ScriptResolve and ScriptReject is promise-style: the script gets a Promise, and the module gets
-// resolve and reject callables after the other arguments.
+// resolve and reject callables after the other arguments. Parameters typed as callbacks
+// (RCTResponseSenderBlock, RCTResponseErrorBlock, ScriptCallback) come last, before a promise's
+// pair: the script passes functions there, and the module gets callables (ScriptCall::callbacks).
 struct ScriptMethod {
     std::string jsName;
     std::string signature;
@@ -22,8 +24,10 @@ struct ScriptMethod {
 
     // Empty when neither the name nor the signature gives one.
     std::string scriptName() const;
-    // The parameters the script passes: resolve and reject are not counted.
+    // The parameters the script passes as values: callbacks, resolve and reject are not counted.
     size_t argumentCount() const;
+    // The callback parameters.
+    size_t callbackCount() const;
     bool isPromise() const;
 
     // The parameter types as written between the parentheses, in order; empty for an untyped one.

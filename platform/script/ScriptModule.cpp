@@ -19,4 +19,16 @@ void ScriptModule::invoke(size_t index, const ScriptCall& call)
     bodies_[index](call);
 }
 
+void ScriptModule::setBridge(std::weak_ptr<ScriptBridge> bridge)
+{
+    std::lock_guard lock(bridgeMutex_);
+    bridge_ = std::move(bridge);
+}
+
+std::shared_ptr<ScriptBridge> ScriptModule::bridge() const
+{
+    std::lock_guard lock(bridgeMutex_);
+    return bridge_.lock();
+}
+
 }  // namespace kit
