@@ -44,12 +44,41 @@ private:
                      [](const ScriptCall&) {});
         exportMethod({"", "explode:(ScriptResolve)resolve reject:(ScriptReject)reject", false},
                      [](const ScriptCall&) { throw std::runtime_error("the test module exploded"); });
+        // Calls its success callback twice; only the first call may count.
+        exportMethod({"", "callBack:(NSString *)text error:(RCTResponseErrorBlock)error success:(RCTResponseSenderBlock)success", false},
+                     [](const ScriptCall& call) {
+                         call.callback(1, Value::array({call.argument(0)}));
+                         call.callback(1, Value::array({"again"}));
+                     });
+        exportMethod({"", "add:(double)a to:(double)b", true}, [](const ScriptCall& call) {
+            call.resolve(call.argument(0).get<double>() + call.argument(1).get<double>());
+        });
+    }
+
+    Value constantsToExport() override { return {{"answer", 42}, {"name", "测试"}}; }
+
+    std::shared_ptr<ScriptRecorder> recorder_;
+};
+
+// NativeModules.TestLayout: runs on the layout queue and records its calls and finished batches.
+class RCTTestLayout : public ScriptModule {
+public:
+    static std::shared_ptr<RCTTestLayout> create() { return std::shared_ptr<RCTTestLayout>(new RCTTestLayout); }
+    MethodQueue methodQueue() const override { return MethodQueue::layout; }
+    void batchDidComplete() override { recorder_->add("batchDidComplete", nullptr); }
+
+private:
+    RCTTestLayout()
+        : recorder_(ScriptRecorder::current())
+    {
+        exportMethod({"", "place:(double)tag", false}, [this](const ScriptCall& call) { recorder_->add("place", call.argument(0)); });
     }
 
     std::shared_ptr<ScriptRecorder> recorder_;
 };
 
 KIT_SCRIPT_MODULE(ScriptTestModule, "");
+KIT_SCRIPT_MODULE(RCTTestLayout, "");
 KIT_SCRIPT_MODULE(ScriptTestEmitter, "");
 
 }  // namespace
