@@ -18,6 +18,7 @@
 #include "platform/script/ScriptThread.h"
 #include "platform/script/host/BatchedBridgeHost.h"
 #include "platform/script/host/BundleSource.h"
+#include "platform/script/modules/CoreModules.h"
 
 namespace kit {
 
@@ -124,6 +125,8 @@ void ScriptBridge::setUpModules()
     std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> made;
     made.emplace_back("SplashScreen", ScriptSplashScreenModule::create());
     made.emplace_back("TalvenorPush", ScriptPushModule::create());
+    for (auto& core : makeCoreModules())
+        made.push_back(std::move(core));
     for (const auto& entry : ScriptModuleRegistry::modules()) {
         std::shared_ptr<ScriptModule> module;
         try {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+class ScriptModule;
+
+// The native modules React Native's own JavaScript asks for at start and for its core views, under
+// the names it knows them by, made fresh for each bridge. Listed here rather than registered from
+// their own files, so that a static library cannot leave one out.
+std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModules();
+
+}  // namespace kit
