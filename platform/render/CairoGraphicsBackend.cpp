@@ -191,6 +191,11 @@ std::shared_ptr<const Image::Content> CairoGraphicsBackend::drawBitmap(int pixel
     return content;
 }
 
+Size CairoGraphicsBackend::measureAttributedText(const AttributedText&, double)
+{
+    return {0, 0};
+}
+
 Size CairoGraphicsBackend::measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines)
 {
     if (text.empty())

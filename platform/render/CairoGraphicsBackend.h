@@ -19,6 +19,7 @@ public:
     std::shared_ptr<const Image::Content> drawBitmap(int pixelWidth, int pixelHeight, double scale,
                                                      const std::function<void(Painter&)>& draw) override;
     Size measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines) override;
+    Size measureAttributedText(const AttributedText& text, double maxWidth) override;
 };
 
 }  // namespace kit

@@ -177,4 +177,10 @@ void CairoPainter::drawText(const std::string& text, const Font& font, const Col
     cairo_restore(cr);
 }
 
+void CairoPainter::drawAttributedText(const AttributedText&, const Rect&) {}
+
+void CairoPainter::fillRoundedRect(const Rect&, const Color&, const CornerRadii&) {}
+
+void CairoPainter::strokeBorders(const Rect&, const BorderSides&, const CornerRadii&) {}
+
 }  // namespace kit

@@ -22,6 +22,9 @@ public:
     // The line is centred on the rectangle's outline.
     void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
     void fillEllipse(const Rect& rect, const Color& color) override;
+    void drawAttributedText(const AttributedText& text, const Rect& rect) override;
+    void fillRoundedRect(const Rect& rect, const Color& color, const CornerRadii& radii) override;
+    void strokeBorders(const Rect& rect, const BorderSides& sides, const CornerRadii& radii) override;
     // Stretched to fill the rectangle: an SVG asset is drawn as vectors at the target's resolution, a
     // bitmap is scaled smoothly.
     void drawImage(const Image& image, const Rect& rect) override;

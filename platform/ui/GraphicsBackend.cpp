@@ -33,6 +33,10 @@ public:
                    pixelHeight, installHint);
         return nullptr;
     }
+    Size measureAttributedText(const AttributedText& text, double maxWidth) override
+    {
+        return measureText(text.empty() ? std::string() : text.spans.front().text, Font("", 0), maxWidth, 0);
+    }
     Size measureText(const std::string&, const Font&, double, int) override
     {
         if (!told_.exchange(true))

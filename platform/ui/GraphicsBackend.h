@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/AttributedText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -50,6 +51,8 @@ public:
                                                              const std::function<void(Painter&)>& draw) = 0;
     // As kit::measureText.
     virtual Size measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines) = 0;
+    // As kit::measureAttributedText.
+    virtual Size measureAttributedText(const AttributedText& text, double maxWidth) = 0;
 };
 
 }  // namespace kit

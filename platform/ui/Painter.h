@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ui/AttributedText.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -24,6 +25,12 @@ public:
     // Text laid out in the rectangle, vertically centred, wrapped to at most numberOfLines (0: any).
     virtual void drawText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
                           TextAlignment alignment, int numberOfLines) = 0;
+    // The paragraph laid out from the top of the rectangle, wrapped to its width.
+    virtual void drawAttributedText(const AttributedText& text, const Rect& rect) = 0;
+    // The rectangle with each corner rounded by its own radius.
+    virtual void fillRoundedRect(const Rect& rect, const Color& color, const CornerRadii& radii) = 0;
+    // Each side's border, drawn inside the rectangle and following its rounded corners.
+    virtual void strokeBorders(const Rect& rect, const BorderSides& sides, const CornerRadii& radii) = 0;
 };
 
 }  // namespace kit
