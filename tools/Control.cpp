@@ -12,6 +12,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/render/Renderer.h"
+#include "platform/script/views/ReactView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -79,6 +80,9 @@ kit::Value treeOf(const kit::View& view)
                        {"hidden", view.isHidden()}};
     if (const auto text = textOf(view))
         node["text"] = *text;
+    // The script's views say what their scripts know them by.
+    if (const auto* react = dynamic_cast<const kit::ReactView*>(&view))
+        node.update(react->description());
     kit::Value subviews = kit::Value::array();
     for (const auto& subview : view.subviews())
         subviews.push_back(treeOf(*subview));

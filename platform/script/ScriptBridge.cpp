@@ -19,6 +19,7 @@
 #include "platform/script/host/BatchedBridgeHost.h"
 #include "platform/script/host/BundleSource.h"
 #include "platform/script/modules/CoreModules.h"
+#include "platform/script/uimanager/UIManagerModule.h"
 
 namespace kit {
 
@@ -77,8 +78,10 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
     bridge->thread_ = ScriptThread::create("script");
     bridge->moduleQueue_ = std::make_unique<SerialQueue>("script.modules");
     bridge->layoutQueue_ = std::make_unique<SerialQueue>("script.layout");
-    if (BundleSource::isReactNative(bridge->bundleURL_))
+    if (BundleSource::isReactNative(bridge->bundleURL_)) {
         bridge->host_ = BatchedBridgeHost::create(bridge, bridge->reactNativeConfiguration());
+        bridge->uiManager_ = std::dynamic_pointer_cast<UIManagerModule>(bridge->moduleForName("UIManager"));
+    }
     else
         bridge->host_ = ScriptEngine::create(bridge, bridge->moduleConfiguration());
     bridge->postToScript([host = bridge->host_, url = bridge->bundleURL_] {
@@ -125,7 +128,8 @@ void ScriptBridge::setUpModules()
     std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> made;
     made.emplace_back("SplashScreen", ScriptSplashScreenModule::create());
     made.emplace_back("TalvenorPush", ScriptPushModule::create());
-    for (auto& core : makeCoreModules())
+    made.emplace_back("UIManager", UIManagerModule::create());
+    for (auto& core : makeCoreModules(weak_from_this()))
         made.push_back(std::move(core));
     for (const auto& entry : ScriptModuleRegistry::modules()) {
         std::shared_ptr<ScriptModule> module;
@@ -289,6 +293,14 @@ void ScriptBridge::invokeCallback(uint64_t callbackId, Value arguments)
     postToScript([host = host_, callbackId, arguments = std::move(arguments)] {
         host->invokeCallback(callbackId, arguments);
     });
+}
+
+void ScriptBridge::runOnMethodQueue(const ScriptModule& module, Task task)
+{
+    if (module.methodQueue() == ScriptModule::MethodQueue::script)
+        postToScript(std::move(task));
+    else
+        runOn(module.methodQueue(), std::move(task));
 }
 
 void ScriptBridge::runOn(ScriptModule::MethodQueue queue, Task task)
@@ -468,13 +480,23 @@ int ScriptBridge::attachRootView(const std::shared_ptr<ScriptRootView>& view)
 {
     // React Native's JavaScript keeps the tags ending in 1 for root views, and makes the others itself.
     const int tag = nextTag_.fetch_add(10);
+    if (uiManager_)
+        uiManager_->registerRootView(tag, view);
     postToScript([host = host_, tag, weak = std::weak_ptr<ScriptRootView>(view), name = view->moduleName(),
                   props = view->initialProperties()] { host->runApplication(tag, weak, name, props); });
     return tag;
 }
 
+void ScriptBridge::rootViewDidLayout(int tag, const View& view)
+{
+    if (uiManager_)
+        uiManager_->rootViewChanged(tag, view);
+}
+
 void ScriptBridge::detachRootView(int tag)
 {
+    if (uiManager_)
+        uiManager_->unregisterRootView(tag);
     postToScript([host = host_, tag] { host->stopApplication(tag); });
 }
 

@@ -22,6 +22,8 @@
 namespace kit {
 
 class ScriptBridgeDelegate;
+class UIManagerModule;
+class View;
 class ScriptRootView;
 class ScriptThread;
 
@@ -56,6 +58,8 @@ public:
     void callFunction(std::string module, std::string method, Value arguments);
     // Any thread. Calls the function the script passed to a native method under `callbackId`.
     void invokeCallback(uint64_t callbackId, Value arguments);
+    // Any thread. Runs `task` where the module's methods run, after what is queued there.
+    void runOnMethodQueue(const ScriptModule& module, Task task);
 
     // The module the script knows by this name, made for this bridge; null when there is none.
     std::shared_ptr<ScriptModule> moduleForName(const std::string& name) const;
@@ -122,6 +126,8 @@ private:
     // Main thread, from ScriptRootView.
     int attachRootView(const std::shared_ptr<ScriptRootView>& view);
     void detachRootView(int tag);
+    // The root view was laid out: its size or place may have changed.
+    void rootViewDidLayout(int tag, const View& view);
     void press(int tag, int generation, int handler);
     void webViewMessage(int tag, std::string key, Value event);
 
@@ -132,6 +138,8 @@ private:
     std::unique_ptr<SerialQueue> moduleQueue_;
     std::unique_ptr<SerialQueue> layoutQueue_;
     std::shared_ptr<ScriptHost> host_;
+    // A React Native bundle's; its root views draw what it mounts.
+    std::shared_ptr<UIManagerModule> uiManager_;
     std::atomic<int> nextTag_{1};
 
     std::mutex scriptMutex_;

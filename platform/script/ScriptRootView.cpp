@@ -179,6 +179,10 @@ std::optional<std::string> ScriptRootView::errorText() const
 void ScriptRootView::layoutSubviews()
 {
     View::layoutSubviews();
+    if (bridge_ && bounds().size != laidOutSize_) {
+        laidOutSize_ = bounds().size;
+        bridge_->rootViewDidLayout(tag_, *this);
+    }
     const double width = bounds().width();
     if (tree_)
         tree_->layout(width);

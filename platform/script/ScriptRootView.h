@@ -60,6 +60,7 @@ private:
     std::string moduleName_;
     Value initialProperties_;
     int tag_ = 0;
+    Size laidOutSize_{-1, -1};
     int generation_ = 0;
     std::unique_ptr<ScriptElementTree> tree_;
     std::map<std::string, std::shared_ptr<ScriptWebView>> webViews_;

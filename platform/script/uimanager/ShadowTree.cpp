@@ -7,10 +7,30 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/script/uimanager/LayoutProps.h"
+#include "platform/script/uimanager/TextAttributes.h"
+#include "platform/script/views/PropValues.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace kit {
 
+namespace {
+
+enum class Kind { box, text, virtualText };
+
+Kind kindFor(const std::string& viewName)
+{
+    if (viewName == "RCTText")
+        return Kind::text;
+    if (viewName == "RCTRawText" || viewName == "RCTVirtualText")
+        return Kind::virtualText;
+    return Kind::box;
+}
+
+}  // namespace
+
 struct ShadowTree::Node {
+    ShadowTree* tree = nullptr;
+    Kind kind = Kind::box;
     int tag = 0;
     int rootTag = 0;
     int parent = 0;
@@ -18,6 +38,9 @@ struct ShadowTree::Node {
     YGNodeRef yoga = nullptr;
     // Where the view was when last laid out; none before its first layout.
     std::optional<Frame> frame;
+    // A text's or span's props as they stand, for its paragraph.
+    Value props = Value::object();
+    bool onLayout = false;
 
     ~Node() { YGNodeFree(yoga); }
 };
@@ -63,9 +86,15 @@ bool ShadowTree::createView(int tag, const std::string& viewName, int rootTag, c
     if (!find(rootTag, "createView"))
         return false;
     auto node = std::make_unique<Node>();
+    node->tree = this;
+    node->kind = kindFor(viewName);
     node->tag = tag;
     node->rootTag = rootTag;
     node->yoga = YGNodeNewWithConfig(config_);
+    if (node->kind == Kind::text) {
+        YGNodeSetContext(node->yoga, node.get());
+        YGNodeSetMeasureFunc(node->yoga, &ShadowTree::measureText);
+    }
     nodes_[tag] = std::move(node);
     return updateView(tag, props);
 }
@@ -82,8 +111,20 @@ bool ShadowTree::updateView(int tag, const Value& props)
                    props.type_name());
         return false;
     }
-    for (const auto& [name, value] : props.items())
-        applyLayoutProp(node->yoga, name, value);
+    for (const auto& [name, value] : props.items()) {
+        const bool layout = applyLayoutProp(node->yoga, name, value);
+        if (name == "onLayout")
+            node->onLayout = value.is_boolean() && value.get<bool>();
+        if (node->kind == Kind::box)
+            continue;
+        if (value.is_null())
+            node->props.erase(name);
+        else
+            node->props[name] = value;
+        (void)layout;
+    }
+    if (node->kind != Kind::box)
+        textChanged(*node);
     return true;
 }
 
@@ -108,6 +149,8 @@ bool ShadowTree::setChildren(int containerTag, const std::vector<int>& childTags
     for (int tag : childTags)
         nodes_.at(tag)->parent = containerTag;
     syncYogaChildren(*container);
+    if (container->kind != Kind::box)
+        textChanged(*container);
     return true;
 }
 
@@ -175,6 +218,8 @@ bool ShadowTree::manageChildren(int containerTag, const std::vector<int>& moveFr
     syncYogaChildren(*container);
     for (int tag : removed)
         purge(tag);
+    if (container->kind != Kind::box)
+        textChanged(*container);
     return true;
 }
 
@@ -217,6 +262,8 @@ void ShadowTree::purge(int tag)
         return;
     for (int child : std::vector(found->second->children))
         purge(child);
+    removed_.push_back(tag);
+    changedTexts_.erase(tag);
     if (const int parent = found->second->parent; parent && nodes_.count(parent)) {
         auto& siblings = nodes_.at(parent)->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), tag), siblings.end());
@@ -227,8 +274,139 @@ void ShadowTree::purge(int tag)
 void ShadowTree::syncYogaChildren(Node& node)
 {
     YGNodeRemoveAllChildren(node.yoga);
-    for (std::size_t i = 0; i < node.children.size(); ++i)
-        YGNodeInsertChild(node.yoga, nodes_.at(node.children[i])->yoga, i);
+    // A text measures its spans itself; spans take no place of their own.
+    if (node.kind != Kind::box)
+        return;
+    std::size_t index = 0;
+    for (int tag : node.children) {
+        const Node& child = *nodes_.at(tag);
+        if (child.kind != Kind::virtualText)
+            YGNodeInsertChild(node.yoga, child.yoga, index++);
+    }
+}
+
+void ShadowTree::textChanged(Node& node)
+{
+    Node* text = &node;
+    while (text && text->kind == Kind::virtualText)
+        text = text->parent ? nodes_.at(text->parent).get() : nullptr;
+    if (!text || text->kind != Kind::text)
+        return;
+    YGNodeMarkDirty(text->yoga);
+    changedTexts_.insert(text->tag);
+}
+
+void ShadowTree::appendSpans(const Node& node, const AttributedText::Span& style, AttributedText& text) const
+{
+    AttributedText::Span span = TextAttributes::spanStyle(style, node.props);
+    if (node.kind == Kind::virtualText) {
+        if (const auto background = node.props.find("backgroundColor"); background != node.props.end())
+            span.backgroundColor = PropValues::color(*background);
+        if (const auto raw = node.props.find("text"); raw != node.props.end() && raw->is_string()) {
+            span.text = raw->get<std::string>();
+            text.spans.push_back(span);
+            span.text.clear();
+        }
+    }
+    for (int tag : node.children)
+        appendSpans(*nodes_.at(tag), span, text);
+}
+
+YGSize ShadowTree::measureText(YGNodeConstRef yoga, float width, YGMeasureMode widthMode, float, YGMeasureMode)
+{
+    const auto* node = static_cast<const Node*>(YGNodeGetContext(yoga));
+    const auto content = node->tree->textContent(node->tag);
+    if (!content)
+        return {0, 0};
+    const double maxWidth = widthMode == YGMeasureModeUndefined || !(width > 0) ? 0 : width;
+    const Size size = measureAttributedText(content->text, maxWidth);
+    const double fitted = widthMode == YGMeasureModeExactly ? width : size.width;
+    return {static_cast<float>(widthMode == YGMeasureModeAtMost ? std::min<double>(fitted, width) : fitted),
+            static_cast<float>(size.height)};
+}
+
+bool ShadowTree::isVirtual(int tag) const
+{
+    const auto found = nodes_.find(tag);
+    return found != nodes_.end() && found->second->kind == Kind::virtualText;
+}
+
+std::vector<int> ShadowTree::nativeChildrenOf(int tag) const
+{
+    std::vector<int> children;
+    const auto found = nodes_.find(tag);
+    if (found == nodes_.end() || found->second->kind != Kind::box)
+        return children;
+    for (int child : found->second->children)
+        if (!isVirtual(child))
+            children.push_back(child);
+    return children;
+}
+
+std::vector<int> ShadowTree::takeChangedTexts()
+{
+    std::vector<int> changed(changedTexts_.begin(), changedTexts_.end());
+    changedTexts_.clear();
+    return changed;
+}
+
+std::optional<ShadowTree::TextContent> ShadowTree::textContent(int tag) const
+{
+    const auto found = nodes_.find(tag);
+    if (found == nodes_.end() || found->second->kind != Kind::text)
+        return std::nullopt;
+    const Node& node = *found->second;
+    TextContent content;
+    TextAttributes::applyParagraphProps(content.text, node.props);
+    appendSpans(node, AttributedText::Span{}, content.text);
+    const auto inset = [&](YGEdge edge) {
+        return static_cast<double>(YGNodeLayoutGetPadding(node.yoga, edge) + YGNodeLayoutGetBorder(node.yoga, edge));
+    };
+    content.top = inset(YGEdgeTop);
+    content.left = inset(YGEdgeLeft);
+    content.bottom = inset(YGEdgeBottom);
+    content.right = inset(YGEdgeRight);
+    return content;
+}
+
+std::vector<int> ShadowTree::takeRemoved()
+{
+    return std::exchange(removed_, {});
+}
+
+bool ShadowTree::wantsLayoutEvents(int tag) const
+{
+    const auto found = nodes_.find(tag);
+    return found != nodes_.end() && found->second->onLayout;
+}
+
+std::optional<ShadowTree::Frame> ShadowTree::frame(int tag) const
+{
+    const auto found = nodes_.find(tag);
+    if (found == nodes_.end())
+        return std::nullopt;
+    return found->second->frame;
+}
+
+std::optional<ShadowTree::Frame> ShadowTree::frameInRoot(int tag) const
+{
+    auto frame = this->frame(tag);
+    if (!frame)
+        return std::nullopt;
+    for (int parent = parentOf(tag); parent && nodes_.at(parent)->rootTag != parent; parent = parentOf(parent)) {
+        const auto outer = this->frame(parent);
+        if (!outer)
+            return std::nullopt;
+        frame->x += outer->x;
+        frame->y += outer->y;
+    }
+    return frame;
+}
+
+int ShadowTree::parentOf(int tag) const
+{
+    const auto found = nodes_.find(tag);
+    return found == nodes_.end() ? 0 : found->second->parent;
 }
 
 void ShadowTree::collectChanges(Node& node, std::vector<LaidOut>& changes)
@@ -240,8 +418,11 @@ void ShadowTree::collectChanges(Node& node, std::vector<LaidOut>& changes)
         changes.push_back({node.tag, frame});
     }
     YGNodeSetHasNewLayout(node.yoga, false);
+    if (node.kind != Kind::box)
+        return;
     for (int tag : node.children)
-        collectChanges(*nodes_.at(tag), changes);
+        if (!isVirtual(tag))
+            collectChanges(*nodes_.at(tag), changes);
 }
 
 }  // namespace kit

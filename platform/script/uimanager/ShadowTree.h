@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <yoga/Yoga.h>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/AttributedText.h"
 
 namespace kit {
 
@@ -17,6 +20,10 @@ namespace kit {
 // (createView, updateView, setChildren, manageChildren) and answers, after each layout, the frames
 // that changed. A command that names a tag it does not know, or indices out of range, changes nothing
 // and is one log line. The shadow thread's; not thread-safe.
+//
+// Text is React Native's: an RCTText is a leaf of the layout, measured as the paragraph its nested
+// RCTVirtualText and RCTRawText views make; those are virtual — they take no place of their own and
+// have no native view.
 class ShadowTree {
 public:
     struct Frame {
@@ -27,6 +34,11 @@ public:
     struct LaidOut {
         int tag;
         Frame frame;
+    };
+    // What an RCTText draws: its paragraph, inside its padding and border.
+    struct TextContent {
+        AttributedText text;
+        double top = 0, left = 0, bottom = 0, right = 0;
     };
 
     // `pointScale`: the screen's pixels per point, to which frames are rounded.
@@ -57,6 +69,21 @@ public:
 
     bool contains(int tag) const;
     std::vector<int> childrenOf(int tag) const;
+    // Whether the view has no native view of its own (RCTRawText, RCTVirtualText).
+    bool isVirtual(int tag) const;
+    // The children that have native views: none for an RCTText.
+    std::vector<int> nativeChildrenOf(int tag) const;
+    // The text views whose paragraph or insets changed since this was last asked, laid out first.
+    std::vector<int> takeChangedTexts();
+    std::optional<TextContent> textContent(int tag) const;
+    // The views dropped since this was last asked, descendants included.
+    std::vector<int> takeRemoved();
+    // Whether the script listens for the view's layout (its onLayout prop).
+    bool wantsLayoutEvents(int tag) const;
+    // The view's frame in its parent, and its origin in its root view; none before it is laid out.
+    std::optional<Frame> frame(int tag) const;
+    std::optional<Frame> frameInRoot(int tag) const;
+    int parentOf(int tag) const;
 
 private:
     struct Node;
@@ -67,9 +94,16 @@ private:
     // Makes the Yoga children of a node follow its children.
     void syncYogaChildren(Node& node);
     void collectChanges(Node& node, std::vector<LaidOut>& changes);
+    // The paragraph or insets of the text the node is part of changed.
+    void textChanged(Node& node);
+    void appendSpans(const Node& node, const AttributedText::Span& style, AttributedText& text) const;
+    static YGSize measureText(YGNodeConstRef yoga, float width, YGMeasureMode widthMode, float height,
+                              YGMeasureMode heightMode);
 
     YGConfigRef config_;
     std::unordered_map<int, std::unique_ptr<Node>> nodes_;
+    std::set<int> changedTexts_;
+    std::vector<int> removed_;
 };
 
 }  // namespace kit

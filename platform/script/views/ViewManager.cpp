@@ -1,0 +1,90 @@
+#include "platform/script/views/ViewManager.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/foundation/Log.h"
+#include "platform/script/views/ReactTextView.h"
+#include "platform/script/views/ReactView.h"
+
+namespace kit {
+namespace {
+
+// RCTView, and the names whose views are plain views with its props.
+class ReactViewManager : public ViewManager {
+public:
+    explicit ReactViewManager(std::string viewName) : viewName_(std::move(viewName)) {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink&) override { return ReactView::create(tag, viewName_); }
+    void setProps(View& view, const Value& props) override
+    {
+        if (auto* react = dynamic_cast<ReactView*>(&view))
+            react->updateProps(props);
+    }
+
+private:
+    std::string viewName_;
+};
+
+class TextViewManager : public ReactViewManager {
+public:
+    TextViewManager() : ReactViewManager("RCTText") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink&) override { return ReactTextView::create(tag); }
+};
+
+std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
+{
+    std::map<std::string, std::shared_ptr<ViewManager>> managers;
+    managers["RCTView"] = std::make_shared<ReactViewManager>("RCTView");
+    managers["RCTText"] = std::make_shared<TextViewManager>();
+    return managers;
+}
+
+}  // namespace
+
+void ViewManager::setChildren(View& view, const std::vector<std::shared_ptr<View>>& children)
+{
+    const std::set<const View*> wanted = [&] {
+        std::set<const View*> set;
+        for (const auto& child : children)
+            set.insert(child.get());
+        return set;
+    }();
+    for (const auto& subview : std::vector(view.subviews()))
+        if (!wanted.count(subview.get()))
+            subview->removeFromSuperview();
+    // Later siblings draw over earlier ones, and a higher z-index over both.
+    auto ordered = children;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        const auto* first = dynamic_cast<const ReactView*>(a.get());
+        const auto* second = dynamic_cast<const ReactView*>(b.get());
+        return (first ? first->zIndex() : 0) < (second ? second->zIndex() : 0);
+    });
+    for (size_t index = 0; index < ordered.size(); ++index)
+        view.insertSubview(ordered[index], index);
+}
+
+void ViewManager::command(View& view, const Value& command, const Value&)
+{
+    log::warn("UIManager: view {} has no command {}; ignored", view.tag(), toJSON(command));
+}
+
+std::shared_ptr<ViewManager> ViewManager::forName(const std::string& viewName)
+{
+    static const auto managers = makeManagers();
+    if (const auto found = managers.find(viewName); found != managers.end())
+        return found->second;
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    static std::map<std::string, std::shared_ptr<ViewManager>> standIns;
+    std::lock_guard lock(mutex);
+    if (told.insert(viewName).second)
+        log::warn("UIManager: this app has no native view {}; a plain view takes its place", viewName);
+    auto& standIn = standIns[viewName];
+    if (!standIn)
+        standIn = std::make_shared<ReactViewManager>(viewName);
+    return standIn;
+}
+
+}  // namespace kit
