@@ -9,6 +9,7 @@
 
 #include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
+#include "platform/render/AttributedTextLayout.h"
 #include "platform/render/CairoPainter.h"
 #include "platform/render/FontResolution.h"
 #include "platform/render/ImageContent.h"
@@ -191,9 +192,9 @@ std::shared_ptr<const Image::Content> CairoGraphicsBackend::drawBitmap(int pixel
     return content;
 }
 
-Size CairoGraphicsBackend::measureAttributedText(const AttributedText&, double)
+Size CairoGraphicsBackend::measureAttributedText(const AttributedText& text, double maxWidth)
 {
-    return {0, 0};
+    return AttributedTextLayout::make(measuringContext(), text, maxWidth).size;
 }
 
 Size CairoGraphicsBackend::measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines)

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
+#include "platform/render/AttributedTextLayout.h"
 #include "platform/render/FontResolution.h"
 #include "platform/render/ImageContent.h"
 
@@ -177,7 +178,22 @@ void CairoPainter::drawText(const std::string& text, const Font& font, const Col
     cairo_restore(cr);
 }
 
-void CairoPainter::drawAttributedText(const AttributedText&, const Rect&) {}
+void CairoPainter::drawAttributedText(const AttributedText& text, const Rect& rect)
+{
+    if (text.empty() || !std::isfinite(rect.minX()) || !std::isfinite(rect.minY()))
+        return;
+    // Laid out exactly as measured; lines beyond the rectangle's height still show, as a text's do
+    // unless its view clips.
+    const auto laid = AttributedTextLayout::make(textContext(), text, rect.width());
+    if (!laid.layout)
+        return;
+    cairo_t* cr = cairo_.get();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, rect.minX(), rect.minY() - laid.top);
+    pango_cairo_show_layout(cr, laid.layout.get());
+    cairo_restore(cr);
+}
 
 void CairoPainter::fillRoundedRect(const Rect&, const Color&, const CornerRadii&) {}
 

@@ -13,16 +13,16 @@ namespace kit {
 // screens shows, with nested spans of other weights, sizes and colours. Lengths in points.
 struct AttributedText {
     struct Span {
-        std::string text;
+        std::string text{};
         // A family name as fontconfig knows it (the app's configuration teaches it the phone's names);
         // empty: the system font.
-        std::string fontFamily;
+        std::string fontFamily{};
         double fontSize = 14;
         // 100 (thin) … 400 (regular) … 700 (bold) … 900 (black).
         int fontWeight = 400;
         bool italic = false;
         Color color = Color::black();
-        std::optional<Color> backgroundColor;
+        std::optional<Color> backgroundColor{};
         bool underline = false;
         bool strikethrough = false;
         // Added between letters; 0: the font's own spacing.
@@ -31,7 +31,7 @@ struct AttributedText {
     };
     enum class Ellipsize { tail, head, middle, clip };
 
-    std::vector<Span> spans;
+    std::vector<Span> spans{};
     TextAlignment alignment = TextAlignment::left;
     // The distance between baselines; 0: the fonts' own.
     double lineHeight = 0;
@@ -63,7 +63,7 @@ struct BorderSides {
         Color color = Color::black();
         friend bool operator==(const Side&, const Side&) = default;
     };
-    Side top, right, bottom, left;
+    Side top{}, right{}, bottom{}, left{};
     bool isEmpty() const { return top.width <= 0 && right.width <= 0 && bottom.width <= 0 && left.width <= 0; }
     friend bool operator==(const BorderSides&, const BorderSides&) = default;
 };
