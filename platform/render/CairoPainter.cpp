@@ -11,6 +11,7 @@
 #include "platform/render/AttributedTextLayout.h"
 #include "platform/render/FontResolution.h"
 #include "platform/render/ImageContent.h"
+#include "platform/render/RoundedCorners.h"
 
 namespace kit {
 namespace {
@@ -30,6 +31,47 @@ PangoAlignment pangoAlignment(TextAlignment alignment)
     return PANGO_ALIGN_LEFT;
 }
 
+bool drawable(const Rect& rect)
+{
+    return std::isfinite(rect.minX()) && std::isfinite(rect.minY()) && std::isfinite(rect.width()) &&
+           std::isfinite(rect.height()) && !rect.isEmpty();
+}
+
+// Each side's width, none negative, shrunk so that opposite sides together fit the rectangle.
+EdgeInsets borderWidths(const Rect& rect, const BorderSides& sides)
+{
+    auto width = [](const BorderSides::Side& side) { return std::isfinite(side.width) ? std::max(side.width, 0.0) : 0.0; };
+    EdgeInsets widths{width(sides.top), width(sides.left), width(sides.bottom), width(sides.right)};
+    if (const double across = widths.left + widths.right; across > rect.width()) {
+        widths.left *= rect.width() / across;
+        widths.right *= rect.width() / across;
+    }
+    if (const double down = widths.top + widths.bottom; down > rect.height()) {
+        widths.top *= rect.height() / down;
+        widths.bottom *= rect.height() / down;
+    }
+    return widths;
+}
+
+// The inner end of the line where two sides meet at `corner`: from the corner along (across, down),
+// the widths of the sides, scaled until it reaches the inner edge of the corner's rounding or of the
+// border, whichever lies further in, on one axis. `inwards` signs say which way is in.
+Point cornerSplit(Point corner, double inwardsX, double inwardsY, double across, double down, Size rounding)
+{
+    const double reachX = std::max(across, rounding.width);
+    const double reachY = std::max(down, rounding.height);
+    double scale = 0;
+    if (across <= 0 && down <= 0)
+        return {corner.x + inwardsX * reachX, corner.y + inwardsY * reachY};
+    if (across <= 0)
+        scale = reachY / down;
+    else if (down <= 0)
+        scale = reachX / across;
+    else
+        scale = std::min(reachX / across, reachY / down);
+    return {corner.x + inwardsX * scale * across, corner.y + inwardsY * scale * down};
+}
+
 }  // namespace
 
 CairoPainter::CairoPainter(cairo_t* cairo)
@@ -39,18 +81,8 @@ CairoPainter::CairoPainter(cairo_t* cairo)
 
 void CairoPainter::addRoundedRect(cairo_t* cairo, const Rect& rect, double cornerRadius)
 {
-    const double radius = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    if (radius <= 0) {
-        cairo_rectangle(cairo, rect.minX(), rect.minY(), rect.width(), rect.height());
-        return;
-    }
-    constexpr double quarter = std::numbers::pi / 2;
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, rect.maxX() - radius, rect.minY() + radius, radius, -quarter, 0);
-    cairo_arc(cairo, rect.maxX() - radius, rect.maxY() - radius, radius, 0, quarter);
-    cairo_arc(cairo, rect.minX() + radius, rect.maxY() - radius, radius, quarter, 2 * quarter);
-    cairo_arc(cairo, rect.minX() + radius, rect.minY() + radius, radius, 2 * quarter, 3 * quarter);
-    cairo_close_path(cairo);
+    const CornerRadii radii{cornerRadius, cornerRadius, cornerRadius, cornerRadius};
+    RoundedCorners::of(radii).fittedTo(rect).addPath(cairo, rect);
 }
 
 void CairoPainter::fillRect(const Rect& rect, const Color& color, double cornerRadius)
@@ -195,8 +227,92 @@ void CairoPainter::drawAttributedText(const AttributedText& text, const Rect& re
     cairo_restore(cr);
 }
 
-void CairoPainter::fillRoundedRect(const Rect&, const Color&, const CornerRadii&) {}
+void CairoPainter::fillRoundedRect(const Rect& rect, const Color& color, const CornerRadii& radii)
+{
+    if (!drawable(rect))
+        return;
+    cairo_t* cr = cairo_.get();
+    cairo_new_path(cr);
+    RoundedCorners::of(radii).fittedTo(rect).addPath(cr, rect);
+    setSource(cr, color);
+    cairo_fill(cr);
+}
 
-void CairoPainter::strokeBorders(const Rect&, const BorderSides&, const CornerRadii&) {}
+void CairoPainter::strokeBorders(const Rect& rect, const BorderSides& sides, const CornerRadii& radii)
+{
+    if (!drawable(rect) || sides.isEmpty())
+        return;
+    const EdgeInsets widths = borderWidths(rect, sides);
+    const RoundedCorners outer = RoundedCorners::of(radii).fittedTo(rect);
+    const Rect innerRect = rect.inset(widths);
+    const RoundedCorners inner = outer.inset(widths).fittedTo(innerRect);
+
+    cairo_t* cr = cairo_.get();
+    cairo_save(cr);
+    // The ring between the outline and the border's inner edge.
+    auto addRing = [&] {
+        cairo_new_path(cr);
+        outer.addPath(cr, rect);
+        if (!innerRect.isEmpty())
+            inner.addPath(cr, innerRect);
+    };
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+
+    const struct {
+        const BorderSides::Side& side;
+        double width;
+    } all[] = {{sides.top, widths.top}, {sides.right, widths.right}, {sides.bottom, widths.bottom},
+               {sides.left, widths.left}};
+    const BorderSides::Side* first = nullptr;
+    bool oneColor = true;
+    for (const auto& each : all) {
+        if (each.width <= 0)
+            continue;
+        if (!first)
+            first = &each.side;
+        else if (!(each.side.color == first->color))
+            oneColor = false;
+    }
+    if (oneColor) {
+        addRing();
+        setSource(cr, first->color);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return;
+    }
+
+    // Sides of different colours meet on a line from each outer corner inwards, in the direction the
+    // two widths give (the diagonal of a square corner), far enough to cross the rounded part too.
+    const Point topLeft{rect.minX(), rect.minY()}, topRight{rect.maxX(), rect.minY()};
+    const Point bottomRight{rect.maxX(), rect.maxY()}, bottomLeft{rect.minX(), rect.maxY()};
+    const Point splitTopLeft = cornerSplit(topLeft, 1, 1, widths.left, widths.top, outer.topLeft);
+    const Point splitTopRight = cornerSplit(topRight, -1, 1, widths.right, widths.top, outer.topRight);
+    const Point splitBottomRight = cornerSplit(bottomRight, -1, -1, widths.right, widths.bottom, outer.bottomRight);
+    const Point splitBottomLeft = cornerSplit(bottomLeft, 1, -1, widths.left, widths.bottom, outer.bottomLeft);
+    const Point wedges[4][4] = {
+        {topLeft, topRight, splitTopRight, splitTopLeft},
+        {topRight, bottomRight, splitBottomRight, splitTopRight},
+        {bottomRight, bottomLeft, splitBottomLeft, splitBottomRight},
+        {bottomLeft, topLeft, splitTopLeft, splitBottomLeft},
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (all[i].width <= 0)
+            continue;
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_move_to(cr, wedges[i][0].x, wedges[i][0].y);
+        for (int j = 1; j < 4; ++j)
+            cairo_line_to(cr, wedges[i][j].x, wedges[i][j].y);
+        cairo_close_path(cr);
+        cairo_clip(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        addRing();
+        setSource(cr, all[i].side.color);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
 
 }  // namespace kit
