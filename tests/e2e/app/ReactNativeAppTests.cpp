@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/foundation/Value.h"
+#include "tests/e2e/support/ProgramTest.h"
+#include "tests/e2e/support/SessionBus.h"
+#include "tests/e2e/support/ShellCommand.h"
+#include "tests/unit/support/PrivateBus.h"
+#include "tests/unit/support/TemporaryDirectory.h"
+
+// A station's React Native app, bundled with `talvenor bundle build`, in the real program: React
+// Native's own JavaScript draws it through our UI manager, a tap reaches its Pressable, its state
+// changes what is drawn, and it reaches the app's native commands.
+namespace {
+
+using kit::testing::TemporaryDirectory;
+
+constexpr const char* appId = "org.talvenor.ReactNativeTest";
+
+constexpr const char* appSource = R"JS(
+import React, {useState} from 'react';
+import {AppRegistry, NativeModules, Pressable, StyleSheet, Text, View} from 'react-native';
+
+function Lobby({stationCode}) {
+  const [count, setCount] = useState(0);
+  return (
+    <View style={styles.screen} testID="screen">
+      <Text style={styles.title}>站点 {stationCode} <Text style={styles.bold}>大厅</Text></Text>
+      <Pressable
+        testID="counter"
+        accessibilityLabel="Count the taps"
+        style={styles.button}
+        onPress={() => {
+          setCount(count + 1);
+          console.log('tapped ' + (count + 1));
+          NativeModules.ReactNativeModule.iOSToast('第' + (count + 1) + '次');
+        }}>
+        <Text style={styles.label}>Pressed {count}</Text>
+      </Pressable>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  screen: {flex: 1, paddingTop: 80, backgroundColor: '#ffffff'},
+  title: {fontSize: 22, marginHorizontal: 16},
+  bold: {fontWeight: 'bold'},
+  button: {margin: 16, padding: 12, borderRadius: 8, backgroundColor: '#1e88e5', alignItems: 'center'},
+  label: {color: 'white', fontSize: 18},
+});
+
+AppRegistry.registerComponent('TALVENOR', () => Lobby);
+NativeModules.SplashScreen.hide();
+)JS";
+
+kit::testing::CommandResult ctl(const std::string& arguments)
+{
+    return kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " ctl --app " + appId + " " + arguments);
+}
+
+// The first node of the tree with this value under `key`.
+std::optional<kit::Value> find(const kit::Value& node, const std::string& key, const std::string& value)
+{
+    if (!node.is_object())
+        return std::nullopt;
+    if (node.value(key, "") == value)
+        return node;
+    for (const auto& subview : node.value("subviews", kit::Value::array()))
+        if (auto found = find(subview, key, value))
+            return found;
+    return std::nullopt;
+}
+
+class ReactNativeAppTest : public kit::testing::ProgramTest {
+protected:
+    // Bundling takes seconds, so the suite bundles once.
+    static void SetUpTestSuite()
+    {
+        app_ = new TemporaryDirectory;
+        std::filesystem::create_directories(*app_ / "app");
+        TemporaryDirectory::write(*app_ / "app" / "index.js", appSource);
+        const auto built = kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " bundle build "
+                                                         + (*app_ / "app").string() + " --out "
+                                                         + (*app_ / "out" / "main.jsbundle").string());
+        if (built.status == 0)
+            bundle_ = new std::string(TemporaryDirectory::read(*app_ / "out" / "main.jsbundle"));
+        else
+            buildOutput_ = new std::string(built.output);
+    }
+    static void TearDownTestSuite()
+    {
+        delete app_;
+        delete bundle_;
+        delete buildOutput_;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bundle_) << "the app did not bundle: " << (buildOutput_ ? *buildOutput_ : "");
+        ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
+        kit::testing::useSessionBus(testBus.address());
+        infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
+    }
+    void TearDown() override
+    {
+        stop();
+        kit::testing::useNoSessionBus();
+    }
+
+    kit::Value tree()
+    {
+        const auto answer = ctl("tree");
+        return answer.status == 0 ? kit::Value::parse(answer.output, nullptr, false) : kit::Value();
+    }
+
+    static inline TemporaryDirectory* app_ = nullptr;
+    static inline std::string* bundle_ = nullptr;
+    static inline std::string* buildOutput_ = nullptr;
+    TemporaryDirectory services;
+    kit::testing::PrivateBus testBus{services.path()};
+};
+
+TEST_F(ReactNativeAppTest, ItsScreenIsDrawnAndATapChangesItsStateAndReachesTheAppsCommands)
+{
+    startProgram(*bundle_, true, {"--development"});
+
+    std::optional<kit::Value> counter;
+    ASSERT_TRUE(eventually([&] { return (counter = find(tree(), "testID", "counter")).has_value(); }))
+        << "the Pressable is in the tree: " << ctl("tree").output;
+    EXPECT_EQ(counter->value("viewName", ""), "RCTView");
+    EXPECT_EQ(counter->value("accessibilityLabel", ""), "Count the taps");
+    const auto title = find(tree(), "text", "站点 e2e 大厅");
+    ASSERT_TRUE(title) << "nested text is one paragraph";
+    EXPECT_GT((*title)["frame"]["width"].get<double>(), 0);
+    EXPECT_GT((*title)["frame"]["height"].get<double>(), 0);
+    const auto label = find(tree(), "text", "Pressed 0");
+    ASSERT_TRUE(label);
+    const auto& frame = (*counter)["frame"];
+    EXPECT_NEAR(frame["y"].get<double>(), (*title)["frame"]["y"].get<double>() + (*title)["frame"]["height"].get<double>() + 16, 1)
+        << "flexbox places the button under the title, past its margin";
+
+    const double x = frame["x"].get<double>() + frame["width"].get<double>() / 2;
+    const double y = frame["y"].get<double>() + frame["height"].get<double>() / 2;
+    const auto tapped = ctl("tap " + std::to_string(x) + " " + std::to_string(y));
+    ASSERT_EQ(tapped.status, 0) << tapped.output;
+    EXPECT_TRUE(eventually([&] { return find(tree(), "text", "Pressed 1").has_value(); })) << ctl("tree").output;
+    EXPECT_TRUE(eventually([&] { return consoleLinesWith("tapped 1") == 1; }));
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& line : traced())
+            if (line.dump().find("第1次") != std::string::npos && line.dump().find("toast") != std::string::npos)
+                return true;
+        return false;
+    })) << "the command's toast is shown";
+}
+
+}  // namespace
