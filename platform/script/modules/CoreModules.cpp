@@ -1,12 +1,38 @@
 #include "platform/script/modules/CoreModules.h"
 
 #include "platform/script/ScriptModule.h"
+#include "platform/script/modules/AccessibilityManagerModule.h"
+#include "platform/script/modules/AppStateModule.h"
+#include "platform/script/modules/AppearanceModule.h"
+#include "platform/script/modules/DevSettingsModule.h"
+#include "platform/script/modules/DeviceInfoModule.h"
+#include "platform/script/modules/I18nManagerModule.h"
+#include "platform/script/modules/KeyboardObserverModule.h"
+#include "platform/script/modules/PlatformConstantsModule.h"
+#include "platform/script/modules/SafeAreaContextModule.h"
+#include "platform/script/modules/SettingsManagerModule.h"
+#include "platform/script/modules/SourceCodeModule.h"
+#include "platform/script/modules/StatusBarManagerModule.h"
 
 namespace kit {
 
-std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModules()
+std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModules(std::weak_ptr<ScriptBridge> bridge)
 {
     std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> modules;
+    // What React Native's JavaScript reads as it starts, and what its core libraries need.
+    modules.emplace_back("PlatformConstants", PlatformConstantsModule::create());
+    modules.emplace_back("DeviceInfo", DeviceInfoModule::create());
+    modules.emplace_back("SourceCode", SourceCodeModule::create(std::move(bridge)));
+    modules.emplace_back("AppState", AppStateModule::create());
+    modules.emplace_back("Appearance", AppearanceModule::create());
+    modules.emplace_back("I18nManager", I18nManagerModule::create());
+    modules.emplace_back("SettingsManager", SettingsManagerModule::create());
+    modules.emplace_back("DevSettings", DevSettingsModule::create());
+    modules.emplace_back("StatusBarManager", StatusBarManagerModule::create());
+    modules.emplace_back("KeyboardObserver", KeyboardObserverModule::create());
+    modules.emplace_back("AccessibilityManager", AccessibilityManagerModule::create());
+    // react-native-safe-area-context, which nearly every app carries.
+    modules.emplace_back("RNCSafeAreaContext", SafeAreaContextModule::create());
     return modules;
 }
 

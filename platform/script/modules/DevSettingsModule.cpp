@@ -1,0 +1,38 @@
+#include "platform/script/modules/DevSettingsModule.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/script/modules/ModuleArguments.h"
+
+namespace kit {
+
+std::shared_ptr<DevSettingsModule> DevSettingsModule::create()
+{
+    return std::shared_ptr<DevSettingsModule>(new DevSettingsModule);
+}
+
+DevSettingsModule::DevSettingsModule()
+{
+    static const struct {
+        const char* name;
+        const char* signature;
+    } methods[] = {
+        {"reload", "reload"},
+        {"reloadWithReason", "reloadWithReason:(NSString *)reason"},
+        {"onFastRefresh", "onFastRefresh"},
+        {"setHotLoadingEnabled", "setHotLoadingEnabled:(BOOL)enabled"},
+        {"setProfilingEnabled", "setProfilingEnabled:(BOOL)enabled"},
+        {"toggleElementInspector", "toggleElementInspector"},
+        {"addMenuItem", "addMenuItem:(NSString *)title"},
+        {"openDebugger", "openDebugger"},
+        {"setIsShakeToShowDevMenuEnabled", "setIsShakeToShowDevMenuEnabled:(BOOL)enabled"},
+    };
+    for (const auto& method : methods) {
+        const std::string name = method.name;
+        exportMethod({name, method.signature, false}, [name](const ScriptCall& call) {
+            log::debug("DevSettings.{}({}): a release build has no developer settings; nothing done", name,
+                       call.arguments.empty() ? std::string() : moduleArguments::shown(call.argument(0)));
+        });
+    }
+}
+
+}  // namespace kit
