@@ -6,6 +6,7 @@
 #include "platform/script/modules/AppearanceModule.h"
 #include "platform/script/modules/DevSettingsModule.h"
 #include "platform/script/modules/DeviceInfoModule.h"
+#include "platform/script/modules/ExceptionsManagerModule.h"
 #include "platform/script/modules/I18nManagerModule.h"
 #include "platform/script/modules/KeyboardObserverModule.h"
 #include "platform/script/modules/PlatformConstantsModule.h"
@@ -13,6 +14,7 @@
 #include "platform/script/modules/SettingsManagerModule.h"
 #include "platform/script/modules/SourceCodeModule.h"
 #include "platform/script/modules/StatusBarManagerModule.h"
+#include "platform/script/modules/TimingModule.h"
 
 namespace kit {
 
@@ -23,6 +25,8 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("PlatformConstants", PlatformConstantsModule::create());
     modules.emplace_back("DeviceInfo", DeviceInfoModule::create());
     modules.emplace_back("SourceCode", SourceCodeModule::create(std::move(bridge)));
+    modules.emplace_back("Timing", TimingModule::create());
+    modules.emplace_back("ExceptionsManager", ExceptionsManagerModule::create());
     modules.emplace_back("AppState", AppStateModule::create());
     modules.emplace_back("Appearance", AppearanceModule::create());
     modules.emplace_back("I18nManager", I18nManagerModule::create());
