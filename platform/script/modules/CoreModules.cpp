@@ -9,6 +9,7 @@
 #include "platform/script/modules/ExceptionsManagerModule.h"
 #include "platform/script/modules/I18nManagerModule.h"
 #include "platform/script/modules/KeyboardObserverModule.h"
+#include "platform/script/modules/LinkingManagerModule.h"
 #include "platform/script/modules/PlatformConstantsModule.h"
 #include "platform/script/modules/SafeAreaContextModule.h"
 #include "platform/script/modules/SettingsManagerModule.h"
@@ -35,6 +36,7 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("StatusBarManager", StatusBarManagerModule::create());
     modules.emplace_back("KeyboardObserver", KeyboardObserverModule::create());
     modules.emplace_back("AccessibilityManager", AccessibilityManagerModule::create());
+    modules.emplace_back("LinkingManager", LinkingManagerModule::create());
     // react-native-safe-area-context, which nearly every app carries.
     modules.emplace_back("RNCSafeAreaContext", SafeAreaContextModule::create());
     return modules;
