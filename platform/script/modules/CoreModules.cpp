@@ -4,12 +4,16 @@
 #include "platform/script/modules/AccessibilityManagerModule.h"
 #include "platform/script/modules/AppStateModule.h"
 #include "platform/script/modules/AppearanceModule.h"
+#include "platform/script/modules/BlobModule.h"
+#include "platform/script/modules/BlobStore.h"
 #include "platform/script/modules/DevSettingsModule.h"
 #include "platform/script/modules/DeviceInfoModule.h"
 #include "platform/script/modules/ExceptionsManagerModule.h"
+#include "platform/script/modules/FileReaderModule.h"
 #include "platform/script/modules/I18nManagerModule.h"
 #include "platform/script/modules/KeyboardObserverModule.h"
 #include "platform/script/modules/LinkingManagerModule.h"
+#include "platform/script/modules/NetworkingModule.h"
 #include "platform/script/modules/PlatformConstantsModule.h"
 #include "platform/script/modules/SafeAreaContextModule.h"
 #include "platform/script/modules/SettingsManagerModule.h"
@@ -37,6 +41,11 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("KeyboardObserver", KeyboardObserverModule::create());
     modules.emplace_back("AccessibilityManager", AccessibilityManagerModule::create());
     modules.emplace_back("LinkingManager", LinkingManagerModule::create());
+    // fetch() reads every answer as a blob, so the three share the bridge's blobs.
+    const auto blobs = BlobStore::create();
+    modules.emplace_back("Networking", NetworkingModule::create(blobs));
+    modules.emplace_back("BlobModule", BlobModule::create(blobs));
+    modules.emplace_back("FileReaderModule", FileReaderModule::create(blobs));
     // react-native-safe-area-context, which nearly every app carries.
     modules.emplace_back("RNCSafeAreaContext", SafeAreaContextModule::create());
     return modules;
