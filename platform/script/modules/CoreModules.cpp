@@ -11,6 +11,7 @@
 #include "platform/script/modules/ExceptionsManagerModule.h"
 #include "platform/script/modules/FileReaderModule.h"
 #include "platform/script/modules/I18nManagerModule.h"
+#include "platform/script/modules/ImageLoaderModule.h"
 #include "platform/script/modules/KeyboardObserverModule.h"
 #include "platform/script/modules/LinkingManagerModule.h"
 #include "platform/script/modules/NetworkingModule.h"
@@ -46,6 +47,7 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("Networking", NetworkingModule::create(blobs));
     modules.emplace_back("BlobModule", BlobModule::create(blobs));
     modules.emplace_back("FileReaderModule", FileReaderModule::create(blobs));
+    modules.emplace_back("ImageLoader", ImageLoaderModule::create());
     // react-native-safe-area-context, which nearly every app carries.
     modules.emplace_back("RNCSafeAreaContext", SafeAreaContextModule::create());
     return modules;
