@@ -19,6 +19,7 @@
 #include "platform/script/host/BatchedBridgeHost.h"
 #include "platform/script/host/BundleSource.h"
 #include "platform/script/modules/CoreModules.h"
+#include "platform/script/modules/WebViewModule.h"
 #include "platform/script/uimanager/UIManagerModule.h"
 
 namespace kit {
@@ -129,6 +130,7 @@ void ScriptBridge::setUpModules()
     made.emplace_back("SplashScreen", ScriptSplashScreenModule::create());
     made.emplace_back("TalvenorPush", ScriptPushModule::create());
     made.emplace_back("UIManager", UIManagerModule::create());
+    made.emplace_back("RNCWebViewModule", WebViewModule::create());
     for (auto& core : makeCoreModules(weak_from_this()))
         made.push_back(std::move(core));
     for (const auto& entry : ScriptModuleRegistry::modules()) {

@@ -69,6 +69,10 @@ public:
     void setOnMessage(std::function<void(Value event)> onMessage) { onMessage_ = std::move(onMessage); }
     // The bundle's message to the page, dispatched there as a "message" event on the window.
     void postMessage(const std::string& message);
+    // Runs the bundle's script in the page; its result goes nowhere.
+    void injectJavaScript(const std::string& script) { evaluate(script); }
+    // Loads the source again.
+    void reload() { load(); }
 
     // The one-slot queue of a legacy page's messages on their way to the bundle.
     const std::string& message() const { return message_; }

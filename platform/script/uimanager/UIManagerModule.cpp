@@ -5,6 +5,7 @@
 #include "platform/script/ScriptBridge.h"
 #include "platform/script/uimanager/TouchHandler.h"
 #include "platform/script/uimanager/ViewRegistry.h"
+#include "platform/script/views/ReactWebView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -145,11 +146,18 @@ void UIManagerModule::exportMethods()
                  });
     exportMethod({"", "focus:(nonnull NSNumber *)reactTag", false}, [](const ScriptCall&) {});
     exportMethod({"", "blur:(nonnull NSNumber *)reactTag", false}, [](const ScriptCall&) {});
-    // React Native's JavaScript carries its own descriptions of the core views; the one it asks the
-    // host for is RCTVirtualText's, whose presence tells it that nested text is virtual.
+    // React Native's JavaScript carries its own descriptions of the core views; the host gives
+    // RCTVirtualText's, whose presence tells it that nested text is virtual, and the web views'.
+    // The web view components' descriptions come from here, so that the props of ours (messaginEnableName,
+    // useWebKit) reach the native view.
     exportMethod({"", "getConstantsForViewManager:(NSString *)viewManagerName", true}, [](const ScriptCall& call) {
-        const bool virtualText = call.argument(0) == "RCTVirtualText";
-        call.resolve(virtualText ? Value{{"NativeProps", Value::object()}, {"baseModuleName", "RCTView"}} : Value());
+        const Value& name = call.argument(0);
+        if (name == "RCTVirtualText")
+            call.resolve(Value{{"NativeProps", Value::object()}, {"baseModuleName", "RCTView"}});
+        else if (name == "RNCWebView" || name == "RCTWebView" || name == "RCTWKWebView")
+            call.resolve(ReactWebView::viewConfig());
+        else
+            call.resolve(Value());
     });
     exportMethod({"", "getDefaultEventTypes", true}, [](const ScriptCall& call) { call.resolve(Value::array()); });
 }

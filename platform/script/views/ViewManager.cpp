@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
+#include "platform/script/views/ReactWebView.h"
 
 namespace kit {
 namespace {
@@ -33,11 +34,37 @@ public:
     std::shared_ptr<View> createView(int tag, const ViewEventSink&) override { return ReactTextView::create(tag); }
 };
 
+// RNCWebView, RCTWebView and RCTWKWebView.
+class WebViewManager : public ReactViewManager {
+public:
+    explicit WebViewManager(std::string viewName) : ReactViewManager(viewName), viewName_(std::move(viewName)) {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactWebView::create(tag, viewName_, events);
+    }
+    void command(View& view, const Value& command, const Value& arguments) override
+    {
+        // By name, or by its place in the component's list of commands.
+        static const std::vector<std::string> names = {"goBack", "goForward", "reload", "stopLoading", "injectJavaScript",
+                                                       "requestFocus", "postMessage", "loadUrl"};
+        std::string name = command.is_string() ? command.get<std::string>() : std::string();
+        if (command.is_number_unsigned() && command.get<size_t>() < names.size())
+            name = names[command.get<size_t>()];
+        if (auto* page = dynamic_cast<ReactWebView*>(&view))
+            page->command(name, arguments);
+    }
+
+private:
+    std::string viewName_;
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
     managers["RCTView"] = std::make_shared<ReactViewManager>("RCTView");
     managers["RCTText"] = std::make_shared<TextViewManager>();
+    for (const char* name : {"RNCWebView", "RCTWebView", "RCTWKWebView"})
+        managers[name] = std::make_shared<WebViewManager>(name);
     return managers;
 }
 

@@ -22,8 +22,31 @@ using kit::testing::TemporaryDirectory;
 constexpr const char* appId = "org.talvenor.ReactNativeTest";
 
 constexpr const char* appSource = R"JS(
-import React, {useState} from 'react';
+import React, {useRef, useState} from 'react';
 import {AppRegistry, NativeModules, Pressable, StyleSheet, Text, View} from 'react-native';
+import {WebView} from 'react-native-webview';
+
+// A page that says hello through its messaging object, and answers each message with an echo.
+const page = (name) => `<!doctype html><body><script>
+window.addEventListener('message', (e) => window.${name}.postMessage('echo ' + e.data));
+window.${name}.postMessage('hello from ' + location.protocol);
+</script></body>`;
+
+function Page({name, legacy}) {
+  const [heard, setHeard] = useState('nothing');
+  const web = useRef(null);
+  return (
+    <View style={styles.page}>
+      <Text testID={name + '-heard'}>{heard}</Text>
+      <Pressable testID={name + '-send'} style={styles.send} onPress={() => web.current.postMessage('from ' + name)}>
+        <Text>send</Text>
+      </Pressable>
+      <WebView ref={web} style={styles.web} useWebKit={!legacy} messaginEnableName={name}
+        source={{html: page(name), baseUrl: 'http://127.0.0.1/'}}
+        onMessage={(event) => setHeard(event.nativeEvent.data)} />
+    </View>
+  );
+}
 
 function Lobby({stationCode}) {
   const [count, setCount] = useState(0);
@@ -41,6 +64,8 @@ function Lobby({stationCode}) {
         }}>
         <Text style={styles.label}>Pressed {count}</Text>
       </Pressable>
+      <Page name="ModernBridge" />
+      <Page name="LegacyBridge" legacy />
     </View>
   );
 }
@@ -51,6 +76,9 @@ const styles = StyleSheet.create({
   bold: {fontWeight: 'bold'},
   button: {margin: 16, padding: 12, borderRadius: 8, backgroundColor: '#1e88e5', alignItems: 'center'},
   label: {color: 'white', fontSize: 18},
+  page: {height: 160, margin: 8},
+  send: {padding: 8, backgroundColor: '#dddddd'},
+  web: {flex: 1},
 });
 
 AppRegistry.registerComponent('TALVENOR', () => Lobby);
@@ -155,6 +183,31 @@ TEST_F(ReactNativeAppTest, ItsScreenIsDrawnAndATapChangesItsStateAndReachesTheAp
                 return true;
         return false;
     })) << "the command's toast is shown";
+}
+
+// The web view components keep the message channel both ways under the messaging name the script
+// chose: a modern page through window[name].postMessage, a legacy one through the object bound under
+// that name, and the script's postMessage reaches both pages as a "message" event.
+TEST_F(ReactNativeAppTest, ItsWebViewsTalkBothWaysUnderTheMessagingNameItChose)
+{
+    startProgram(*bundle_, true, {"--development"});
+    for (const std::string name : {"ModernBridge", "LegacyBridge"}) {
+        ASSERT_TRUE(eventually([&] {
+            const auto heard = find(tree(), "testID", name + "-heard");
+            return heard && heard->value("text", "").rfind("hello from", 0) == 0;
+        })) << name << " said hello: " << ctl("tree").output;
+        const auto send = find(tree(), "testID", name + "-send");
+        ASSERT_TRUE(send);
+        const auto& frame = (*send)["frame"];
+        ASSERT_EQ(ctl("tap " + std::to_string(frame["x"].get<double>() + 10) + " "
+                      + std::to_string(frame["y"].get<double>() + frame["height"].get<double>() / 2))
+                      .status,
+                  0);
+        EXPECT_TRUE(eventually([&] {
+            const auto heard = find(tree(), "testID", name + "-heard");
+            return heard && heard->value("text", "") == "echo from " + name;
+        })) << name << " answered the script's message: " << ctl("tree").output;
+    }
 }
 
 }  // namespace
