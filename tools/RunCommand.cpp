@@ -65,20 +65,19 @@ struct RunOptions {
     bool development = false;
 };
 
-// The shipped bundle: with the program's shipped files (the build copies it beside the executable),
-// else the source tree's.
+// The shipped lobby, with the program's shipped files (the build bundles it beside the executable).
 std::filesystem::path defaultBundle()
 {
-    if (const auto resources = kit::Paths::resourcesDirectory(); resources && std::filesystem::exists(*resources / "bundle" / "main.jsbundle"))
-        return *resources / "bundle" / "main.jsbundle";
-    return std::filesystem::path(TALVENOR_SOURCE_DIR) / "bundle" / "main.jsbundle";
+    const auto resources = kit::Paths::resourcesDirectory();
+    return (resources ? *resources : std::filesystem::path(".")) / "bundle" / "main.jsbundle";
 }
 
 void printRunHelp()
 {
     std::puts("Usage: talvenor run [options]\n"
               "\n"
-              "  --bundle FILE         the script bundle (default: the shipped bundle/main.jsbundle)\n"
+              "  --bundle FILE         the script bundle, a React Native bundle (default: the shipped lobby,\n"
+              "                        bundle/main.jsbundle beside the program)\n"
               "  --info FILE           the Info.plist with the station's configuration\n"
               "  --device NAME         device profile: notched (375x812, default), classic (375x667), tablet\n"
               "  --headless            no window on the display (game pages still load when there is one)\n"

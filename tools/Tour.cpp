@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkHostWindow.h"
+#include "platform/script/views/ReactTextView.h"
 #include "platform/services/SplashScreen.h"
 #include "platform/services/captcha/CaptchaView.h"
 #include "platform/ui/Application.h"
@@ -72,11 +73,15 @@ kit::Point centreInWindow(const kit::View& view)
     return {frame.midX(), frame.midY()};
 }
 
+// The lobby's text (a React Native text) for which `matches` holds, if it is shown.
+std::shared_ptr<kit::ReactTextView> findText(const std::function<bool(const std::string&)>& matches)
+{
+    return findShown<kit::ReactTextView>([&](const kit::ReactTextView& text) { return matches(text.plainText()); });
+}
+
 bool lobbyShown()
 {
-    return !kit::SplashScreen::isShowing() && findShown<kit::Button>([](const kit::Button& button) {
-               return button.currentTitle() == "打开游戏";
-           });
+    return !kit::SplashScreen::isShowing() && findText([](const std::string& text) { return text == "打开游戏"; });
 }
 
 // The game page on screen once it has loaded and its floating button can be touched.
@@ -113,9 +118,8 @@ bool captchaReady()
 // The captcha is gone and the lobby shows that it passed.
 bool captchaPassed()
 {
-    return !findShown<kit::CaptchaView>() && findShown<kit::Button>([](const kit::Button& button) {
-        return button.currentTitle() && button.currentTitle()->starts_with("人机验证 · 已通过");
-    });
+    return !findShown<kit::CaptchaView>()
+        && findText([](const std::string& text) { return text.starts_with("人机验证 · 已通过"); });
 }
 
 // The check the lobby started: the invisible controller on the root navigation controller.
@@ -255,7 +259,8 @@ bool Tour::pagePainted()
 
 bool Tour::tapTitle(const std::string& title)
 {
-    auto button = findShown<kit::Button>([&](const kit::Button& candidate) { return candidate.currentTitle() == title; });
+    // The lobby's buttons are React Native's: the title's text inside a pressable view.
+    auto button = findText([&](const std::string& text) { return text == title; });
     if (!button)
         return false;
     tap(centreInWindow(*button));

@@ -129,7 +129,7 @@ void BatchedBridgeHost::load(const std::string& location)
         fail({"The script bundle is not a React Native bundle: it set up no __fbBatchedBridge", location, 0});
         return;
     }
-    log::info("React Native bundle loaded from {}", location);
+    log::info("Script bundle loaded from {} (React Native)", location);
     // What the bundle's own start-up queued.
     enter("flushedQueue", {});
     for (const auto& [tag, root] : roots_)
