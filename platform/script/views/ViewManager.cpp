@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/script/views/ReactImageViewManager.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
 #include "platform/script/views/ReactWebView.h"
@@ -63,6 +64,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
     managers["RCTView"] = std::make_shared<ReactViewManager>("RCTView");
     managers["RCTText"] = std::make_shared<TextViewManager>();
+    managers["RCTImageView"] = std::make_shared<ReactImageViewManager>();
     for (const char* name : {"RNCWebView", "RCTWebView", "RCTWKWebView"})
         managers[name] = std::make_shared<WebViewManager>(name);
     return managers;
