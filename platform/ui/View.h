@@ -127,6 +127,9 @@ public:
     virtual void touchesMoved(const Touch&) {}
     virtual void touchesEnded(const Touch&) {}
     virtual void touchesCancelled(const Touch&) {}
+    // The mouse wheel or touchpad over this view, in points the content would move by (positive
+    // rightwards and downwards through it); true when the view used it, else it goes to the superview.
+    virtual bool scrollWheel(const Point& /*delta*/) { return false; }
     // A key for a view that took the keyboard (Window::takeKeys); true when the view used it.
     virtual bool keyPressed(const KeyPress&) { return false; }
 

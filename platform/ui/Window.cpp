@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -129,6 +130,17 @@ void Window::sendTouch(TouchPhase phase, const Point& point)
     sequence_->touch.locationInWindow = point;
     sequence_->touch.timestamp = MainQueue::now();
     deliver(phase);
+}
+
+bool Window::sendScroll(const Point& point, const Point& delta)
+{
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y))
+        return false;
+    layoutIfNeeded();
+    for (auto view = hitTest(point); view; view = view->superview())
+        if (view->scrollWheel(delta))
+            return true;
+    return false;
 }
 
 void Window::beginSequence(const Point& point)

@@ -27,6 +27,10 @@ public:
     // One finger: began, moved…, ended or cancelled, at a point in window coordinates.
     void sendTouch(TouchPhase phase, const Point& point);
 
+    // The mouse wheel or touchpad at a point in window coordinates: offered to the deepest view under
+    // it, then to each superview, until one uses it; whether one did.
+    bool sendScroll(const Point& point, const Point& delta);
+
     // While `view` is in this window, keys go to it before anything else; the latest taker first.
     void takeKeys(const std::shared_ptr<View>& view);
     // Hands the key to the latest taker still in the window: whether it used it.
