@@ -11,6 +11,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GtkPointerEvents.h"
+#include "platform/gtk/GtkScrollEvents.h"
 #include "platform/gtk/GtkViewCanvas.h"
 #include "platform/gtk/GtkViewTreeSnapshot.h"
 #include "platform/gtk/X11ApplicationId.h"
@@ -202,6 +203,8 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
     hooks.snapshot = [&state](GtkSnapshot* snapshot) { state.draw(snapshot); };
     GtkPointerEvents::attach(state.canvas, [self](TouchPhase phase, const Point& point) { return self->touch(phase, point); },
                              [&state] { return state.fit; });
+    GtkScrollEvents::attach(state.canvas, [self](const Point& point, const Point& delta) { return self->scroll(point, delta); },
+                            [&state] { return state.fit; });
     GtkPointerEvents::attachKeys(state.canvas, [&state]() -> std::shared_ptr<TextField> { return state.focusedField.lock(); });
 
     // Closing the window ends the app, as leaving it does on the phone.
@@ -365,6 +368,18 @@ TouchTarget GtkHostWindow::touch(TouchPhase phase, const Point& point)
         state.touching = TouchTarget::none;
     root->sendTouch(phase, point);
     return target;
+}
+
+bool GtkHostWindow::scroll(const Point& point, const Point& delta)
+{
+    auto root = Window::keyWindow();
+    if (!root)
+        return false;
+    root->layoutIfNeeded();
+    auto hit = root->hitTest(point);
+    if (!hit || state_->pageShowing(*hit))
+        return false;
+    return root->sendScroll(point, delta);
 }
 
 void GtkHostWindow::setApplication(GtkApplication* application)

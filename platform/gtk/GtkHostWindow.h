@@ -57,6 +57,10 @@ public:
     // touch while one is down is ignored.
     TouchTarget touch(TouchPhase phase, const Point& point);
 
+    // The entry point of the mouse wheel and touchpad, at a point of kit's window (points), moving the
+    // content by `delta`: whether kit used it. Over a page it is the page's.
+    bool scroll(const Point& point, const Point& delta);
+
     // GTK's pixels per kit point: below 1 when the phone is larger than the desktop.
     double fitScale() const;
     // The window's size on the display, in GTK's pixels; zero while it is not shown.
