@@ -58,6 +58,12 @@ void Window::makeKeyAndVisible()
         }
     }
     invalidate();
+    // Laid out on the next turn of the main loop, as on the phone: views that tell others their size
+    // (a script's root view) do so before anything is drawn, with or without a display.
+    MainQueue::async([weak = std::weak_ptr<Window>(std::static_pointer_cast<Window>(shared_from_this()))] {
+        if (auto window = weak.lock())
+            window->layoutIfNeeded();
+    });
 }
 
 bool Window::isKeyWindow() const
