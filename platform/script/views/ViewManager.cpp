@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/script/views/ReactImageViewManager.h"
+#include "platform/script/views/ReactScrollContentViewManager.h"
+#include "platform/script/views/ReactScrollViewManager.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
 #include "platform/script/views/ReactWebView.h"
@@ -65,6 +67,8 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     managers["RCTView"] = std::make_shared<ReactViewManager>("RCTView");
     managers["RCTText"] = std::make_shared<TextViewManager>();
     managers["RCTImageView"] = std::make_shared<ReactImageViewManager>();
+    managers["RCTScrollView"] = std::make_shared<ReactScrollViewManager>();
+    managers["RCTScrollContentView"] = std::make_shared<ReactScrollContentViewManager>();
     for (const char* name : {"RNCWebView", "RCTWebView", "RCTWKWebView"})
         managers[name] = std::make_shared<WebViewManager>(name);
     return managers;

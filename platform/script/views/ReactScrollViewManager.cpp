@@ -1,0 +1,45 @@
+#include "platform/script/views/ReactScrollViewManager.h"
+
+#include <cmath>
+
+#include "platform/foundation/Log.h"
+#include "platform/script/views/ReactScrollView.h"
+
+namespace kit {
+
+std::shared_ptr<View> ReactScrollViewManager::createView(int tag, const ViewEventSink& events)
+{
+    return ReactScrollView::create(tag, events);
+}
+
+void ReactScrollViewManager::setProps(View& view, const Value& props)
+{
+    if (auto* scroll = dynamic_cast<ReactScrollView*>(&view))
+        scroll->updateProps(props);
+}
+
+void ReactScrollViewManager::setChildren(View& view, const std::vector<std::shared_ptr<View>>& children)
+{
+    if (auto* scroll = dynamic_cast<ReactScrollView*>(&view))
+        scroll->setReactChildren(children);
+}
+
+void ReactScrollViewManager::command(View& view, const Value& command, const Value& arguments)
+{
+    // ScrollViewCommands' order, for a command sent by number.
+    static const std::vector<std::string> names = {"flashScrollIndicators", "scrollTo", "scrollToEnd", "zoomToRect"};
+    std::string name = command.is_string() ? command.get<std::string>() : std::string();
+    if (command.is_number()) {
+        const double index = command.get<double>();
+        if (index >= 0 && index < static_cast<double>(names.size()) && index == std::floor(index))
+            name = names[static_cast<size_t>(index)];
+    }
+    auto* scroll = dynamic_cast<ReactScrollView*>(&view);
+    if (name.empty() || !scroll) {
+        log::warn("RCTScrollView: view {} has no command {}; ignored", view.tag(), toJSON(command));
+        return;
+    }
+    scroll->command(name, arguments);
+}
+
+}  // namespace kit
