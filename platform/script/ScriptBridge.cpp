@@ -482,10 +482,24 @@ int ScriptBridge::attachRootView(const std::shared_ptr<ScriptRootView>& view)
 {
     // React Native's JavaScript keeps the tags ending in 1 for root views, and makes the others itself.
     const int tag = nextTag_.fetch_add(10);
-    if (uiManager_)
-        uiManager_->registerRootView(tag, view);
-    postToScript([host = host_, tag, weak = std::weak_ptr<ScriptRootView>(view), name = view->moduleName(),
-                  props = view->initialProperties()] { host->runApplication(tag, weak, name, props); });
+    const auto run = [host = host_, tag, weak = std::weak_ptr<ScriptRootView>(view), name = view->moduleName(),
+                      props = view->initialProperties()] { host->runApplication(tag, weak, name, props); };
+    if (!uiManager_) {
+        postToScript(run);
+        return tag;
+    }
+    // The component's first views are laid out at the root's size: the task that made the root view
+    // gives it its frame, so the size goes to the UI manager after that task, and the component starts
+    // after its size.
+    uiManager_->registerRootView(tag, view);
+    MainQueue::async([bridge = weak_from_this(), tag, weak = std::weak_ptr<ScriptRootView>(view), run] {
+        auto self = bridge.lock();
+        auto root = weak.lock();
+        if (!self || !root)
+            return;
+        self->uiManager_->rootViewChanged(tag, *root);
+        self->postToScript(run);
+    });
     return tag;
 }
 

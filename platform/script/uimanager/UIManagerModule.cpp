@@ -243,7 +243,6 @@ void UIManagerModule::registerRootView(int tag, const std::shared_ptr<View>& vie
     });
     view->addGestureRecognizer(handler);
     touchHandlers_[tag] = handler;
-    rootViewChanged(tag, *view);
 }
 
 void UIManagerModule::rootViewChanged(int tag, const View& view)
