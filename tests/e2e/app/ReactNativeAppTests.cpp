@@ -132,6 +132,7 @@ protected:
         ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
         kit::testing::useSessionBus(testBus.address());
         infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
+        wholeBundle = true;
     }
     void TearDown() override
     {

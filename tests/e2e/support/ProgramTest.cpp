@@ -93,7 +93,8 @@ std::vector<std::string> ProgramTest::prepareRun(const std::string& bundleSource
     // Only a bound for a program the test never stops: every test stops it when it is done.
     constexpr int safetySeconds = 300;
     TemporaryDirectory::write(home / "Info.plist", infoPlist + infoEntries + "</dict></plist>");
-    TemporaryDirectory::write(home / "bundle.js", bundleSource);
+    TemporaryDirectory::write(home / "bundle.js",
+                              wholeBundle ? bundleSource : TemporaryDirectory::read(TALVENOR_E2E_HARNESS) + "\n" + bundleSource);
     return {"run", "--bundle", (home / "bundle.js").string(), "--info", (home / "Info.plist").string(), "--trace",
             trace().string(), "--exit-after", std::to_string(safetySeconds)};
 }

@@ -35,7 +35,9 @@ protected:
     // Headless unless `windowed`; `options` go to `talvenor run` as they are. The program stops when the
     // test ends, or at the latest after a bound no test comes near.
     void startProgram(const std::string& bundleSource, bool windowed = false, std::vector<std::string> options = {});
-    // Writes the bundle and Info.plist under `home`: the arguments of `talvenor run` for them.
+    // Writes the bundle and Info.plist under `home`: the arguments of `talvenor run` for them. The
+    // bundle is the tests' React Native app (support/harness) with `bundleSource` after it, unless
+    // `wholeBundle` says the source is a whole bundle of its own.
     std::vector<std::string> prepareRun(const std::string& bundleSource) const;
     // Asks it to stop with SIGTERM, as a user's Ctrl-C does, and waits: its exit status, 0 when it
     // stopped cleanly, -1 when it did not run or a signal ended it.
@@ -60,6 +62,7 @@ protected:
     TemporaryDirectory home;
     // More Info.plist entries for the next start, as plist XML ("<key>K</key><string>V</string>").
     std::string infoEntries;
+    bool wholeBundle = false;
     // Where the next start's standard output and error go; the test's own output when empty.
     std::filesystem::path output;
     pid_t child = 0;
