@@ -89,21 +89,24 @@ void UIManagerModule::exportMethods()
                      pending_.commands.push_back({tagOf(call.argument(0)), call.argument(1),
                                                   call.argument(2).is_array() ? call.argument(2) : Value::array()});
                  });
+    // Where a view is on screen is the native view's to say, scrolled as it is; the shadow tree's frames
+    // know nothing of scrolling.
     exportMethod({"", "measure:(nonnull NSNumber *)reactTag callback:(RCTResponseSenderBlock)callback", false},
                  [this](const ScriptCall& call) {
-                     answerAfterMount([this, call, tag = tagOf(call.argument(0))] {
-                         const auto frame = shadow_.frame(tag);
-                         const auto page = frameInWindow(tag);
-                         if (!frame || !page)
+                     answerOnScreen(tagOf(call.argument(0)), [call](const std::optional<OnScreen>& place) {
+                         if (!place)
                              return call.callback(0, Value::array());
-                         call.callback(0, Value::array({frame->x, frame->y, frame->width, frame->height, page->x, page->y}));
+                         const Rect& frame = place->frame;
+                         call.callback(0, Value::array({frame.minX(), frame.minY(), frame.width(), frame.height(),
+                                                        place->inRoot.minX(), place->inRoot.minY()}));
                      });
                  });
     exportMethod({"", "measureInWindow:(nonnull NSNumber *)reactTag callback:(RCTResponseSenderBlock)callback", false},
                  [this](const ScriptCall& call) {
-                     answerAfterMount([this, call, tag = tagOf(call.argument(0))] {
-                         const auto page = frameInWindow(tag);
-                         call.callback(0, page ? Value::array({page->x, page->y, page->width, page->height}) : Value::array());
+                     answerOnScreen(tagOf(call.argument(0)), [call](const std::optional<OnScreen>& place) {
+                         const auto& window = place ? place->inWindow : Rect();
+                         call.callback(0, place ? Value::array({window.minX(), window.minY(), window.width(), window.height()})
+                                                : Value::array());
                      });
                  });
     exportMethod({"", "measureLayout:(nonnull NSNumber *)reactTag relativeTo:(nonnull NSNumber *)ancestorReactTag "
@@ -172,6 +175,21 @@ void UIManagerModule::answerAfterMount(std::function<void()> answer)
     answers_.push_back(std::move(answer));
 }
 
+void UIManagerModule::answerOnScreen(int tag, std::function<void(const std::optional<OnScreen>&)> answer)
+{
+    // After the batch's views have gone to the main thread, there, where they are.
+    answerAfterMount([registry = registry_, tag, answer = std::move(answer)] {
+        MainQueue::async([registry, tag, answer] {
+            const auto view = registry->view(tag);
+            if (!view || !view->superview())
+                return answer(std::nullopt);
+            const Rect bounds = view->bounds();
+            answer(OnScreen{view->frame(), view->convertRectTo(bounds, registry->rootOf(*view).get()),
+                            view->convertRectTo(bounds, nullptr)});
+        });
+    });
+}
+
 void UIManagerModule::batchDidComplete()
 {
     mount();
@@ -218,21 +236,6 @@ void UIManagerModule::sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& c
                                  Value::array({change.tag, "topLayout", {{"layout", frameValue(change.frame)}}}));
 }
 
-std::optional<ShadowTree::Frame> UIManagerModule::frameInWindow(int tag) const
-{
-    auto frame = shadow_.frameInRoot(tag);
-    if (!frame)
-        return std::nullopt;
-    int root = tag;
-    while (shadow_.parentOf(root))
-        root = shadow_.parentOf(root);
-    if (const auto origin = rootOrigins_.find(root); origin != rootOrigins_.end()) {
-        frame->x += origin->second.x;
-        frame->y += origin->second.y;
-    }
-    return frame;
-}
-
 void UIManagerModule::registerRootView(int tag, const std::shared_ptr<View>& view)
 {
     registry_->addRoot(tag, view);
@@ -250,11 +253,9 @@ void UIManagerModule::rootViewChanged(int tag, const View& view)
     auto bridge = this->bridge();
     if (!bridge)
         return;
-    const Point origin = view.convertPointTo({0, 0}, nullptr);
-    bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size, origin] {
+    bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size] {
         self->shadow_.setRoot(tag, size.width, size.height);
         self->roots_.insert(tag);
-        self->rootOrigins_[tag] = origin;
         self->mount();
     });
 }
@@ -266,7 +267,6 @@ void UIManagerModule::unregisterRootView(int tag)
     if (auto bridge = this->bridge())
         bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag] {
             self->roots_.erase(tag);
-            self->rootOrigins_.erase(tag);
             self->shadow_.removeRoot(tag);
             self->mount();
         });
