@@ -15,7 +15,8 @@
 #include "platform/foundation/Value.h"
 
 // Cold start, headless: from starting the process to the launch screen gone, against a bare program that
-// creates a script context and evaluates the same bundle. The app's trace says where its time goes.
+// creates a script context and evaluates the same React Native bundle (the shipped lobby). The app's
+// trace says where its time goes.
 
 extern char** environ;
 
@@ -87,10 +88,10 @@ static void ColdStartToLaunchScreenGone(benchmark::State& state)
         // A line missing from the trace fails the benchmark; its -1 is never averaged in as a time (an
         // installed bundle update, read in place of the shipped one, leaves no line of the shipped one).
         const double up = traced(trace, "splash", {{"shown", true}});
-        const double read = traced(trace, "log", {{"text", "Script bundle loaded from " + bundle}});
+        const double read = traced(trace, "log", {{"text", "Script bundle loaded from " + bundle + " (React Native)"}});
         const double gone = traced(trace, "splash", {{"shown", false}});
         if (read < 0) {
-            state.SkipWithError(("the trace does not say the bundle was read from " + bundle).c_str());
+            state.SkipWithError(("the trace does not say the React Native bundle was read from " + bundle).c_str());
             break;
         }
         if (up < 0 || gone < 0) {
