@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/script/ScriptBridge.h"
+#include "platform/script/uimanager/SafeAreaPadding.h"
 #include "platform/script/uimanager/TouchHandler.h"
 #include "platform/script/uimanager/ViewRegistry.h"
 #include "platform/script/views/ReactWebView.h"
@@ -61,13 +62,17 @@ void UIManagerModule::exportMethods()
                      const std::string name = call.argument(1).is_string() ? call.argument(1).get<std::string>() : "";
                      if (!shadow_.createView(tag, name, tagOf(call.argument(2)), call.argument(3)) || shadow_.isVirtual(tag))
                          return;
+                     keepSafeArea(tag, name, call.argument(3));
                      pending_.created.push_back({tag, name, call.argument(3).is_object() ? call.argument(3) : Value::object()});
                  });
     exportMethod({"", "updateView:(nonnull NSNumber *)reactTag viewName:(NSString *)viewName props:(NSDictionary *)props", false},
                  [this](const ScriptCall& call) {
                      const int tag = tagOf(call.argument(0));
-                     if (shadow_.updateView(tag, call.argument(2)) && !shadow_.isVirtual(tag) && call.argument(2).is_object())
+                     if (shadow_.updateView(tag, call.argument(2)) && !shadow_.isVirtual(tag) && call.argument(2).is_object()) {
                          pending_.updated.push_back({tag, call.argument(2)});
+                         if (const auto found = safeAreaViews_.find(tag); found != safeAreaViews_.end())
+                             keepSafeArea(tag, found->second.viewName, call.argument(2));
+                     }
                  });
     exportMethod({"", "setChildren:(nonnull NSNumber *)containerTag reactTags:(NSArray *)reactTags", false},
                  [this](const ScriptCall& call) {
@@ -205,6 +210,8 @@ void UIManagerModule::mount()
     MountBatch batch = std::exchange(pending_, {});
     batch.frames = changes;
     batch.removed = shadow_.takeRemoved();
+    for (int tag : batch.removed)
+        safeAreaViews_.erase(tag);
     for (int container : std::exchange(changedContainers_, {})) {
         if (roots_.count(container) || (shadow_.contains(container) && !shadow_.isVirtual(container)))
             batch.children.push_back({container, shadow_.nativeChildrenOf(container)});
@@ -223,6 +230,22 @@ void UIManagerModule::mount()
     sendLayoutEvents(changes);
     for (auto& answer : std::exchange(answers_, {}))
         answer();
+}
+
+void UIManagerModule::keepSafeArea(int tag, const std::string& viewName, const Value& changed)
+{
+    if (!SafeAreaPadding::appliesTo(viewName))
+        return;
+    auto& view = safeAreaViews_[tag];
+    view.viewName = viewName;
+    if (changed.is_object())
+        for (const auto& [name, value] : changed.items()) {
+            if (value.is_null())
+                view.props.erase(name);
+            else
+                view.props[name] = value;
+        }
+    shadow_.updateView(tag, SafeAreaPadding::layoutProps(viewName, view.props, safeAreaInsets_));
 }
 
 void UIManagerModule::sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& changes)
@@ -253,9 +276,15 @@ void UIManagerModule::rootViewChanged(int tag, const View& view)
     auto bridge = this->bridge();
     if (!bridge)
         return;
-    bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size] {
+    bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size,
+                                      insets = Screen::mainScreen().safeAreaInsets()] {
         self->shadow_.setRoot(tag, size.width, size.height);
         self->roots_.insert(tag);
+        if (insets != self->safeAreaInsets_) {
+            self->safeAreaInsets_ = insets;
+            for (const auto& [safeTag, safeView] : self->safeAreaViews_)
+                self->keepSafeArea(safeTag, safeView.viewName, Value());
+        }
         self->mount();
     });
 }

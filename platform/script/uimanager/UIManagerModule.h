@@ -59,10 +59,18 @@ private:
     void answerOnScreen(int tag, std::function<void(const std::optional<OnScreen>&)> answer);
     void childrenChanged(int containerTag);
     void sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& changes);
+    // A safe-area view's props changed, or the screen's insets did: its padding or margin follows.
+    void keepSafeArea(int tag, const std::string& viewName, const Value& changed);
 
     // Layout queue.
     ShadowTree shadow_;
     std::set<int> roots_;
+    struct SafeAreaView {
+        std::string viewName;
+        Value props = Value::object();
+    };
+    std::map<int, SafeAreaView> safeAreaViews_;
+    EdgeInsets safeAreaInsets_;
     MountBatch pending_;
     std::set<int> changedContainers_;
     std::vector<std::function<void()>> answers_;
