@@ -297,6 +297,11 @@ void ScriptBridge::invokeCallback(uint64_t callbackId, Value arguments)
     });
 }
 
+void ScriptBridge::scriptDidFail(ScriptError error)
+{
+    postToScript([host = host_, error = std::move(error)] { host->stopAfterFatalError(error); });
+}
+
 void ScriptBridge::runOnMethodQueue(const ScriptModule& module, Task task)
 {
     if (module.methodQueue() == ScriptModule::MethodQueue::script)

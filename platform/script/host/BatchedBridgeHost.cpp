@@ -195,6 +195,15 @@ void BatchedBridgeHost::invokeCallback(uint64_t callbackId, const Value& argumen
     enter("invokeCallbackAndReturnFlushedQueue", std::move(parameters));
 }
 
+void BatchedBridgeHost::stopAfterFatalError(const ScriptError& error)
+{
+    fatal_ = error;
+    std::vector<std::weak_ptr<ScriptRootView>> views;
+    for (const auto& [tag, root] : roots_)
+        views.push_back(root.view);
+    ScriptHost::showFatal(error, views);
+}
+
 void BatchedBridgeHost::shutdown()
 {
     roots_.clear();

@@ -24,6 +24,12 @@ void ScriptHost::reportFatal(const ScriptError& error, const std::vector<std::we
 {
     log::error("The script bundle cannot run: {}", error.describe());
     ScriptBridge::errors().notify(error);
+    showFatal(error, views);
+}
+
+void ScriptHost::showFatal(const ScriptError& error, const std::vector<std::weak_ptr<ScriptRootView>>& views)
+{
+    // The launch screen waits for the bundle to take it down; a bundle that stopped never will.
     SplashScreen::hide();
     for (const auto& view : views)
         showError(view, error);
