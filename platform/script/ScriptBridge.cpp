@@ -127,9 +127,11 @@ void ScriptBridge::invalidate()
 void ScriptBridge::setUpModules()
 {
     std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> made;
+    // The UI manager first: at the end of a batch it mounts the batch's views before the modules after
+    // it hear that the batch is complete (the launch screen waits for that).
+    made.emplace_back("UIManager", UIManagerModule::create());
     made.emplace_back("SplashScreen", ScriptSplashScreenModule::create());
     made.emplace_back("TalvenorPush", ScriptPushModule::create());
-    made.emplace_back("UIManager", UIManagerModule::create());
     made.emplace_back("RNCWebViewModule", WebViewModule::create());
     for (auto& core : makeCoreModules(weak_from_this()))
         made.push_back(std::move(core));

@@ -1,5 +1,8 @@
 #include "platform/script/ScriptSplashScreenModule.h"
 
+#include <utility>
+
+#include "platform/script/ScriptBridge.h"
 #include "platform/services/SplashScreen.h"
 
 namespace kit {
@@ -11,10 +14,25 @@ std::shared_ptr<ScriptSplashScreenModule> ScriptSplashScreenModule::create()
 
 ScriptSplashScreenModule::ScriptSplashScreenModule()
 {
-    exportMethod({"", "hide", false}, [](const ScriptCall&) {
-        hiddenByBundle().notify();
-        SplashScreen::hide();
+    exportMethod({"", "hide", false}, [this](const ScriptCall&) {
+        const auto runtime = bridge();
+        if (runtime && runtime->runsReactNative())
+            hideAsked_ = true;
+        else
+            hide();
     });
+}
+
+void ScriptSplashScreenModule::batchDidComplete()
+{
+    if (std::exchange(hideAsked_, false))
+        hide();
+}
+
+void ScriptSplashScreenModule::hide()
+{
+    hiddenByBundle().notify();
+    SplashScreen::hide();
 }
 
 ObserverSlot<>& ScriptSplashScreenModule::hiddenByBundle()

@@ -235,7 +235,7 @@ TEST_F(PushProgramTest, APushInFrontIsShownAndArrivesOpeningItQueuesItAndCustomM
     const auto address = endpoint();
     ASSERT_TRUE(address) << "the app never registered with the distributor";
     EXPECT_TRUE(eventually([&] { return saw("push: the endpoint is " + *address); }));
-    EXPECT_TRUE(saw("pending at start []"));
+    EXPECT_TRUE(eventually([&] { return saw("pending at start []"); }));
 
     ASSERT_EQ(post(*address, R"({"aps": {"alert": "开奖了"}, "draw": 42})"), 201);
     ASSERT_TRUE(eventually([&] { return saw(R"(push remoteNotificationArrived {"aps":{"alert":"开奖了"},"draw":42})"); }));
