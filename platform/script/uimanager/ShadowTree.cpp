@@ -50,6 +50,9 @@ ShadowTree::ShadowTree(double pointScale)
 {
     // Frames land on whole pixels of the screen, as on a phone.
     YGConfigSetPointScaleFactor(config_, static_cast<float>(pointScale));
+    // Laid out as React Native lays out on phones: with Yoga's errata kept, among them a child's flex
+    // basis stretched to the room its parent has, which lets a scroll view in an unsized view scroll.
+    YGConfigSetErrata(config_, YGErrataAll);
 }
 
 ShadowTree::~ShadowTree()

@@ -110,3 +110,23 @@ TEST_F(ShadowTreeTest, RemovingTheRootTakesEveryViewUnderIt)
 }
 
 }  // namespace
+
+// React Native's own screen for new apps puts its scroll view in a view without a size of its own; on
+// phones that view gets its parent's room (Yoga's kept errata), so the list scrolls instead of growing.
+TEST(ShadowTreeLayoutTest, AViewWithoutASizeOfItsOwnGivesItsScrollViewItsParentsRoom)
+{
+    ShadowTree tree;
+    tree.setRoot(root, 375, 812);
+    ASSERT_TRUE(tree.createView(2, "RCTView", root, {{"flex", 1}}));
+    ASSERT_TRUE(tree.createView(3, "RCTView", root, {{"paddingTop", 44}}));
+    ASSERT_TRUE(tree.createView(4, "RCTScrollView", root,
+                                {{"flexGrow", 1}, {"flexShrink", 1}, {"overflow", "scroll"}, {"paddingBottom", 34}}));
+    ASSERT_TRUE(tree.createView(5, "RCTScrollContentView", root, Value::object()));
+    ASSERT_TRUE(tree.createView(6, "RCTView", root, {{"height", 1727}}));
+    ASSERT_TRUE(tree.setChildren(5, {6}) && tree.setChildren(4, {5}) && tree.setChildren(3, {4}) && tree.setChildren(2, {3})
+                && tree.setChildren(root, {2}));
+    tree.layout(root);
+    EXPECT_EQ(tree.frame(3), (Frame{0, 0, 375, 812}));
+    EXPECT_EQ(tree.frame(4), (Frame{0, 44, 375, 768}));
+    EXPECT_EQ(tree.frame(5), (Frame{0, 0, 375, 1727})) << "the content keeps its height";
+}
