@@ -15,6 +15,8 @@ namespace {
 using CString = Unique<char, g_free>;
 
 constexpr const char* moduleProxyURL = "talvenor:module-proxy.js";
+// How many times in a row the queue is fetched again after a call, before the rest waits its turn.
+constexpr int maximumFlushRounds = 8;
 
 }  // namespace
 
@@ -221,7 +223,23 @@ void BatchedBridgeHost::enter(const char* method, std::vector<ValueRef> argument
         batchedBridge_.get(), method, static_cast<guint>(parameters.size()), parameters.data()));
     if (!logException(method))
         dispatchQueue(queue.get());
+    // The engine runs the reactions of its own promises as the call returns, after the queue was
+    // handed over: what they called waits in the queue, and nothing else may come to fetch it.
+    int rounds = 0;
+    for (; rounds < maximumFlushRounds && batchedBridge_; ++rounds) {
+        const auto more = ValueRef::adopt(jsc_value_object_invoke_methodv(batchedBridge_.get(), "flushedQueue", 0, nullptr));
+        if (logException("flushedQueue") || !more || jsc_value_is_null(more.get()) || jsc_value_is_undefined(more.get()))
+            break;
+        dispatchQueue(more.get());
+    }
     batchDidComplete();
+    // A script that keeps making work gets the rest in a task of its own, after what else is waiting.
+    if (rounds == maximumFlushRounds)
+        if (auto bridge = bridge_.lock())
+            bridge->postToScript([weak = weak_from_this()] {
+                if (auto self = weak.lock(); self && self->batchedBridge_)
+                    self->enter("flushedQueue", {});
+            });
 }
 
 void BatchedBridgeHost::dispatchQueue(JSCValue* queue)

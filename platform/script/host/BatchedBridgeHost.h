@@ -23,7 +23,7 @@ class ScriptBridge;
 // nativePerformanceNow. Native code reaches the script through __fbBatchedBridge's
 // callFunctionReturnFlushedQueue, invokeCallbackAndReturnFlushedQueue and flushedQueue; every call
 // the script queued comes back with their answer and goes to the bridge's modules. Script thread.
-class BatchedBridgeHost : public ScriptHost {
+class BatchedBridgeHost : public ScriptHost, public std::enable_shared_from_this<BatchedBridgeHost> {
 public:
     // `modules` is the remote module configuration: [[name, constants, methods, promiseIds, syncIds]].
     static std::shared_ptr<BatchedBridgeHost> create(std::weak_ptr<ScriptBridge> bridge, Value modules);

@@ -158,3 +158,19 @@ TEST_F(BatchedBridgeHostFixture, ABundleThatSetsUpNoBatchedBridgeFailsWithOneCle
     EXPECT_NE(root->errorText()->find("not a React Native bundle"), std::string::npos);
     EXPECT_TRUE(logged(log::Level::error, "The script bundle cannot run: The script bundle is not a React Native bundle"));
 }
+
+TEST_F(BatchedBridgeHostFixture, WhatTheEnginesOwnPromisesQueueAfterACallStillReachesTheModules)
+{
+    // Native promises and async functions run their reactions as the call into the script returns,
+    // after the queue was handed over; nothing else comes by to fetch what they queued.
+    start(reactNativeBundle(R"JS(
+const Test = NativeModules.ScriptTestModule;
+(async () => {
+  const first = await Test.echo('one');
+  const second = await Promise.resolve(Test.echo(first + ' two'));
+  Test.record('chained', second);
+})();
+)JS"));
+    ASSERT_TRUE(waitForRecord("chained"));
+    EXPECT_EQ(recorded("chained"), "one two");
+}
