@@ -222,8 +222,13 @@ void measureTalvenor(benchmark::State& state, const std::string& lobby)
 
 // Before a measured page reports, it makes and drops some 100 MB of short-lived objects, so that the
 // script engine collects what the documents before it left: an idle web process collects on its own
-// schedule, which put the same 300 pages anywhere between 43 and 88 MB. What a collection cannot free
-// is what the documents really left behind.
+// schedule, which put the same 300 pages anywhere between 43 and 88 MB. The collections this sets off
+// are mostly of the young generation, though: documents that lived through an earlier collection wait
+// for a full one, which the engine starts by its own rules, so a run now and then still reads a few
+// megabytes more, and rarely nearly every closed page (390 MB once in some 16 runs). With
+// JSC_useGenerationalGC=false in the environment every collection is full, on both sides alike: a
+// setting for telling what pages left behind apart from when the engine last collected, not for the
+// table.
 constexpr char churn[] = "for (let round = 0; round < 300; ++round) { const made = [];"
                          " for (let i = 0; i < 10000; ++i) made.push({i, text: 'x' + i}); }";
 

@@ -94,6 +94,8 @@ void GtkWebContent::State::close()
     if (closed)
         return;
     closed = true;
+    if (auto handler = std::exchange(closedHandler, {}))
+        handler();
     timeout.cancel();
     g_cancellable_cancel(cancellable.get());
     if (!view)
@@ -255,6 +257,11 @@ bool GtkWebContent::isFreshAndAlive() const
 {
     return !state_->closed && !state_->webProcessEnded && !state_->lastRequest
         && !webkit_web_view_get_uri(state_->view.get());
+}
+
+void GtkWebContent::whenClosed(std::function<void()> closed)
+{
+    state_->closedHandler = std::move(closed);
 }
 
 GtkWebContent::~GtkWebContent()

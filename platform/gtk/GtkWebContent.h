@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,6 +71,8 @@ public:
     void handTo(std::weak_ptr<WebContentClient> client, const WebContentSettings& settings);
     // Nothing loaded yet, and its web process still running.
     bool isFreshAndAlive() const;
+    // Called once, when the page closes (its view goes).
+    void whenClosed(std::function<void()> closed);
     // The WebKit view itself, for the engine's WebDriver sessions.
     WebKitWebView* webView() const;
 

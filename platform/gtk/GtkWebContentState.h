@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,7 @@ struct GtkWebContent::State : std::enable_shared_from_this<State> {
     // WebKit must not see a dialog closed while it is still emitting script-dialog.
     int dialogSignalDepth = 0;
     bool closed = false;
+    std::function<void()> closedHandler;
     // The web process ended while no load was under way (a spare page's, typically).
     bool webProcessEnded = false;
 

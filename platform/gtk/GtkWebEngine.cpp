@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include <vector>
+
 #include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -16,7 +18,7 @@ namespace {
 
 using ErrorRef = Unique<GError, g_error_free>;
 
-// How long after a page opens its successor's view is made.
+// How long after the last game page closes the next one's view is made.
 constexpr guint spareDelayMilliseconds = 1000;
 
 }  // namespace
@@ -32,9 +34,13 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
     std::shared_ptr<GtkHostWindow> host;
     bool warmed = false;
     bool relatesPages = true;
-    // A game page's view made ahead, in the warm process, waiting for the next page to open.
+    // A game page's view made ahead, in the warm process, waiting for the next page to open. It is made
+    // only while no game page is open: a page in the web process costs it some megabytes, and while a
+    // game runs the process is the game's.
     bool keepsSpare = false;
     std::shared_ptr<GtkWebContent> spare;
+    // The game pages handed to a client, until they close.
+    std::vector<std::weak_ptr<GtkWebContent>> openGamePages;
     guint spareSource = 0;
     std::function<std::shared_ptr<WebContent>()> automationPages;
 
@@ -64,8 +70,14 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
         return parts;
     }
 
+    bool aGamePageIsOpen()
+    {
+        std::erase_if(openGamePages, [](const auto& page) { return page.expired(); });
+        return !openGamePages.empty();
+    }
+
     // The next spare is made `afterMilliseconds` from now, once the main loop has nothing else to do
-    // (a low-priority source): a page that just opened loads first, in the same web process.
+    // (a low-priority source), unless a game page is open by then; the last one to close asks again.
     void makeSpareLater(guint afterMilliseconds)
     {
         if (!keepsSpare || spare || spareSource || options.automation)
@@ -73,7 +85,7 @@ struct GtkWebEngine::State : std::enable_shared_from_this<State> {
         const auto make = +[](gpointer data) -> gboolean {
             auto* state = static_cast<State*>(data);
             state->spareSource = 0;
-            if (state->keepsSpare && !state->spare && state->relatesPages)
+            if (state->keepsSpare && !state->spare && state->relatesPages && !state->aGamePageIsOpen())
                 state->spare = GtkWebContent::create({}, {}, state->partsFor(WebProcessGroup::gamePages));
             return G_SOURCE_REMOVE;
         };
@@ -209,7 +221,11 @@ std::shared_ptr<WebContent> GtkWebEngine::makeContent(std::weak_ptr<WebContentCl
         content->handTo(std::move(client), settings);
     else
         content = GtkWebContent::create(std::move(client), settings, state_->partsFor(settings.processGroup));
-    state_->makeSpareLater(spareDelayMilliseconds);
+    state_->openGamePages.push_back(content);
+    content->whenClosed([weak = state_->weak_from_this()] {
+        if (auto state = weak.lock())
+            state->makeSpareLater(spareDelayMilliseconds);
+    });
     return content;
 }
 

@@ -30,8 +30,9 @@ public:
     std::shared_ptr<GtkHostWindow> hostWindow() const;
     // Whether the warm page has its web process running (it has loaded about:blank).
     bool isWarm() const;
-    // The spare: the first is made at once, the next a moment after each page opens, and again after
-    // the shared web process ends. App pages are made when asked for.
+    // The spare: the first is made at once, the next a moment after the last open game page closes,
+    // and again after the shared web process ends; none is made while a game page is open. App pages
+    // are made when asked for.
     void keepSparePage() override;
     bool hasSparePage() const;
     void setAutomationPageSource(std::function<std::shared_ptr<WebContent>()> source) override;

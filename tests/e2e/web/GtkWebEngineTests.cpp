@@ -109,7 +109,8 @@ protected:
     }
 
     // A legacy page (its objects set after the view is made) and a modern one (other settings) both load
-    // in whatever view the engine gives them, and are shown at their view's place.
+    // in whatever view the engine gives them, and are shown at their view's place; then both close, as
+    // when the member leaves the game.
     void expectPagesLoad(const std::string& path)
     {
         auto modern = modernView(nullptr, {0, 0, 200, 300});
@@ -128,6 +129,8 @@ protected:
         legacy->setPageObjects(objects);
         legacy->loadRequest(request(address(path + "-legacy")));
         ASSERT_TRUE(waitUntil([&] { return legacy->stringByEvaluatingJavaScriptFromString("AppInvokeModel.getDeviceType()") == "ios"; }));
+        modern->removeFromSuperview();
+        legacy->removeFromSuperview();
     }
 };
 
@@ -141,8 +144,28 @@ TEST_F(SparePageTest, TheNextPageLoadsInTheViewMadeAheadAndAnotherIsMade)
 
     // Taken the moment it is made, while its web process is still setting it up.
     expectPagesLoad("/taken");
-    EXPECT_TRUE(waitUntil([] { return engine().hasSparePage(); })) << "a new spare follows the page that took one";
+    EXPECT_TRUE(waitUntil([] { return engine().hasSparePage(); })) << "a new spare follows once the pages that took one closed";
     expectPagesLoad("/next");
+}
+
+// The page's own timer, later than the engine's delay before a spare, is the state waited for.
+TEST_F(SparePageTest, NoSpareIsMadeWhileAGamePageIsOpen)
+{
+    serve([](const HttpRequest&) {
+        auto reply = page("Spare");
+        reply.body += "<script>setTimeout(() => { document.title = 'Later'; }, 1500);</script>";
+        return reply;
+    });
+    engine().keepSparePage();
+    ASSERT_TRUE(waitUntil([] { return engine().hasSparePage(); }));
+    auto game = modernView();
+    game->loadRequest(request(address("/game")));
+    ASSERT_TRUE(waitUntil([&] { return valueOf(*game, "document.title") == Value("Later"); }));
+    EXPECT_FALSE(engine().hasSparePage()) << "the open game page has the web process without a spare beside it";
+
+    game->removeFromSuperview();
+    game.reset();
+    EXPECT_TRUE(waitUntil([] { return engine().hasSparePage(); })) << "the spare follows once the game page closed";
 }
 
 TEST_F(SparePageTest, AWebProcessDeathTakesTheSpareAndANewOneFollows)
