@@ -20,6 +20,14 @@ constexpr const char* moduleProxyURL = "talvenor:module-proxy.js";
 
 std::shared_ptr<BatchedBridgeHost> BatchedBridgeHost::create(std::weak_ptr<ScriptBridge> bridge, Value modules)
 {
+    // JavaScriptCore takes the thread that makes its first context for its main thread, and its
+    // collector's timers go to that thread's run loop; a script thread ends with its bridge, so the
+    // first context is made here, on the main thread.
+    static const bool initialised = [] {
+        GRef<JSCContext>::adopt(jsc_context_new());
+        return true;
+    }();
+    (void)initialised;
     return std::shared_ptr<BatchedBridgeHost>(new BatchedBridgeHost(std::move(bridge), std::move(modules)));
 }
 
@@ -193,6 +201,18 @@ void BatchedBridgeHost::invokeCallback(uint64_t callbackId, const Value& argumen
     parameters.push_back(ValueRef::adopt(jsc_value_new_number(context_.get(), static_cast<double>(callbackId))));
     parameters.push_back(toScript(arguments.is_array() ? arguments : Value::array({arguments})));
     enter("invokeCallbackAndReturnFlushedQueue", std::move(parameters));
+}
+
+void BatchedBridgeHost::fatalError(const ScriptError& error)
+{
+    // The first error is the one the member sees; what follows from it changes nothing.
+    if (fatal_)
+        return;
+    fatal_ = error;
+    std::vector<std::weak_ptr<ScriptRootView>> views;
+    for (const auto& [tag, root] : roots_)
+        views.push_back(root.view);
+    ScriptHost::showFatal(error, views);
 }
 
 void BatchedBridgeHost::shutdown()

@@ -24,6 +24,11 @@ void ScriptHost::reportFatal(const ScriptError& error, const std::vector<std::we
 {
     log::error("The script bundle cannot run: {}", error.describe());
     ScriptBridge::errors().notify(error);
+    showFatal(error, views);
+}
+
+void ScriptHost::showFatal(const ScriptError& error, const std::vector<std::weak_ptr<ScriptRootView>>& views)
+{
     SplashScreen::hide();
     for (const auto& view : views)
         showError(view, error);

@@ -109,8 +109,11 @@ void ExceptionsManagerModule::report(const Value& message, const Value& stack, c
         log::error("Script exception ({}, {}): {}{}", how, textOf(id), error.message, where);
     else
         log::warn("Script exception ({}, {}): {}{}", how, textOf(id), error.message, where);
-    if (fatal)
-        ScriptBridge::errors().notify(error);
+    if (!fatal)
+        return;
+    ScriptBridge::errors().notify(error);
+    if (auto target = bridge())
+        target->reportFatalError(error);
 }
 
 }  // namespace kit
