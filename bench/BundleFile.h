@@ -10,7 +10,10 @@
 
 namespace kit::bench {
 
-// A benchmark's bundle, written to a temporary folder that goes with it.
+// A benchmark's bundle, written to a temporary folder that goes with it: the tests' React Native app
+// (its small element API on React Native's components, NativeModules and NativeEventEmitter as
+// globals), then the benchmark's own script, so that it runs on React Native's JavaScript as a
+// station's bundle does.
 class BundleFile : public ScriptBridgeDelegate {
 public:
     explicit BundleFile(const std::string& source)
@@ -18,10 +21,18 @@ public:
         std::string pattern = "/tmp/talvenor-bench-XXXXXX";
         directory_ = ::mkdtemp(pattern.data()) ? pattern : "/tmp";
         path_ = directory_ / "index.js";
-        std::ofstream(path_) << source;
+        std::ofstream(path_) << reactNativeApp(source);
     }
     ~BundleFile() override { std::filesystem::remove_all(directory_); }
     std::string sourceURLForBridge(const std::shared_ptr<ScriptBridge>&) override { return path_.string(); }
+
+    // The tests' React Native app with `source` after it.
+    static std::string reactNativeApp(const std::string& source)
+    {
+        std::ifstream app(TALVENOR_HARNESS_BUNDLE, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(app)), std::istreambuf_iterator<char>());
+        return text + "\n" + source;
+    }
 
 private:
     std::filesystem::path directory_;

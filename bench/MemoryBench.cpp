@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BundleFile.h"
 #include "platform/foundation/Result.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
@@ -199,18 +200,18 @@ void measure(benchmark::State& state, Sampler sample, const char* counter,
     state.counters[counter] = total / static_cast<double>(state.iterations());
 }
 
-// Talvenor with a lobby of `lobby` (script elements) and one game page opened at once.
+// Talvenor with a lobby of `lobby` (the tests' React Native app's elements) and one game page opened at once.
 void measureTalvenor(benchmark::State& state, const std::string& lobby)
 {
     const auto home = std::filesystem::temp_directory_path() / ("talvenor-pss-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     std::ofstream(home / "Info.plist") << infoPlist;
     measure(state, treePss, "pss_mb", [&](const std::string& address) {
-        std::ofstream(home / "bundle.js")
-            << "AppRegistry.registerComponent('TALVENOR', () => () => " << lobby << ");\n"
-               "NativeModules.SplashScreen.hide();\n"
-               "NativeModules.ReactNativeModule.pushGameDetailPage(JSON.stringify({blockRotation: 2, gameUrl: '"
-            << address << "', webViewType: 'WKWebView'}));\n";
+        std::ofstream(home / "bundle.js") << kit::bench::BundleFile::reactNativeApp(
+            "AppRegistry.registerComponent('TALVENOR', () => () => " + lobby + ");\n"
+            "NativeModules.SplashScreen.hide();\n"
+            "NativeModules.ReactNativeModule.pushGameDetailPage(JSON.stringify({blockRotation: 2, gameUrl: '"
+            + address + "', webViewType: 'WKWebView'}));\n");
         return spawn({TALVENOR_BINARY, "run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
                       (home / "Info.plist").string(), "--exit-after", "60"},
                      {"XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
@@ -264,15 +265,15 @@ struct CycledPages {
         const auto game = [&](const std::string& path) {
             return "JSON.stringify({blockRotation: 2, gameUrl: '" + server.url(path) + "', webViewType: 'UIWebView'})";
         };
-        std::ofstream(home / "bundle.js")
-            << "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
-               "NativeModules.SplashScreen.hide();\n"
-               "const open = (game) => NativeModules.ReactNativeModule.pushGameDetailPage(game);\n"
-               "(async () => {\n"
-               "  await open(" << game("/measured-first") << ");\n"
-               "  for (let i = 0; i < " << cycles << "; ++i) await open(" << game("/cycle") << ");\n"
-               "  open(" << game("/measured-last") << ");\n"
-               "})();\n";
+        std::ofstream(home / "bundle.js") << kit::bench::BundleFile::reactNativeApp(
+            "AppRegistry.registerComponent('TALVENOR', () => () => h(View, {}));\n"
+            "NativeModules.SplashScreen.hide();\n"
+            "const open = (game) => NativeModules.ReactNativeModule.pushGameDetailPage(game);\n"
+            "(async () => {\n"
+            "  await open(" + game("/measured-first") + ");\n"
+            "  for (let i = 0; i < " + std::to_string(cycles) + "; ++i) await open(" + game("/cycle") + ");\n"
+            "  open(" + game("/measured-last") + ");\n"
+            "})();\n");
         return run(2, [&] {
             return spawn({TALVENOR_BINARY, "run", "--headless", "--bundle", (home / "bundle.js").string(), "--info",
                           (home / "Info.plist").string(), "--exit-after", "1200"},

@@ -15,7 +15,8 @@
 #include "platform/foundation/Value.h"
 
 // Cold start, headless: from starting the process to the launch screen gone, against a bare program that
-// creates a script context and evaluates the same bundle. The app's trace says where its time goes.
+// creates a script context and evaluates the same React Native bundle (the shipped lobby). The app's
+// trace says where its time goes.
 
 extern char** environ;
 
@@ -23,21 +24,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a program to its end with its output thrown away; the wall time in milliseconds, or a negative
-// number when it could not run or did not succeed.
-double runToEnd(std::vector<std::string> arguments)
+// Runs a program to its end with its output thrown away, with `extraEnvironment` before its own; the
+// wall time in milliseconds, or a negative number when it could not run or did not succeed.
+double runToEnd(std::vector<std::string> arguments, std::vector<std::string> extraEnvironment = {})
 {
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    for (char** variable = environ; *variable; ++variable)
+        extraEnvironment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : extraEnvironment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
@@ -78,7 +85,13 @@ static void ColdStartToLaunchScreenGone(benchmark::State& state)
     const auto trace = std::filesystem::temp_directory_path() / ("talvenor-start-" + std::to_string(getpid()) + ".jsonl");
     double shown = 0, loaded = 0, hidden = 0;
     for (auto _ : state) {
-        const double wall = runToEnd({app, "run", "--headless", "--exit-when-ready", "--trace", trace.string()});
+        // Data and caches of its own each time: the builtin site offers the shipped bundle as an update,
+        // which a run installs once the lobby is up, and the next run would read that in its place.
+        const auto data = std::filesystem::temp_directory_path() / ("talvenor-start-" + std::to_string(getpid()));
+        std::filesystem::remove_all(data);
+        const double wall = runToEnd({app, "run", "--headless", "--exit-when-ready", "--trace", trace.string()},
+                                     {"XDG_DATA_HOME=" + (data / "data").string(), "XDG_CACHE_HOME=" + (data / "cache").string()});
+        std::filesystem::remove_all(data);
         if (wall < 0) {
             state.SkipWithError("talvenor run did not finish cleanly");
             break;
@@ -87,10 +100,10 @@ static void ColdStartToLaunchScreenGone(benchmark::State& state)
         // A line missing from the trace fails the benchmark; its -1 is never averaged in as a time (an
         // installed bundle update, read in place of the shipped one, leaves no line of the shipped one).
         const double up = traced(trace, "splash", {{"shown", true}});
-        const double read = traced(trace, "log", {{"text", "Script bundle loaded from " + bundle}});
+        const double read = traced(trace, "log", {{"text", "Script bundle loaded from " + bundle + " (React Native)"}});
         const double gone = traced(trace, "splash", {{"shown", false}});
         if (read < 0) {
-            state.SkipWithError(("the trace does not say the bundle was read from " + bundle).c_str());
+            state.SkipWithError(("the trace does not say the React Native bundle was read from " + bundle).c_str());
             break;
         }
         if (up < 0 || gone < 0) {

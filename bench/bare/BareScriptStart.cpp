@@ -1,6 +1,8 @@
 // The floor under the app's cold start: a program that only creates a JavaScriptCore context and
-// evaluates a bundle in it. The bundle's native globals are stood in for by one object that answers
-// every property read and call with itself, so the whole bundle runs without any native work.
+// evaluates a React Native bundle in it. React Native's batched bridge is stood in for: the module
+// configuration is empty and NativeModules (global.nativeModuleProxy) is one object that answers every
+// property read and call with itself, and the native functions the message queue calls do nothing, so
+// the whole bundle runs, its app registered, without any native work.
 
 #include <jsc/jsc.h>
 
@@ -29,9 +31,11 @@ const anything = new Proxy(function () {}, {
   apply: () => anything,
   construct: () => anything,
 });
-for (const name of ['NativeModules', 'NativeEventEmitter', 'AppRegistry', 'h', 'View', 'Text', 'Button',
-                    'setTimeout', 'setInterval', 'clearTimeout'])
-  globalThis[name] = anything;
+globalThis.__fbBatchedBridgeConfig = {remoteModuleConfig: []};
+globalThis.nativeModuleProxy = anything;
+for (const name of ['nativeFlushQueueImmediate', 'nativeCallSyncHook', 'nativeLoggingHook'])
+  globalThis[name] = () => undefined;
+globalThis.nativePerformanceNow = () => Date.now();
 )JS";
     g_object_unref(jsc_context_evaluate(context, stand_in, -1));
     const std::string text = source.str();

@@ -32,8 +32,11 @@ PATHS = [
      ("FrameTimeWhileDraggingTheFloatingButton", "bare_frame_ms"), "bare web view frame", "ms", 1.05),
     ("UI process peak memory at the first screen", ("PeakMemoryAtTheFirstScreen", "peak_mib"),
      ("BareWindowPeakMemory", "peak_mib"), "bare GTK4 + WebKit window", "MiB", 1.0),
-    ("script command round trip", ("ScriptCommandRoundTrip", "median_us"),
-     ("BareScriptCallAndTwoHops", "median_us"), "bare JSC call + two hops", "µs", 1.15),
+    ("native event → its React Native listener (sendEventWithName to the listener running)",
+     ("NativeEventToItsScriptListener", "latency_us"), ("NativeEventToItsScriptListener", "bare_latency_us"),
+     "bare JSC call + one hop", "µs", 1.50),
+    ("promise command round trip (React Native's call to its .then)", ("PromiseCommandRoundTrip", "round_trip_us"),
+     ("PromiseCommandRoundTrip", "bare_round_trip_us"), "bare JSC promise + a hop each way", "µs", 1.50),
 ]
 
 

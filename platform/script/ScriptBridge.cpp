@@ -276,17 +276,17 @@ void ScriptBridge::invokeCallback(uint64_t callbackId, Value arguments)
     });
 }
 
+void ScriptBridge::scriptDidFail(ScriptError error)
+{
+    postToScript([host = host_, error = std::move(error)] { host->stopAfterFatalError(error); });
+}
+
 void ScriptBridge::runOnMethodQueue(const ScriptModule& module, Task task)
 {
     if (module.methodQueue() == ScriptModule::MethodQueue::script)
         postToScript(std::move(task));
     else
         runOn(module.methodQueue(), std::move(task));
-}
-
-void ScriptBridge::reportFatalError(ScriptError error)
-{
-    postToScript([host = host_, error = std::move(error)] { host->fatalError(error); });
 }
 
 void ScriptBridge::runOn(ScriptModule::MethodQueue queue, Task task)

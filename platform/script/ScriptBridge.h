@@ -59,11 +59,11 @@ public:
     void callFunction(std::string module, std::string method, Value arguments);
     // Any thread. Calls the function the script passed to a native method under `callbackId`.
     void invokeCallback(uint64_t callbackId, Value arguments);
+    // Any thread. The script reported an error it cannot go on from, already logged: the launch screen
+    // goes and every root view shows the error.
+    void scriptDidFail(ScriptError error);
     // Any thread. Runs `task` where the module's methods run, after what is queued there.
     void runOnMethodQueue(const ScriptModule& module, Task task);
-    // Any thread. The bundle reported a fatal exception (already logged): the splash screen goes and
-    // every root view shows the error.
-    void reportFatalError(ScriptError error);
 
     // The module the script knows by this name, made for this bridge; null when there is none.
     std::shared_ptr<ScriptModule> moduleForName(const std::string& name) const;

@@ -203,11 +203,8 @@ void BatchedBridgeHost::invokeCallback(uint64_t callbackId, const Value& argumen
     enter("invokeCallbackAndReturnFlushedQueue", std::move(parameters));
 }
 
-void BatchedBridgeHost::fatalError(const ScriptError& error)
+void BatchedBridgeHost::stopAfterFatalError(const ScriptError& error)
 {
-    // The first error is the one the member sees; what follows from it changes nothing.
-    if (fatal_)
-        return;
     fatal_ = error;
     std::vector<std::weak_ptr<ScriptRootView>> views;
     for (const auto& [tag, root] : roots_)

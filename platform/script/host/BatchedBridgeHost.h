@@ -37,7 +37,7 @@ public:
     void settle(uint64_t callbackId, bool resolved, const Value& payload) override;
     void callFunction(const std::string& module, const std::string& method, const Value& arguments) override;
     void invokeCallback(uint64_t callbackId, const Value& arguments) override;
-    void fatalError(const ScriptError& error) override;
+    void stopAfterFatalError(const ScriptError& error) override;
     void shutdown() override;
 
 private:

@@ -29,6 +29,7 @@ void ScriptHost::reportFatal(const ScriptError& error, const std::vector<std::we
 
 void ScriptHost::showFatal(const ScriptError& error, const std::vector<std::weak_ptr<ScriptRootView>>& views)
 {
+    // The launch screen waits for the bundle to take it down; a bundle that stopped never will.
     SplashScreen::hide();
     for (const auto& view : views)
         showError(view, error);

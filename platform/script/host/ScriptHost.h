@@ -41,16 +41,16 @@ public:
     virtual void callFunction(const std::string& module, const std::string& method, const Value& arguments) = 0;
     // Calls the function the script passed to a native method as `callbackId`, with `arguments`.
     virtual void invokeCallback(uint64_t callbackId, const Value& arguments) = 0;
-    // A fatal error the bundle reported itself (and the log has): the launch screen goes and every
-    // root view shows the error, as when the bundle cannot run at all.
-    virtual void fatalError(const ScriptError& error) = 0;
+    // The script reported an error it cannot go on from (already logged): the launch screen goes and
+    // every root view shows the error.
+    virtual void stopAfterFatalError(const ScriptError& /*error*/) {}
     virtual void shutdown() = 0;
 
 protected:
     // The bundle cannot run: log it, take the launch screen down (the bundle never will), and show
     // the error on every root view.
     static void reportFatal(const ScriptError& error, const std::vector<std::weak_ptr<ScriptRootView>>& views);
-    // The same, for an error the log and the error observers already have.
+    // The same without the log line and the observers.
     static void showFatal(const ScriptError& error, const std::vector<std::weak_ptr<ScriptRootView>>& views);
     static void showError(const std::weak_ptr<ScriptRootView>& view, const ScriptError& error);
     // A console line of the bundle: to the log, then to whoever listens for the bridge's lines.

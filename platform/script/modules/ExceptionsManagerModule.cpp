@@ -112,8 +112,8 @@ void ExceptionsManagerModule::report(const Value& message, const Value& stack, c
     if (!fatal)
         return;
     ScriptBridge::errors().notify(error);
-    if (auto target = bridge())
-        target->reportFatalError(error);
+    if (auto bridge = this->bridge())
+        bridge->scriptDidFail(error);
 }
 
 }  // namespace kit

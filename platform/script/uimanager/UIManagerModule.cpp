@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/script/ScriptBridge.h"
+#include "platform/script/uimanager/SafeAreaPadding.h"
 #include "platform/script/uimanager/TouchHandler.h"
 #include "platform/script/uimanager/ViewRegistry.h"
 #include "platform/script/views/ReactWebView.h"
@@ -61,13 +62,17 @@ void UIManagerModule::exportMethods()
                      const std::string name = call.argument(1).is_string() ? call.argument(1).get<std::string>() : "";
                      if (!shadow_.createView(tag, name, tagOf(call.argument(2)), call.argument(3)) || shadow_.isVirtual(tag))
                          return;
+                     keepSafeArea(tag, name, call.argument(3));
                      pending_.created.push_back({tag, name, call.argument(3).is_object() ? call.argument(3) : Value::object()});
                  });
     exportMethod({"", "updateView:(nonnull NSNumber *)reactTag viewName:(NSString *)viewName props:(NSDictionary *)props", false},
                  [this](const ScriptCall& call) {
                      const int tag = tagOf(call.argument(0));
-                     if (shadow_.updateView(tag, call.argument(2)) && !shadow_.isVirtual(tag) && call.argument(2).is_object())
+                     if (shadow_.updateView(tag, call.argument(2)) && !shadow_.isVirtual(tag) && call.argument(2).is_object()) {
                          pending_.updated.push_back({tag, call.argument(2)});
+                         if (const auto found = safeAreaViews_.find(tag); found != safeAreaViews_.end())
+                             keepSafeArea(tag, found->second.viewName, call.argument(2));
+                     }
                  });
     exportMethod({"", "setChildren:(nonnull NSNumber *)containerTag reactTags:(NSArray *)reactTags", false},
                  [this](const ScriptCall& call) {
@@ -89,21 +94,24 @@ void UIManagerModule::exportMethods()
                      pending_.commands.push_back({tagOf(call.argument(0)), call.argument(1),
                                                   call.argument(2).is_array() ? call.argument(2) : Value::array()});
                  });
+    // Where a view is on screen is the native view's to say, scrolled as it is; the shadow tree's frames
+    // know nothing of scrolling.
     exportMethod({"", "measure:(nonnull NSNumber *)reactTag callback:(RCTResponseSenderBlock)callback", false},
                  [this](const ScriptCall& call) {
-                     answerAfterMount([this, call, tag = tagOf(call.argument(0))] {
-                         const auto frame = shadow_.frame(tag);
-                         const auto page = frameInWindow(tag);
-                         if (!frame || !page)
+                     answerOnScreen(tagOf(call.argument(0)), [call](const std::optional<OnScreen>& place) {
+                         if (!place)
                              return call.callback(0, Value::array());
-                         call.callback(0, Value::array({frame->x, frame->y, frame->width, frame->height, page->x, page->y}));
+                         const Rect& frame = place->frame;
+                         call.callback(0, Value::array({frame.minX(), frame.minY(), frame.width(), frame.height(),
+                                                        place->inRoot.minX(), place->inRoot.minY()}));
                      });
                  });
     exportMethod({"", "measureInWindow:(nonnull NSNumber *)reactTag callback:(RCTResponseSenderBlock)callback", false},
                  [this](const ScriptCall& call) {
-                     answerAfterMount([this, call, tag = tagOf(call.argument(0))] {
-                         const auto page = frameInWindow(tag);
-                         call.callback(0, page ? Value::array({page->x, page->y, page->width, page->height}) : Value::array());
+                     answerOnScreen(tagOf(call.argument(0)), [call](const std::optional<OnScreen>& place) {
+                         const auto& window = place ? place->inWindow : Rect();
+                         call.callback(0, place ? Value::array({window.minX(), window.minY(), window.width(), window.height()})
+                                                : Value::array());
                      });
                  });
     exportMethod({"", "measureLayout:(nonnull NSNumber *)reactTag relativeTo:(nonnull NSNumber *)ancestorReactTag "
@@ -172,6 +180,21 @@ void UIManagerModule::answerAfterMount(std::function<void()> answer)
     answers_.push_back(std::move(answer));
 }
 
+void UIManagerModule::answerOnScreen(int tag, std::function<void(const std::optional<OnScreen>&)> answer)
+{
+    // After the batch's views have gone to the main thread, there, where they are.
+    answerAfterMount([registry = registry_, tag, answer = std::move(answer)] {
+        MainQueue::async([registry, tag, answer] {
+            const auto view = registry->view(tag);
+            if (!view || !view->superview())
+                return answer(std::nullopt);
+            const Rect bounds = view->bounds();
+            answer(OnScreen{view->frame(), view->convertRectTo(bounds, registry->rootOf(*view).get()),
+                            view->convertRectTo(bounds, nullptr)});
+        });
+    });
+}
+
 void UIManagerModule::batchDidComplete()
 {
     mount();
@@ -187,6 +210,8 @@ void UIManagerModule::mount()
     MountBatch batch = std::exchange(pending_, {});
     batch.frames = changes;
     batch.removed = shadow_.takeRemoved();
+    for (int tag : batch.removed)
+        safeAreaViews_.erase(tag);
     for (int container : std::exchange(changedContainers_, {})) {
         if (roots_.count(container) || (shadow_.contains(container) && !shadow_.isVirtual(container)))
             batch.children.push_back({container, shadow_.nativeChildrenOf(container)});
@@ -207,6 +232,22 @@ void UIManagerModule::mount()
         answer();
 }
 
+void UIManagerModule::keepSafeArea(int tag, const std::string& viewName, const Value& changed)
+{
+    if (!SafeAreaPadding::appliesTo(viewName))
+        return;
+    auto& view = safeAreaViews_[tag];
+    view.viewName = viewName;
+    if (changed.is_object())
+        for (const auto& [name, value] : changed.items()) {
+            if (value.is_null())
+                view.props.erase(name);
+            else
+                view.props[name] = value;
+        }
+    shadow_.updateView(tag, SafeAreaPadding::layoutProps(viewName, view.props, safeAreaInsets_));
+}
+
 void UIManagerModule::sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& changes)
 {
     auto bridge = this->bridge();
@@ -216,21 +257,6 @@ void UIManagerModule::sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& c
         if (shadow_.wantsLayoutEvents(change.tag))
             bridge->callFunction("RCTEventEmitter", "receiveEvent",
                                  Value::array({change.tag, "topLayout", {{"layout", frameValue(change.frame)}}}));
-}
-
-std::optional<ShadowTree::Frame> UIManagerModule::frameInWindow(int tag) const
-{
-    auto frame = shadow_.frameInRoot(tag);
-    if (!frame)
-        return std::nullopt;
-    int root = tag;
-    while (shadow_.parentOf(root))
-        root = shadow_.parentOf(root);
-    if (const auto origin = rootOrigins_.find(root); origin != rootOrigins_.end()) {
-        frame->x += origin->second.x;
-        frame->y += origin->second.y;
-    }
-    return frame;
 }
 
 void UIManagerModule::registerRootView(int tag, const std::shared_ptr<View>& view)
@@ -250,11 +276,15 @@ void UIManagerModule::rootViewChanged(int tag, const View& view)
     auto bridge = this->bridge();
     if (!bridge)
         return;
-    const Point origin = view.convertPointTo({0, 0}, nullptr);
-    bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size, origin] {
+    bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size,
+                                      insets = Screen::mainScreen().safeAreaInsets()] {
         self->shadow_.setRoot(tag, size.width, size.height);
         self->roots_.insert(tag);
-        self->rootOrigins_[tag] = origin;
+        if (insets != self->safeAreaInsets_) {
+            self->safeAreaInsets_ = insets;
+            for (const auto& [safeTag, safeView] : self->safeAreaViews_)
+                self->keepSafeArea(safeTag, safeView.viewName, Value());
+        }
         self->mount();
     });
 }
@@ -266,7 +296,6 @@ void UIManagerModule::unregisterRootView(int tag)
     if (auto bridge = this->bridge())
         bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag] {
             self->roots_.erase(tag);
-            self->rootOrigins_.erase(tag);
             self->shadow_.removeRoot(tag);
             self->mount();
         });

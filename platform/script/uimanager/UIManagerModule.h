@@ -33,7 +33,7 @@ public:
     void batchDidComplete() override;
 
     // Main thread. A root view the script's component `tag` draws into; when it is laid out again,
-    // rootViewChanged() gives the UI manager its new size and place in the window.
+    // rootViewChanged() gives the UI manager its new size.
     void registerRootView(int tag, const std::shared_ptr<View>& view);
     void rootViewChanged(int tag, const View& view);
     void unregisterRootView(int tag);
@@ -48,14 +48,29 @@ private:
     // Layout queue: lays the roots out and sends what changed to the main thread.
     void mount();
     void answerAfterMount(std::function<void()> answer);
+    // Where a native view is: its frame in its superview, and its bounds in its root view and in the window.
+    struct OnScreen {
+        Rect frame;
+        Rect inRoot;
+        Rect inWindow;
+    };
+    // Answers on the main thread, after the views of the batch in progress are on screen; none when the
+    // view is not.
+    void answerOnScreen(int tag, std::function<void(const std::optional<OnScreen>&)> answer);
     void childrenChanged(int containerTag);
-    std::optional<ShadowTree::Frame> frameInWindow(int tag) const;
     void sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& changes);
+    // A safe-area view's props changed, or the screen's insets did: its padding or margin follows.
+    void keepSafeArea(int tag, const std::string& viewName, const Value& changed);
 
     // Layout queue.
     ShadowTree shadow_;
     std::set<int> roots_;
-    std::map<int, Point> rootOrigins_;
+    struct SafeAreaView {
+        std::string viewName;
+        Value props = Value::object();
+    };
+    std::map<int, SafeAreaView> safeAreaViews_;
+    EdgeInsets safeAreaInsets_;
     MountBatch pending_;
     std::set<int> changedContainers_;
     std::vector<std::function<void()>> answers_;

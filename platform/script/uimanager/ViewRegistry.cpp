@@ -24,6 +24,14 @@ std::shared_ptr<View> ViewRegistry::view(int tag) const
     return found == views_.end() ? nullptr : found->second.view;
 }
 
+std::shared_ptr<View> ViewRegistry::rootOf(const View& view) const
+{
+    for (const auto& [tag, weak] : roots_)
+        if (auto root = weak.lock(); root && view.isDescendantOf(*root))
+            return root;
+    return nullptr;
+}
+
 int ViewRegistry::reactTagAt(const View* view) const
 {
     for (; view; view = view->superview().get()) {

@@ -22,6 +22,8 @@ public:
     void apply(const MountBatch& batch);
 
     std::shared_ptr<View> view(int tag) const;
+    // The root view `view` hangs under; null when it hangs under none of this registry's.
+    std::shared_ptr<View> rootOf(const View& view) const;
     // The React tag of the nearest view at or above `view` that this registry made; 0 when none is.
     int reactTagAt(const View* view) const;
 

@@ -12,6 +12,7 @@
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
 #include "platform/script/views/ReactWebView.h"
+#include "platform/script/views/SafeAreaProviderView.h"
 
 namespace kit {
 namespace {
@@ -61,6 +62,15 @@ private:
     std::string viewName_;
 };
 
+class SafeAreaProviderManager : public ReactViewManager {
+public:
+    SafeAreaProviderManager() : ReactViewManager("RNCSafeAreaProvider") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return SafeAreaProviderView::create(tag, events);
+    }
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
@@ -71,6 +81,10 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     managers["RCTScrollContentView"] = std::make_shared<ReactScrollContentViewManager>();
     for (const char* name : {"RNCWebView", "RCTWebView", "RCTWKWebView"})
         managers[name] = std::make_shared<WebViewManager>(name);
+    // The safe-area views are plain views: the UI manager gives them their padding.
+    for (const char* name : {"RCTSafeAreaView", "RNCSafeAreaView"})
+        managers[name] = std::make_shared<ReactViewManager>(name);
+    managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
     return managers;
 }
 

@@ -1,25 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/foundation/Value.h"
-#include "tests/e2e/support/ProgramTest.h"
-#include "tests/e2e/support/SessionBus.h"
-#include "tests/e2e/support/ShellCommand.h"
-#include "tests/unit/support/PrivateBus.h"
-#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/e2e/support/ReactNativeProgramTest.h"
 
 // A station's React Native app, bundled with `talvenor bundle build`, in the real program: React
 // Native's own JavaScript draws it through our UI manager, a tap reaches its Pressable, its state
 // changes what is drawn, and it reaches the app's native commands.
 namespace {
-
-using kit::testing::TemporaryDirectory;
-
-constexpr const char* appId = "org.talvenor.ReactNativeTest";
 
 constexpr const char* appSource = R"JS(
 import React, {useRef, useState} from 'react';
@@ -85,77 +75,15 @@ AppRegistry.registerComponent('TALVENOR', () => Lobby);
 NativeModules.SplashScreen.hide();
 )JS";
 
-kit::testing::CommandResult ctl(const std::string& arguments)
-{
-    return kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " ctl --app " + appId + " " + arguments);
-}
-
-// The first node of the tree with this value under `key`.
-std::optional<kit::Value> find(const kit::Value& node, const std::string& key, const std::string& value)
-{
-    if (!node.is_object())
-        return std::nullopt;
-    if (node.value(key, "") == value)
-        return node;
-    for (const auto& subview : node.value("subviews", kit::Value::array()))
-        if (auto found = find(subview, key, value))
-            return found;
-    return std::nullopt;
-}
-
-class ReactNativeAppTest : public kit::testing::ProgramTest {
+class ReactNativeAppTest : public kit::testing::ReactNativeProgramTest {
 protected:
-    // Bundling takes seconds, so the suite bundles once.
-    static void SetUpTestSuite()
-    {
-        app_ = new TemporaryDirectory;
-        std::filesystem::create_directories(*app_ / "app");
-        TemporaryDirectory::write(*app_ / "app" / "index.js", appSource);
-        const auto built = kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " bundle build "
-                                                         + (*app_ / "app").string() + " --out "
-                                                         + (*app_ / "out" / "main.jsbundle").string());
-        if (built.status == 0)
-            bundle_ = new std::string(TemporaryDirectory::read(*app_ / "out" / "main.jsbundle"));
-        else
-            buildOutput_ = new std::string(built.output);
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        delete bundle_;
-        delete buildOutput_;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bundle_) << "the app did not bundle: " << (buildOutput_ ? *buildOutput_ : "");
-        ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
-        kit::testing::useSessionBus(testBus.address());
-        infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
-        wholeBundle = true;
-    }
-    void TearDown() override
-    {
-        stop();
-        kit::testing::useNoSessionBus();
-    }
-
-    kit::Value tree()
-    {
-        const auto answer = ctl("tree");
-        return answer.status == 0 ? kit::Value::parse(answer.output, nullptr, false) : kit::Value();
-    }
-
-    static inline TemporaryDirectory* app_ = nullptr;
-    static inline std::string* bundle_ = nullptr;
-    static inline std::string* buildOutput_ = nullptr;
-    TemporaryDirectory services;
-    kit::testing::PrivateBus testBus{services.path()};
+    static void SetUpTestSuite() { bundleApp({{"index.js", appSource}}); }
+    static void TearDownTestSuite() { forgetApp(); }
 };
 
 TEST_F(ReactNativeAppTest, ItsScreenIsDrawnAndATapChangesItsStateAndReachesTheAppsCommands)
 {
-    startProgram(*bundle_, true, {"--development"});
+    startApp();
 
     std::optional<kit::Value> counter;
     ASSERT_TRUE(eventually([&] { return (counter = find(tree(), "testID", "counter")).has_value(); }))
@@ -172,9 +100,7 @@ TEST_F(ReactNativeAppTest, ItsScreenIsDrawnAndATapChangesItsStateAndReachesTheAp
     EXPECT_NEAR(frame["y"].get<double>(), (*title)["frame"]["y"].get<double>() + (*title)["frame"]["height"].get<double>() + 16, 1)
         << "flexbox places the button under the title, past its margin";
 
-    const double x = frame["x"].get<double>() + frame["width"].get<double>() / 2;
-    const double y = frame["y"].get<double>() + frame["height"].get<double>() / 2;
-    const auto tapped = ctl("tap " + std::to_string(x) + " " + std::to_string(y));
+    const auto tapped = tap(*counter);
     ASSERT_EQ(tapped.status, 0) << tapped.output;
     EXPECT_TRUE(eventually([&] { return find(tree(), "text", "Pressed 1").has_value(); })) << ctl("tree").output;
     EXPECT_TRUE(eventually([&] { return consoleLinesWith("tapped 1") == 1; }));
@@ -191,7 +117,7 @@ TEST_F(ReactNativeAppTest, ItsScreenIsDrawnAndATapChangesItsStateAndReachesTheAp
 // that name, and the script's postMessage reaches both pages as a "message" event.
 TEST_F(ReactNativeAppTest, ItsWebViewsTalkBothWaysUnderTheMessagingNameItChose)
 {
-    startProgram(*bundle_, true, {"--development"});
+    startApp();
     for (const std::string name : {"ModernBridge", "LegacyBridge"}) {
         ASSERT_TRUE(eventually([&] {
             const auto heard = find(tree(), "testID", name + "-heard");
@@ -199,11 +125,7 @@ TEST_F(ReactNativeAppTest, ItsWebViewsTalkBothWaysUnderTheMessagingNameItChose)
         })) << name << " said hello: " << ctl("tree").output;
         const auto send = find(tree(), "testID", name + "-send");
         ASSERT_TRUE(send);
-        const auto& frame = (*send)["frame"];
-        ASSERT_EQ(ctl("tap " + std::to_string(frame["x"].get<double>() + 10) + " "
-                      + std::to_string(frame["y"].get<double>() + frame["height"].get<double>() / 2))
-                      .status,
-                  0);
+        ASSERT_EQ(tap(*send, 10).status, 0);
         EXPECT_TRUE(eventually([&] {
             const auto heard = find(tree(), "testID", name + "-heard");
             return heard && heard->value("text", "") == "echo from " + name;

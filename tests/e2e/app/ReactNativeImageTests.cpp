@@ -7,14 +7,10 @@
 
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
-#include "tests/e2e/support/ProgramTest.h"
-#include "tests/e2e/support/SessionBus.h"
-#include "tests/e2e/support/ShellCommand.h"
+#include "tests/e2e/support/ReactNativeProgramTest.h"
 #include "tests/unit/render/SurfacePixels.h"
 #include "tests/unit/script/views/SolidPng.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
-#include "tests/unit/support/PrivateBus.h"
-#include "tests/unit/support/TemporaryDirectory.h"
 
 // A station's React Native app with pictures, in the real program: its own picture bundled beside it
 // (the variant for the screen's scale), one from a server, and two that cannot be shown; the script
@@ -24,9 +20,6 @@ namespace {
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
 using kit::testing::LoopbackHttpServer;
-using kit::testing::TemporaryDirectory;
-
-constexpr const char* appId = "org.talvenor.ReactNativeImageTest";
 // Replaced in the built bundle by the test server's address.
 constexpr const char* serverPlaceholder = "http://server.invalid";
 
@@ -55,22 +48,6 @@ AppRegistry.registerComponent('TALVENOR', () => Pictures);
 NativeModules.SplashScreen.hide();
 )JS";
 
-kit::testing::CommandResult ctl(const std::string& arguments)
-{
-    return kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " ctl --app " + appId + " " + arguments);
-}
-
-std::optional<kit::Value> find(const kit::Value& node, const std::string& key, const std::string& value)
-{
-    if (!node.is_object())
-        return std::nullopt;
-    if (node.value(key, "") == value)
-        return node;
-    for (const auto& subview : node.value("subviews", kit::Value::array()))
-        if (auto found = find(subview, key, value))
-            return found;
-    return std::nullopt;
-}
 
 HttpReply route(const HttpRequest& request)
 {
@@ -79,72 +56,27 @@ HttpReply route(const HttpRequest& request)
     return {404, {}, "nothing here"};
 }
 
-class ReactNativeImageTest : public kit::testing::ProgramTest {
+class ReactNativeImageTest : public kit::testing::ReactNativeProgramTest {
 protected:
     static void SetUpTestSuite()
     {
-        app_ = new TemporaryDirectory;
-        const auto app = *app_ / "app";
-        std::filesystem::create_directories(app);
-        TemporaryDirectory::write(app / "index.js", appSource);
         // The picture for one pixel a point is red, the one for two is green: the phone's three pixels a
         // point take the green one.
-        TemporaryDirectory::write(app / "red.png", kit::testing::solidPng(8, 8, 1, 0, 0));
-        TemporaryDirectory::write(app / "red@2x.png", kit::testing::solidPng(16, 16, 0, 1, 0));
-        const auto built = kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " bundle build " + app.string()
-                                                         + " --out " + (*app_ / "out" / "main.jsbundle").string());
-        if (built.status == 0)
-            bundle_ = new std::string(TemporaryDirectory::read(*app_ / "out" / "main.jsbundle"));
-        else
-            buildOutput_ = new std::string(built.output);
+        bundleApp({{"index.js", appSource},
+                   {"red.png", kit::testing::solidPng(8, 8, 1, 0, 0)},
+                   {"red@2x.png", kit::testing::solidPng(16, 16, 0, 1, 0)}});
     }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        delete bundle_;
-        delete buildOutput_;
-    }
+    static void TearDownTestSuite() { forgetApp(); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(bundle_) << "the app did not bundle: " << (buildOutput_ ? *buildOutput_ : "");
-        ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
-        kit::testing::useSessionBus(testBus.address());
-        infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
-        // The pictures go beside the bundle the program runs.
-        std::filesystem::copy(*app_ / "out" / "assets", home / "assets", std::filesystem::copy_options::recursive);
-    }
-    void TearDown() override
-    {
-        stop();
-        kit::testing::useNoSessionBus();
-    }
-
-    kit::Value tree()
-    {
-        const auto answer = ctl("tree");
-        return answer.status == 0 ? kit::Value::parse(answer.output, nullptr, false) : kit::Value();
-    }
-
-    static inline TemporaryDirectory* app_ = nullptr;
-    static inline std::string* bundle_ = nullptr;
-    static inline std::string* buildOutput_ = nullptr;
-    TemporaryDirectory services;
-    kit::testing::PrivateBus testBus{services.path()};
     LoopbackHttpServer server{route};
 };
 
 TEST_F(ReactNativeImageTest, BundledAndServedPicturesAreDrawnAndTheScriptHearsOfLoadsAndFailures)
 {
-    std::string bundle = *bundle_;
-    for (auto at = bundle.find(serverPlaceholder); at != std::string::npos; at = bundle.find(serverPlaceholder, at))
-        bundle.replace(at, std::string(serverPlaceholder).size(), server.url(""));
-    // The app is a whole bundle of its own, written over whatever the run would start.
-    auto arguments = prepareRun(bundle);
-    TemporaryDirectory::write(home / "bundle.js", bundle);
-    arguments.push_back("--development");
-    child = kit::testing::spawnProgram(home.path(), arguments, output);
-    ASSERT_GT(child, 0);
+    std::string served = bundle();
+    for (auto at = served.find(serverPlaceholder); at != std::string::npos; at = served.find(serverPlaceholder, at))
+        served.replace(at, std::string(serverPlaceholder).size(), server.url(""));
+    startApp(true, served);
 
     ASSERT_TRUE(eventually([&] { return consoleLinesWith("loaded bundled") == 1 && consoleLinesWith("loaded remote") == 1; }))
         << ctl("tree").output;

@@ -1,25 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "tests/e2e/support/ProgramTest.h"
-#include "tests/e2e/support/SessionBus.h"
-#include "tests/e2e/support/ShellCommand.h"
-#include "tests/unit/support/PrivateBus.h"
-#include "tests/unit/support/TemporaryDirectory.h"
+#include "tests/e2e/support/ReactNativeProgramTest.h"
 
 // A station's React Native list in the real program: a FlatList of a thousand rows, dragged through
 // ctl, renders the rows it scrolls to; a drag that starts on a row does not press it, a tap does; the
 // script's scrollToOffset moves the list.
 namespace {
 
-using kit::testing::TemporaryDirectory;
-
-constexpr const char* appId = "org.talvenor.ReactNativeScrollTest";
 
 constexpr const char* appSource = R"JS(
 import React, {useRef, useState} from 'react';
@@ -67,11 +59,6 @@ AppRegistry.registerComponent('TALVENOR', () => Lobby);
 NativeModules.SplashScreen.hide();
 )JS";
 
-kit::testing::CommandResult ctl(const std::string& arguments)
-{
-    return kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " ctl --app " + appId + " " + arguments);
-}
-
 // Every node of the tree, depth first.
 void eachNode(const kit::Value& node, const std::function<void(const kit::Value&)>& visit)
 {
@@ -80,16 +67,6 @@ void eachNode(const kit::Value& node, const std::function<void(const kit::Value&
     visit(node);
     for (const auto& subview : node.value("subviews", kit::Value::array()))
         eachNode(subview, visit);
-}
-
-std::optional<kit::Value> find(const kit::Value& tree, const std::string& key, const std::string& value)
-{
-    std::optional<kit::Value> found;
-    eachNode(tree, [&](const kit::Value& node) {
-        if (!found && node.value(key, "") == value)
-            found = node;
-    });
-    return found;
 }
 
 // The highest row the list has rendered.
@@ -109,63 +86,22 @@ std::string coordinates(double x, double y)
     return std::to_string(x) + " " + std::to_string(y);
 }
 
-class ReactNativeScrollTest : public kit::testing::ProgramTest {
+class ReactNativeScrollTest : public kit::testing::ReactNativeProgramTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        app_ = new TemporaryDirectory;
-        std::filesystem::create_directories(*app_ / "app");
-        TemporaryDirectory::write(*app_ / "app" / "index.js", appSource);
-        const auto built = kit::testing::runShellCommand(std::string(TALVENOR_BINARY) + " bundle build "
-                                                         + (*app_ / "app").string() + " --out "
-                                                         + (*app_ / "out" / "main.jsbundle").string());
-        if (built.status == 0)
-            bundle_ = new std::string(TemporaryDirectory::read(*app_ / "out" / "main.jsbundle"));
-        else
-            buildOutput_ = new std::string(built.output);
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        delete bundle_;
-        delete buildOutput_;
-    }
+    static void SetUpTestSuite() { bundleApp({{"index.js", appSource}}); }
+    static void TearDownTestSuite() { forgetApp(); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(bundle_) << "the app did not bundle: " << (buildOutput_ ? *buildOutput_ : "");
-        ASSERT_FALSE(testBus.address().empty()) << "dbus-daemon did not start";
-        kit::testing::useSessionBus(testBus.address());
-        infoEntries = std::string("<key>CFBundleIdentifier</key><string>") + appId + "</string>";
-        wholeBundle = true;
-    }
-    void TearDown() override
-    {
-        stop();
-        kit::testing::useNoSessionBus();
-    }
-
-    kit::Value tree()
-    {
-        const auto answer = ctl("tree");
-        return answer.status == 0 ? kit::Value::parse(answer.output, nullptr, false) : kit::Value();
-    }
     double listOffset()
     {
         const auto list = find(tree(), "testID", "list");
         return list ? (*list)["contentOffset"]["y"].get<double>() : -1;
     }
 
-    static inline TemporaryDirectory* app_ = nullptr;
-    static inline std::string* bundle_ = nullptr;
-    static inline std::string* buildOutput_ = nullptr;
-    TemporaryDirectory services;
-    kit::testing::PrivateBus testBus{services.path()};
 };
 
 TEST_F(ReactNativeScrollTest, ADraggedListRendersLaterRowsPressesOnlyOnATapAndScrollsBackFromTheScript)
 {
-    startProgram(*bundle_, true, {"--development"});
+    startApp();
 
     std::optional<kit::Value> list;
     ASSERT_TRUE(eventually([&] { return (list = find(tree(), "testID", "list")).has_value() && find(*list, "testID", "row-0"); }))

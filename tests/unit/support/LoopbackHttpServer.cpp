@@ -28,7 +28,7 @@ int boundLoopbackSocket(int& port)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -90,8 +90,9 @@ LoopbackHttpServer::Descriptor::~Descriptor()
         ::close(fd_);
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler)
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, int port)
     : handler_(std::move(handler))
+    , port_(port)
     , listener_(boundLoopbackSocket(port_))
     , stop_(::eventfd(0, EFD_CLOEXEC))
 {

@@ -54,7 +54,7 @@ struct HttpReply {
     }
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 and a port of the system's choosing, for tests. Each connection
+// A small HTTP/1.1 server on 127.0.0.1 and a port of the system's choosing (or the one asked for), for tests. Each connection
 // is read on a thread of its own, so a client's idle connection (a web engine's preconnection) never
 // holds up the next; each is closed after its reply. The handler runs on those threads, one call at a
 // time; the requests it saw can be read from any thread. Destroying the server stops it.
@@ -62,7 +62,7 @@ class LoopbackHttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
 
-    explicit LoopbackHttpServer(Handler handler);
+    explicit LoopbackHttpServer(Handler handler, int port = 0);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
