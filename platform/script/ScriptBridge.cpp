@@ -7,7 +7,6 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/script/ScriptBridgeDelegate.h"
 #include "platform/script/ScriptCall.h"
-#include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptEventEmitter.h"
 #include "platform/script/ScriptModule.h"
 #include "platform/script/ScriptModuleRegistry.h"
@@ -17,7 +16,6 @@
 #include "platform/script/ScriptSplashScreenModule.h"
 #include "platform/script/ScriptThread.h"
 #include "platform/script/host/BatchedBridgeHost.h"
-#include "platform/script/host/BundleSource.h"
 #include "platform/script/modules/CoreModules.h"
 #include "platform/script/modules/WebViewModule.h"
 #include "platform/script/uimanager/UIManagerModule.h"
@@ -79,12 +77,10 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
     bridge->thread_ = ScriptThread::create("script");
     bridge->moduleQueue_ = std::make_unique<SerialQueue>("script.modules");
     bridge->layoutQueue_ = std::make_unique<SerialQueue>("script.layout");
-    if (BundleSource::isReactNative(bridge->bundleURL_)) {
-        bridge->host_ = BatchedBridgeHost::create(bridge, bridge->reactNativeConfiguration());
-        bridge->uiManager_ = std::dynamic_pointer_cast<UIManagerModule>(bridge->moduleForName("UIManager"));
-    }
-    else
-        bridge->host_ = ScriptEngine::create(bridge, bridge->moduleConfiguration());
+    // Whatever the bundle is, it runs on React Native's protocol: one that is not a React Native
+    // bundle sets up no batched bridge, and the host says so.
+    bridge->host_ = BatchedBridgeHost::create(bridge, bridge->reactNativeConfiguration());
+    bridge->uiManager_ = std::dynamic_pointer_cast<UIManagerModule>(bridge->moduleForName("UIManager"));
     bridge->postToScript([host = bridge->host_, url = bridge->bundleURL_] {
         host->start();
         host->load(url);
@@ -167,23 +163,6 @@ void ScriptBridge::setUpModules()
             modules_.push_back(std::move(entry));
         }
     }
-}
-
-Value ScriptBridge::moduleConfiguration() const
-{
-    Value configuration = Value::array();
-    for (const auto& entry : modules_) {
-        Value methods = Value::array();
-        for (const size_t index : entry.exported) {
-            const auto& method = entry.methods[index];
-            methods.push_back({{"name", method.scriptName()},
-                               {"index", index},
-                               {"promise", method.isPromise()},
-                               {"sync", method.isSynchronous}});
-        }
-        configuration.push_back({{"name", entry.name}, {"methods", std::move(methods)}});
-    }
-    return configuration;
 }
 
 Value ScriptBridge::reactNativeConfiguration() const
@@ -335,54 +314,6 @@ void runAndWait(ScriptModule::MethodQueue queue, SerialQueue& modules, SerialQue
 
 }  // namespace
 
-std::optional<Value> ScriptBridge::invoke(size_t moduleIndex, size_t methodIndex, std::string argumentsJSON,
-                                          uint64_t callbackId)
-{
-    if (moduleIndex >= modules_.size() || methodIndex >= modules_[moduleIndex].methods.size()) {
-        log::error("Script call to an unknown native method ({}, {}); ignored", moduleIndex, methodIndex);
-        return std::nullopt;
-    }
-    const auto& entry = modules_[moduleIndex];
-    const auto& method = entry.methods[methodIndex];
-    std::string label = entry.name + "." + method.scriptName();
-
-    if (method.isSynchronous) {
-        // The script waits for the answer, so the module's queue keeps its order and the result comes back.
-        struct Answer {
-            std::mutex mutex;
-            std::optional<Value> value;
-        };
-        auto answer = std::make_shared<Answer>();
-        ScriptCall call{ScriptCall::argumentsFromJSON(argumentsJSON, method.argumentCount(), label),
-                        [answer](Value result) {
-                            std::lock_guard lock(answer->mutex);
-                            answer->value = std::move(result);
-                        },
-                        [label](std::string code, std::string message) {
-                            log::error("{}: failed ({}): {}", label, code, message);
-                        }};
-        runAndWait(entry.module->methodQueue(), *moduleQueue_, *layoutQueue_,
-                   [&] { runCommand(*entry.module, methodIndex, call, label); });
-        std::lock_guard lock(answer->mutex);
-        return answer->value;
-    }
-
-    std::shared_ptr<ScriptPromise> promise;
-    if (method.isPromise())
-        promise = ScriptPromise::create(weak_from_this(), callbackId, label);
-    runOn(entry.module->methodQueue(), [module = entry.module, methodIndex, count = method.argumentCount(),
-                                        json = std::move(argumentsJSON), label = std::move(label), promise]() mutable {
-        ScriptCall call{ScriptCall::argumentsFromJSON(json, count, label), {}, {}};
-        if (promise) {
-            call.resolve = ScriptPromise::resolver(promise);
-            call.reject = ScriptPromise::rejecter(promise);
-            promise.reset();
-        }
-        runCommand(*module, methodIndex, call, label);
-    });
-    return std::nullopt;
-}
-
 ScriptBridge::ModuleEntry* ScriptBridge::exportedMethod(size_t moduleId, size_t methodId, size_t& index)
 {
     if (moduleId >= modules_.size() || methodId >= modules_[moduleId].exported.size()) {
@@ -521,18 +452,6 @@ void ScriptBridge::detachRootView(int tag)
     if (uiManager_)
         uiManager_->unregisterRootView(tag);
     postToScript([host = host_, tag] { host->stopApplication(tag); });
-}
-
-void ScriptBridge::press(int tag, int generation, int handler)
-{
-    postToScript([host = host_, tag, generation, handler] { host->press(tag, generation, handler); });
-}
-
-void ScriptBridge::webViewMessage(int tag, std::string key, Value event)
-{
-    postToScript([host = host_, tag, key = std::move(key), event = std::move(event)] {
-        host->webViewMessage(tag, key, event);
-    });
 }
 
 }  // namespace kit

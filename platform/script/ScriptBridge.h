@@ -30,13 +30,14 @@ class ScriptThread;
 // The script runtime of one bundle: a script thread that loads and runs the bundle, the modules the
 // bundle reaches through NativeModules, and the serial queues their methods run on (the module queue,
 // and the UI manager's layout queue). Made on the main thread through create(), which asks the
-// delegate where the bundle is and starts loading it; held by its root views and the app. A React
-// Native bundle runs on React Native's batched bridge (BatchedBridgeHost); any other bundle on the
-// element runtime (ScriptEngine). Destroying it stops the script thread (after the tasks already
-// posted there) and lets the queues finish the calls already queued.
+// delegate where the bundle is and starts loading it; held by its root views and the app. The bundle
+// is a React Native bundle and runs on React Native's batched bridge (BatchedBridgeHost). Destroying
+// it stops the script thread (after the tasks already posted there) and lets the queues finish the
+// calls already queued.
 //
-// A bundle that cannot be read or throws while it is evaluated takes the splash screen down and puts
-// the error, with its file and line, on every root view in a red panel.
+// A bundle that cannot be read, throws while it is evaluated, sets up no batched bridge or reports a
+// fatal exception takes the splash screen down and puts the error, with its file and line, on every
+// root view in a red panel.
 class ScriptBridge : public std::enable_shared_from_this<ScriptBridge> {
 public:
     static std::shared_ptr<ScriptBridge> create(std::weak_ptr<ScriptBridgeDelegate> delegate, Value launchOptions);
@@ -83,7 +84,6 @@ public:
 
 private:
     friend class BatchedBridgeHost;
-    friend class ScriptEngine;
     friend class ScriptHost;
     friend class ScriptEventEmitter;
     friend class ScriptPromise;
@@ -102,8 +102,6 @@ private:
 
     explicit ScriptBridge(Value launchOptions);
     void setUpModules();
-    // NativeModules as the element runtime describes it.
-    Value moduleConfiguration() const;
     // As React Native's remoteModuleConfig: [[name, constants, methods, promiseIds, syncIds]].
     Value reactNativeConfiguration() const;
     void runOn(ScriptModule::MethodQueue queue, Task task);
@@ -115,9 +113,6 @@ private:
     void enqueueEvent(std::string name, std::optional<Value> body);
     // Any thread. Delivered on the script thread.
     void settlePromise(uint64_t callbackId, bool resolved, Value payload);
-    // Script thread: the bundle called NativeModules.<module>.<method>. A synchronous method's result
-    // comes back; the others are queued on the module queue.
-    std::optional<Value> invoke(size_t moduleIndex, size_t methodIndex, std::string argumentsJSON, uint64_t callbackId);
     // Script thread: React Native's message queue called method `methodId` of module `moduleId` with
     // `params` (its arguments, then the ids of the functions it passed). Queued on the module's queue.
     void dispatch(size_t moduleId, size_t methodId, const Value& params);
@@ -134,8 +129,6 @@ private:
     void detachRootView(int tag);
     // The root view was laid out: its size or place may have changed.
     void rootViewDidLayout(int tag, const View& view);
-    void press(int tag, int generation, int handler);
-    void webViewMessage(int tag, std::string key, Value event);
 
     const Value launchOptions_;
     std::string bundleURL_;
@@ -144,7 +137,7 @@ private:
     std::unique_ptr<SerialQueue> moduleQueue_;
     std::unique_ptr<SerialQueue> layoutQueue_;
     std::shared_ptr<ScriptHost> host_;
-    // A React Native bundle's; its root views draw what it mounts.
+    // Its root views draw what the bundle mounts.
     std::shared_ptr<UIManagerModule> uiManager_;
     std::atomic<int> nextTag_{1};
 

@@ -22,6 +22,14 @@ constexpr int maximumFlushRounds = 8;
 
 std::shared_ptr<BatchedBridgeHost> BatchedBridgeHost::create(std::weak_ptr<ScriptBridge> bridge, Value modules)
 {
+    // JavaScriptCore takes the thread that makes its first context for its main thread, and its
+    // collector's timers go to that thread's run loop; a script thread ends with its bridge, so the
+    // first context is made here, on the main thread.
+    static const bool initialised = [] {
+        GRef<JSCContext>::adopt(jsc_context_new());
+        return true;
+    }();
+    (void)initialised;
     return std::shared_ptr<BatchedBridgeHost>(new BatchedBridgeHost(std::move(bridge), std::move(modules)));
 }
 

@@ -1,7 +1,5 @@
 #include "platform/script/host/BundleSource.h"
 
-#include <fstream>
-
 #include <glib.h>
 
 #include "platform/foundation/Unique.h"
@@ -11,8 +9,6 @@ namespace {
 
 using CString = Unique<char, g_free>;
 using ErrorRef = Unique<GError, g_error_free>;
-
-constexpr size_t sniffedBytes = 4096;
 
 }  // namespace
 
@@ -45,18 +41,6 @@ Result<std::string> read(const std::string& location)
     if (!done)
         return Result<std::string>::failure(error ? error->message : "unknown error");
     return std::string(contents.get(), length);
-}
-
-bool isReactNative(const std::string& location)
-{
-    const auto file = path(location);
-    if (!file)
-        return false;
-    std::ifstream in(file.value(), std::ios::binary);
-    std::string head(sniffedBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    return head.find("__BUNDLE_START_TIME__") != std::string::npos || head.find("__fbBatchedBridge") != std::string::npos;
 }
 
 }  // namespace kit::BundleSource

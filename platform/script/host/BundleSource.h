@@ -12,10 +12,6 @@ namespace BundleSource {
 
 Result<std::string> path(const std::string& location);
 Result<std::string> read(const std::string& location);
-// Whether the bundle at `location` was made by Metro for React Native: its prelude names the bundle's
-// start time or it sets up React Native's batched bridge. Reads the first few kilobytes only; false
-// when it cannot be read.
-bool isReactNative(const std::string& location);
 
 }  // namespace BundleSource
 

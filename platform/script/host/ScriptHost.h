@@ -46,10 +46,6 @@ public:
     virtual void stopAfterFatalError(const ScriptError& /*error*/) {}
     virtual void shutdown() = 0;
 
-    // The element runtime's own: a press on a drawn button, a message from a drawn web view.
-    virtual void press(int /*tag*/, int /*generation*/, int /*handler*/) {}
-    virtual void webViewMessage(int /*tag*/, const std::string& /*key*/, const Value& /*event*/) {}
-
 protected:
     // The bundle cannot run: log it, take the launch screen down (the bundle never will), and show
     // the error on every root view.

@@ -10,8 +10,9 @@ namespace kit {
 // NativeModules.ExceptionsManager: where React Native's error handling reports what the bundle threw
 // and did not catch. Each report is one log line with its message and the top frame of its stack (an
 // error for fatal ones, a warning for soft ones); a fatal one also reaches ScriptBridge::errors(), so
-// that an update whose bundle fails before its first draw fails its trial. There is no red box in a
-// release build: dismissRedbox does nothing. Reports arrive in any shape without harm. Per bridge;
+// that an update whose bundle fails before its first draw fails its trial, and the bundle cannot go
+// on: the splash screen goes and every root view shows the error. There is no red box in a release
+// build: dismissRedbox does nothing. Reports arrive in any shape without harm. Per bridge;
 // the methods run on the script thread, where errors() observers expect to be told.
 class ExceptionsManagerModule : public ScriptModule {
 public:

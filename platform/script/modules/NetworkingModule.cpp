@@ -7,7 +7,6 @@
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLSession.h"
-#include "platform/script/ScriptFetch.h"
 #include "platform/script/modules/BlobStore.h"
 #include "platform/script/modules/ModuleArguments.h"
 
@@ -174,7 +173,7 @@ void NetworkingModule::sendRequest(const Value& query, const ScriptCallback& cal
     const Value timeout = query.value("timeout", Value(0));
     if (timeout.is_number() && timeout.get<double>() > 0)
         request.timeoutInterval = timeout.get<double>() / 1000;
-    request.maximumBodyBytes = ScriptFetch::maximumBodyBytes;
+    request.maximumBodyBytes = maximumBodyBytes;
 
     Request answer;
     const Value responseType = query.value("responseType", Value("text"));

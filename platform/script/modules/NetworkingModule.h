@@ -18,7 +18,7 @@ struct URLError;
 
 // NativeModules.Networking: the transport under React Native's XMLHttpRequest and fetch(). Each
 // sendRequest gets an id (its callback hears it first), goes through the shared URLSession — with
-// its limits (ScriptFetch::maximumBodyBytes, the session's time bounds), its certificate checks and
+// its limits (maximumBodyBytes, the session's time bounds), its certificate checks and
 // development hosts — and reaches the script as React Native's events: didReceiveNetworkResponse
 // [id, status, headers, url], then didReceiveNetworkData [id, body] (text, base64, or a blob
 // descriptor when the script asked for a blob and BlobModule handles networking; or the incremental
@@ -29,6 +29,9 @@ struct URLError;
 class NetworkingModule : public ScriptEventEmitter, public std::enable_shared_from_this<NetworkingModule> {
 public:
     static std::shared_ptr<NetworkingModule> create(std::shared_ptr<BlobStore> blobs);
+    // An answer's whole body is held in memory before the script sees it, so the session stops taking
+    // a longer one (decoded bytes) and the request fails.
+    static constexpr std::size_t maximumBodyBytes = 20 * 1024 * 1024;
     std::vector<std::string> supportedEvents() const override
     {
         return {"didSendNetworkData", "didReceiveNetworkResponse", "didReceiveNetworkData",

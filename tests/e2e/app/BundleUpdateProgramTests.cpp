@@ -56,9 +56,11 @@ protected:
             + publicKey + "</string>";
     }
 
-    // Publishes `source` as bundle `version` of app 9.9.9, signed by the station's tool.
-    void publish(const std::string& source, const std::string& version)
+    // Publishes the tests' React Native app with `source` after it as bundle `version` of app 9.9.9,
+    // signed by the station's tool.
+    void publish(const std::string& script, const std::string& version)
     {
+        const std::string source = TemporaryDirectory::read(TALVENOR_E2E_HARNESS) + "\n" + script;
         const auto file = home / "station" / ("lobby-" + version + ".js");
         std::filesystem::create_directories(file.parent_path());
         TemporaryDirectory::write(file, source);

@@ -6,6 +6,7 @@
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/script/ScriptTestSupport.h"
 #include "tests/unit/support/TestApp.h"
 
@@ -94,13 +95,13 @@ class NativeEventFixture : public kit::testing::ScriptFixture {};
 
 TEST_F(NativeEventFixture, ANativeCallReactNotificationBecomesANativeEventWithItsObjectUnchanged)
 {
-    start(R"JS(
+    start(kit::testing::reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 new NativeEventEmitter(NativeModules.NativeCallReact).addListener('nativeEvent', (...body) => {
   Test.record('nativeEvent', body.length === 0 ? 'no body' : body[0]);
 });
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     auto app = AppDelegate::create();
     NativeCallReact::shareInstace()->setBridge(bridge);

@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/script/ScriptTestSupport.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/WaitUntil.h"
@@ -26,9 +27,10 @@ constexpr const char* infoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 </dict></plist>
 )";
 
-// The lobby stand-in: hands its properties to the test module and takes the splash down once drawn.
+// The lobby stand-in: hands its properties (without the root tag React Native adds) to the test module
+// and takes the splash down once drawn.
 constexpr const char* bundle = R"JS(
-AppRegistry.registerComponent('TALVENOR', () => (props) => {
+AppRegistry.registerComponent('TALVENOR', () => ({rootTag, ...props}) => {
   NativeModules.ScriptTestModule.record('props', props);
   setTimeout(() => NativeModules.SplashScreen.hide(), 0);
   return h(Text, null, 'lobby');
@@ -47,7 +49,7 @@ int launchAndCheck()
 {
     kit::testing::TemporaryDirectory home;
     kit::testing::TemporaryDirectory::write(home / "Info.plist", infoPlist);
-    kit::testing::TemporaryDirectory::write(home / "main.jsbundle", bundle);
+    kit::testing::TemporaryDirectory::write(home / "main.jsbundle", kit::testing::harnessBundle(bundle));
     setenv("TALVENOR_INFO_PLIST", (home / "Info.plist").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     auto recorder = kit::testing::ScriptRecorder::startFresh();

@@ -17,6 +17,7 @@
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Value.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 #include "tests/unit/support/WaitUntil.h"
 
@@ -212,16 +213,16 @@ TEST_F(DemoSiteTest, TheBcPageAndTheEchoShowTheRefererTheirRequestCarried)
 TEST(DemoSiteRun, TheShippedStationHandsTheLobbyTheRunningSiteAsItsDomain)
 {
     kit::testing::TemporaryDirectory home;
-    kit::testing::TemporaryDirectory::write(home / "lobby.js", R"JS(
+    kit::testing::TemporaryDirectory::write(home / "lobby.js", kit::testing::harnessBundle(R"JS(
 AppRegistry.registerComponent('TALVENOR', () => (props) => {
   setTimeout(() => { console.log('domainOwn ' + props.domainOwn); NativeModules.SplashScreen.hide(); }, 0);
   return h(Text, null, 'lobby');
 });
-)JS");
+)JS"));
     // The Info.plist beside the program, as shipped.
     const std::string command = "env -u TALVENOR_INFO_PLIST XDG_DATA_HOME=" + (home / "data").string() +
         " XDG_CACHE_HOME=" + (home / "cache").string() + " XDG_CONFIG_HOME=" + (home / "config").string() + " " +
-        TALVENOR_BINARY + " run --bundle " + (home / "lobby.js").string() + " --exit-after 1 --trace " + (home / "trace").string() +
+        TALVENOR_BINARY + " run --bundle " + (home / "lobby.js").string() + " --exit-when-ready --trace " + (home / "trace").string() +
         " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 

@@ -1,5 +1,9 @@
 #include "tests/unit/script/ReactNativeTestBundle.h"
 
+#include <algorithm>
+
+#include "tests/unit/support/TemporaryDirectory.h"
+
 namespace kit::testing {
 namespace {
 
@@ -61,8 +65,26 @@ var __BUNDLE_START_TIME__ = 0;
   };
   global.callable = (name, object) => { callables[name] = object; };
   global.on = (name, listener) => { (listeners[name] = listeners[name] || []).push(listener); };
+  const off = (name, listener) => { listeners[name] = (listeners[name] || []).filter((l) => l !== listener); };
+  // As React Native's NativeEventEmitter: the module hears of each listener added and removed.
+  global.NativeEventEmitter = class {
+    constructor(module) { this.module = module; }
+    addListener(name, listener) {
+      const module = this.module;
+      if (module) module.addListener(name);
+      on(name, listener);
+      let subscribed = true;
+      return {remove: () => {
+        if (!subscribed) return;
+        subscribed = false;
+        off(name, listener);
+        if (module) module.removeListeners(1);
+      }};
+    }
+    listenerCount(name) { return (listeners[name] || []).length; }
+  };
   global.flushNow = () => { const queue = pending; pending = emptyQueue(); global.nativeFlushQueueImmediate(queue); };
-  callables.RCTDeviceEventEmitter = {emit: (name, ...body) => (listeners[name] || []).forEach((l) => l(...body))};
+  callables.RCTDeviceEventEmitter = {emit: (name, ...body) => (listeners[name] || []).slice().forEach((l) => l(...body))};
   callables.AppRegistry = {
     runApplication: (name, parameters) => global.runApplication && global.runApplication(name, parameters),
     unmountApplicationComponentAtRootTag: (tag) => global.stopApplication && global.stopApplication(tag),
@@ -78,6 +100,23 @@ var __BUNDLE_START_TIME__ = 0;
 std::string reactNativeBundle(const std::string& body)
 {
     return std::string(messageQueue) + body;
+}
+
+unsigned reactNativeBundleLines()
+{
+    const std::string_view queue = messageQueue;
+    return static_cast<unsigned>(std::count(queue.begin(), queue.end(), '\n'));
+}
+
+std::string harnessBundle(const std::string& body)
+{
+    return TemporaryDirectory::read(TALVENOR_TEST_HARNESS) + "\n" + body;
+}
+
+unsigned harnessLines()
+{
+    const std::string harness = TemporaryDirectory::read(TALVENOR_TEST_HARNESS);
+    return static_cast<unsigned>(std::count(harness.begin(), harness.end(), '\n')) + 1;
 }
 
 }  // namespace kit::testing

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <thread>
 
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/script/ScriptTestSupport.h"
 
 using namespace kit;
+using kit::testing::reactNativeBundle;
 using kit::testing::ScriptFixture;
 using kit::testing::ScriptTestEmitter;
 using kit::testing::waitUntil;
 
-// Real bundles on a real script thread and the real GLib main loop.
+// Bundles speaking React Native's batched-bridge protocol on a real script thread and the real GLib
+// main loop.
 
 namespace {
 
@@ -42,7 +45,7 @@ std::vector<std::string> whats(const std::vector<kit::testing::ScriptRecorder::E
 
 TEST_F(ScriptBridgeFixture, CommandsRunOnTheModuleQueueInCallOrderWithTheirArguments)
 {
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 new NativeEventEmitter(NativeModules.ScriptTestEmitter).addListener('ping', () => {
   console.log('calling from the script thread');
@@ -52,7 +55,7 @@ new NativeEventEmitter(NativeModules.ScriptTestEmitter).addListener('ping', () =
   Test.record('last', undefined);
 });
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     emitter()->sendEventWithName("ping");
     ASSERT_TRUE(waitForRecord("last"));
@@ -75,15 +78,17 @@ Test.record('ready', null);
 
 TEST_F(ScriptBridgeFixture, APromiseSettlesOnceAndItsOutcomeReachesTheBundle)
 {
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
-const outcome = (name) => [(value) => Test.record(name, value), (error) => Test.record(name + ' rejected', [error.code, error.message])];
+// What a promise's reaction calls waits in the script's queue until a flush.
+const outcome = (name) => [(value) => { Test.record(name, value); flushNow(); },
+  (error) => { Test.record(name + ' rejected', [error.code, error.message]); flushNow(); }];
 Test.echo({ n: 41 }).then(...outcome('echo'));
 Test.fail('nope').then(...outcome('fail'));
 Test.ignore().then(...outcome('ignore'));
 Test.explode().then(...outcome('explode'));
 Test.record('kinds', [typeof Test.record('x', 0), Test.echo(0) instanceof Promise]);
-)JS");
+)JS"));
     ASSERT_TRUE(waitUntil([&] {
         return recorder->count("echo") && recorder->count("fail rejected") && recorder->count("ignore rejected")
             && recorder->count("explode rejected");
@@ -108,14 +113,14 @@ Test.record('kinds', [typeof Test.record('x', 0), Test.echo(0) instanceof Promis
 
 TEST_F(ScriptBridgeFixture, EventsFromTheMainThreadAndAnotherThreadArriveInOrderWithOrWithoutBody)
 {
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 const emitter = new NativeEventEmitter(NativeModules.ScriptTestEmitter);
 const seen = [];
 emitter.addListener('ping', (...args) => seen.push(args.length === 0 ? 'no body' : args[0]));
 emitter.addListener('pong', () => Test.record('seen', seen));
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     ASSERT_EQ(recorder->count("startObserving"), 1u);
     EXPECT_NE(recorder->entries("startObserving")[0].thread, std::this_thread::get_id());
@@ -149,7 +154,7 @@ Test.record('ready', null);
 
 TEST_F(ScriptBridgeFixture, NoEventIsLostWhenTwoThreadsSendAtOnce)
 {
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 const next = { a: 0, b: 0 };
 let inOrder = true;
@@ -159,7 +164,7 @@ new NativeEventEmitter(NativeModules.ScriptTestEmitter).addListener('ping', (bod
   if (next.a + next.b === 20000) Test.record('done', { next, inOrder });
 });
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     auto events = emitter();
     auto send = [&](const char* from) {
@@ -176,14 +181,14 @@ Test.record('ready', null);
 
 TEST_F(ScriptBridgeFixture, ARemovedListenerHearsNothingAndTheLastRemovalStopsObserving)
 {
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 const emitter = new NativeEventEmitter(NativeModules.ScriptTestEmitter);
 let heard = 0;
 const ping = emitter.addListener('ping', () => { heard++; ping.remove(); ping.remove(); });
 const pong = emitter.addListener('pong', () => { Test.record('pong', heard); pong.remove(); });
 Test.record('ready', emitter.listenerCount('ping'));
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     auto events = emitter();
     EXPECT_EQ(events->listenerCount(), 2);
@@ -196,64 +201,43 @@ Test.record('ready', emitter.listenerCount('ping'));
     EXPECT_EQ(events->listenerCount(), 0) << "a second remove() takes nothing more away";
 }
 
-TEST_F(ScriptBridgeFixture, TimersFireWithTheirArgumentsAndClearedOnesNever)
+TEST_F(ScriptBridgeFixture, AnExceptionInAListenerOrACallableIsLoggedWithFileAndLineAndTheRuntimeGoesOn)
 {
-    start(R"JS(
-const Test = NativeModules.ScriptTestModule;
-const cancelled = setTimeout(() => Test.record('cancelled', null), 0);
-clearTimeout(cancelled);
-let ticks = 0;
-const interval = setInterval((step) => {
-  ticks += step;
-  if (ticks === 3) { clearInterval(interval); Test.record('interval', ticks); }
-  if (ticks > 3) Test.record('too many', ticks);
-}, 1, 1);
-setTimeout(() => Test.record('soon', null), 1);
-setTimeout((a, b) => Test.record('later', [a, b]), 30, 'x', 2);
-Test.record('scheduled', setTimeout('not a function'));
-)JS");
-    ASSERT_TRUE(waitUntil([&] { return recorder->count("later") && recorder->count("soon") && recorder->count("interval"); }));
-    EXPECT_EQ(recorder->entries("later")[0].value, Value::parse(R"(["x", 2])"));
-    EXPECT_EQ(recorder->count("soon"), 1u);
-    EXPECT_EQ(recorder->count("interval"), 1u);
-    EXPECT_EQ(recorder->count("too many"), 0u);
-    EXPECT_EQ(recorder->count("cancelled"), 0u);
-    EXPECT_EQ(recorder->entries("scheduled")[0].value, 0);
-    EXPECT_TRUE(logged(log::Level::warn, {"setTimeout expects a function"}));
-}
-
-TEST_F(ScriptBridgeFixture, AnExceptionInAListenerOrTimerIsLoggedWithFileAndLineAndTheRuntimeGoesOn)
-{
-    start(R"JS(const Test = NativeModules.ScriptTestModule;
+    start(reactNativeBundle(R"JS(const Test = NativeModules.ScriptTestModule;
 const emitter = new NativeEventEmitter(NativeModules.ScriptTestEmitter);
 emitter.addListener('ping', () => {
   throw new Error('listener broke');
 });
-emitter.addListener('ping', () => Test.record('second listener', null));
-setTimeout(() => { null.boom(); }, 0);
+callable('JSTimers', {callTimers: () => { null.boom(); }});
 emitter.addListener('pong', () => Test.record('pong', null));
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     emitter()->sendEventWithName("ping");
+    bridge->callFunction("JSTimers", "callTimers", Value::array({Value::array({1})}));
     emitter()->sendEventWithName("pong");
     ASSERT_TRUE(waitForRecord("pong"));
-    EXPECT_EQ(recorder->count("second listener"), 1u);
+    // The stand-in's own lines come first; the test's script starts after them.
+    const auto line = [](unsigned n) { return ":" + std::to_string(n + kit::testing::reactNativeBundleLines()); };
     const std::string file = (directory / "index.js").string();
-    EXPECT_TRUE(logged(log::Level::error, {"listener for \"ping\"", "listener broke", file + ":4"}));
-    EXPECT_TRUE(waitUntil([&] { return logged(log::Level::error, {"timer", "TypeError", file + ":7"}); }));
+    EXPECT_TRUE(logged(log::Level::error, {"callFunctionReturnFlushedQueue", "listener broke", file + line(4)}));
+    EXPECT_TRUE(logged(log::Level::error, {"callFunctionReturnFlushedQueue", "TypeError", file + line(6)}));
 }
 
 TEST_F(ScriptBridgeFixture, BridgesStopCleanlyWhileTheirBundlesAreBusy)
 {
     for (int round = 0; round < 4; ++round) {
         recorder = kit::testing::ScriptRecorder::startFresh();
-        start(R"JS(
+        start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 let n = 0;
-setInterval(() => Test.record('tick', n++), 1);
-new NativeEventEmitter(NativeModules.ScriptTestEmitter).addListener('ping', (i) => Test.echo(i).then(() => Test.record('echo', i)));
-)JS");
+callable('JSTimers', {callTimers: () => Test.record('tick', n++), callIdleCallbacks: () => {}});
+NativeModules.Timing.createTimer(1, 1, Date.now(), true);
+new NativeEventEmitter(NativeModules.ScriptTestEmitter).addListener('ping', (i) => Test.echo(i).then(() => {
+  Test.record('echo', i);
+  flushNow();
+}));
+)JS"));
         ASSERT_TRUE(waitForRecord("tick")) << "round " << round;
         for (int i = 0; i < 100; ++i)
             emitter()->sendEventWithName("ping", i);

@@ -8,9 +8,11 @@
 #include "platform/script/ScriptPushModule.h"
 #include "platform/services/PushNotificationQueue.h"
 #include "platform/services/push/PushNotificationNames.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/script/ScriptTestSupport.h"
 
 using namespace kit;
+using kit::testing::reactNativeBundle;
 using kit::testing::ScriptFixture;
 using kit::testing::ScriptTestEmitter;
 using kit::testing::waitUntil;
@@ -35,14 +37,14 @@ protected:
     // A bundle that records every push event as "<prefix><event>", then "<prefix>ready".
     static std::string listeningBundle(const std::string& prefix = "")
     {
-        return "const Test = NativeModules.ScriptTestModule;\n"
+        return reactNativeBundle("const Test = NativeModules.ScriptTestModule;\n"
                "const push = new NativeEventEmitter(NativeModules.TalvenorPush);\n"
                "for (const name of ['remoteNotificationArrived', 'remoteNotificationOpened', 'localNotification', "
                "'customMessage'])\n"
                "  push.addListener(name, (...body) => Test.record('"
             + prefix + "' + name, body.length === 1 ? body[0] : ['bodies', body]));\n"
                        "Test.record('"
-            + prefix + "ready', null);\n";
+            + prefix + "ready', null);\n");
     }
     bool logged(log::Level level, const std::string& part) const
     {
@@ -102,14 +104,14 @@ TEST_F(ScriptPushModuleFixture, EachPushNotificationReachesTheBundleAsItsEventWi
 
 TEST_F(ScriptPushModuleFixture, APostBeforeTheBundleListensIsDroppedAndLaterOnesArrive)
 {
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 new NativeEventEmitter(NativeModules.ScriptTestEmitter).addListener('ping', () => {
   new NativeEventEmitter(NativeModules.TalvenorPush).addListener('customMessage', (body) => Test.record('customMessage', body));
   Test.record('listening', null);
 });
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     auto push = std::dynamic_pointer_cast<ScriptPushModule>(bridge->moduleForName("TalvenorPush"));
     ASSERT_TRUE(push);
@@ -132,13 +134,15 @@ TEST_F(ScriptPushModuleFixture, TakePendingNotificationsResolvesFrontFirstAndEmp
     queue.append({{"n", 2}});
     queue.append({{"n", 3}});
     queue.insertAtFront({{"n", 1}, {"aps", {{"alert", "launched the app"}}}});
-    start(R"JS(
+    start(reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 const push = NativeModules.TalvenorPush;
-push.takePendingNotifications().then((first) =>
-  push.takePendingNotifications().then((second) => Test.record('taken', [first, second])),
-  (error) => Test.record('rejected', error.message));
-)JS");
+// What a promise's reaction calls waits in the script's queue until a flush.
+push.takePendingNotifications().then((first) => {
+  push.takePendingNotifications().then((second) => { Test.record('taken', [first, second]); flushNow(); });
+  flushNow();
+}, (error) => { Test.record('rejected', error.message); flushNow(); });
+)JS"));
     ASSERT_TRUE(waitForRecord("taken")) << recorder->entries().size();
     EXPECT_EQ(recorder->entries("taken")[0].value,
               Value::parse(R"([[{"n": 1, "aps": {"alert": "launched the app"}}, {"n": 2}, {"n": 3}], []])"));

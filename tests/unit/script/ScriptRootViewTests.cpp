@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/script/ScriptRootView.h"
 #include "platform/script/ScriptWebView.h"
+#include "platform/script/views/ReactTextView.h"
+#include "platform/script/views/ReactWebView.h"
 #include "platform/services/SplashScreen.h"
 #include "platform/testing/RecordingWebEngine.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/script/ScriptTestSupport.h"
 
 using namespace kit;
+using kit::testing::harnessBundle;
 using kit::testing::ScriptFixture;
 using kit::testing::waitUntil;
 
-// Real bundles drawing into a window on the real GLib main loop.
+// React Native's own JavaScript (the tests' React Native app, with its element API) drawing into a
+// window on the real GLib main loop.
 
 namespace {
 
@@ -62,14 +67,13 @@ protected:
         return splashReturned && !gaveUp && !SplashScreen::isShowing();
     }
 
-    // The texts of the labels drawn, buttons' own titles left out.
+    // The texts drawn, top to bottom.
     static void collectTexts(const View& view, std::vector<std::string>& texts)
     {
         for (const auto& child : view.subviews()) {
-            if (auto label = std::dynamic_pointer_cast<Label>(child); label && label->text())
-                texts.push_back(*label->text());
-            if (!std::dynamic_pointer_cast<Button>(child))
-                collectTexts(*child, texts);
+            if (auto text = std::dynamic_pointer_cast<ReactTextView>(child))
+                texts.push_back(text->plainText());
+            collectTexts(*child, texts);
         }
     }
     std::vector<std::string> texts() const
@@ -78,26 +82,27 @@ protected:
         collectTexts(*root, found);
         return found;
     }
-    static std::shared_ptr<Label> findLabel(const View& view, const std::string& prefix)
+    template <typename Found>
+    static std::shared_ptr<Found> find(const View& view, const std::function<bool(const Found&)>& wanted)
     {
         for (const auto& child : view.subviews()) {
-            if (auto label = std::dynamic_pointer_cast<Label>(child); label && label->text() && label->text()->rfind(prefix, 0) == 0)
-                return label;
-            if (auto found = findLabel(*child, prefix))
+            if (auto found = std::dynamic_pointer_cast<Found>(child); found && wanted(*found))
+                return found;
+            if (auto found = find<Found>(*child, wanted))
                 return found;
         }
         return nullptr;
     }
-    static std::shared_ptr<Button> findButton(const View& view)
+    static std::shared_ptr<ReactTextView> findText(const View& view, const std::string& prefix)
     {
-        for (const auto& child : view.subviews()) {
-            if (auto button = std::dynamic_pointer_cast<Button>(child))
-                return button;
-            if (auto found = findButton(*child))
-                return found;
-        }
-        return nullptr;
+        return find<ReactTextView>(view, [&](const ReactTextView& text) { return text.plainText().rfind(prefix, 0) == 0; });
     }
+    std::shared_ptr<ScriptWebView> page() const
+    {
+        auto view = find<ReactWebView>(*root, [](const ReactWebView&) { return true; });
+        return view ? view->page() : nullptr;
+    }
+    static Rect onScreen(const View& view) { return view.convertRectTo(view.bounds(), nullptr); }
 
     std::shared_ptr<Window> window;
     std::shared_ptr<ScriptRootView> root;
@@ -113,10 +118,10 @@ bool contains(const std::vector<std::string>& texts, const std::string& text)
 
 }  // namespace
 
-TEST_F(ScriptRootViewFixture, TheComponentIsDrawnAsAVerticalListAndAPressRunsItsHandler)
+TEST_F(ScriptRootViewFixture, TheComponentIsDrawnTopToBottomAndAPressRunsItsHandler)
 {
     showSplash();
-    start(R"JS(
+    start(harnessBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 let presses = 0;
 function Title(props) {
@@ -126,7 +131,7 @@ function App(props) {
   return h(View, { style: { padding: 10, backgroundColor: '#eee' } },
     h(Title, null, 'Hello ', props.name),
     h(Text, { style: { padding: 8, backgroundColor: 'yellow' } }, 'Presses: ', presses),
-    presses > 0 && 'Pressed at last',
+    presses > 0 && h(Text, null, 'Pressed at last'),
     h(Button, { title: 'Press me', style: { height: 50 }, onPress: () => {
       presses++;
       Test.record('pressed', presses);
@@ -135,31 +140,31 @@ function App(props) {
 }
 AppRegistry.registerComponent('Main', () => App);
 NativeModules.SplashScreen.hide();
-)JS");
+)JS"));
     attach("Main", {{"name", "Talvenor"}});
 
     ASSERT_TRUE(waitUntil([&] { return contains(texts(), "Presses: 0"); }));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 0"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 0", "Press me"}));
     EXPECT_TRUE(splashTakenDown());
 
-    auto title = findLabel(*root, "Hello");
-    auto presses = findLabel(*root, "Presses");
-    auto button = findButton(*root);
+    auto title = findText(*root, "Hello");
+    auto presses = findText(*root, "Presses");
+    auto button = findText(*root, "Press me");
     ASSERT_TRUE(title && presses && button);
-    EXPECT_EQ(button->currentTitle(), "Press me");
-    EXPECT_EQ(title->font()->pointSize(), 24);
-    EXPECT_EQ(title->textColor(), (Color{0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 1}));
+    ASSERT_FALSE(title->text().spans.empty());
+    EXPECT_EQ(title->text().spans[0].fontSize, 24);
+    EXPECT_EQ(title->text().spans[0].color, (Color{0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 1}));
     // Stacked top to bottom inside the padded box, each as wide as the box allows.
-    const Rect titleFrame = title->convertRectTo(title->bounds(), nullptr);
-    const Rect pressesFrame = presses->superview()->convertRectTo(presses->superview()->bounds(), nullptr);
-    const Rect buttonFrame = button->convertRectTo(button->bounds(), nullptr);
+    const Rect titleFrame = onScreen(*title);
+    const Rect pressesFrame = onScreen(*presses);
+    const Rect buttonFrame = onScreen(*button->superview());
     EXPECT_EQ(titleFrame.minX(), 10);
     EXPECT_EQ(titleFrame.minY(), 10);
     EXPECT_EQ(titleFrame.width(), 355);
-    EXPECT_EQ(pressesFrame.minY(), titleFrame.maxY());
-    EXPECT_EQ(buttonFrame.minY(), pressesFrame.maxY());
+    EXPECT_NEAR(pressesFrame.minY(), titleFrame.maxY(), 0.01);
+    EXPECT_NEAR(buttonFrame.minY(), pressesFrame.maxY(), 0.01);
     EXPECT_EQ(buttonFrame.height(), 50);
-    EXPECT_EQ(presses->superview()->backgroundColor(), (Color{1, 1, 0, 1}));
+    EXPECT_EQ(presses->props()["backgroundColor"], 0xFFFFFF00u) << "yellow, as React Native's colours go";
 
     const Point center = buttonFrame.center();
     window->sendTouch(TouchPhase::began, center);
@@ -167,7 +172,7 @@ NativeModules.SplashScreen.hide();
     ASSERT_TRUE(waitForRecord("pressed"));
     EXPECT_EQ(recorder->entries("pressed")[0].value, 1);
     ASSERT_TRUE(waitUntil([&] { return contains(texts(), "Presses: 1"); }));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 1", "Pressed at last"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello Talvenor", "Presses: 1", "Pressed at last", "Press me"}));
 }
 
 TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhatWentWrongAndWhere)
@@ -175,20 +180,24 @@ TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhat
     static const struct {
         const char* name;
         const char* bundle;
+        // After the tests' React Native app, or as the whole bundle.
+        bool onReactNative;
         std::vector<std::string> shown;
     } cases[] = {
-        {"throws", "const a = 1;\n\nthrow new Error('bundle broke');\n", {"Error: bundle broke", "index.js:3"}},
-        {"syntax error", "const a = 1;\nconst b = ;\n", {"SyntaxError", "index.js:2"}},
-        {"unregistered", "AppRegistry.registerComponent('Other', () => () => null);\n", {"\"Main\" has not been registered"}},
+        {"throws", "const a = 1;\n\nthrow new Error('bundle broke');\n", false, {"Error: bundle broke", "index.js:3"}},
+        {"syntax error", "const a = 1;\nconst b = ;\n", false, {"SyntaxError", "index.js:2"}},
+        {"no React Native", "var a = 1;\n", false, {"not a React Native bundle", "index.js"}},
+        {"unregistered", "AppRegistry.registerComponent('Other', () => () => null);\n", true,
+         {"\"Main\" has not been registered", "index.js:"}},
         {"component throws", "AppRegistry.registerComponent('Main', () => (props) => {\n  return props.missing.field;\n});\n",
-         {"TypeError", "index.js:2"}},
-        {"unreadable", nullptr, {"Cannot read the script bundle", "missing.js"}},
+         true, {"undefined is not an object", "index.js:" + std::to_string(kit::testing::harnessLines() + 2)}},
+        {"unreadable", nullptr, false, {"Cannot read the script bundle", "missing.js"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         showSplash();
         if (c.bundle)
-            start(c.bundle);
+            start(c.onReactNative ? harnessBundle(c.bundle) : c.bundle);
         else
             startAt((directory / "missing.js").string());
         attach("Main");
@@ -197,8 +206,7 @@ TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhat
             EXPECT_NE(root->errorText()->find(part), std::string::npos) << *root->errorText();
         EXPECT_TRUE(splashTakenDown());
 
-        ASSERT_EQ(root->subviews().size(), 1u);
-        const auto& panel = root->subviews()[0];
+        const auto& panel = root->subviews().back();
         EXPECT_EQ(panel->frame(), root->bounds());
         EXPECT_EQ(panel->backgroundColor()->red, 0.8);
         const auto lines = logLines(log::Level::error);
@@ -211,19 +219,19 @@ TEST_F(ScriptRootViewFixture, ABundleThatCannotRunTakesTheSplashDownAndShowsWhat
     }
 }
 
-TEST_F(ScriptRootViewFixture, AWebViewElementKeepsItsPageAcrossDrawingsAndExchangesMessagesWithTheBundle)
+TEST_F(ScriptRootViewFixture, AWebViewKeepsItsPageAcrossDrawingsAndExchangesMessagesWithTheBundle)
 {
     auto engine = kit::testing::RecordingWebEngine::install();
-    start(R"JS(
+    start(harnessBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 let shown = true;
 let count = 0;
 let page = null;
 function App() {
-  return h(View, {},
+  return h(View, { style: { flex: 1 } },
     h(Text, {}, 'Count ' + count),
     shown && h(WebView, { key: 'lobby', source: { uri: 'http://h.test/lobby' }, messagingEnabled: true,
-      messaginEnableName: 'Bridge', style: { height: 200 }, ref: (handle) => { page = handle; },
+      messaginEnableName: 'Bridge', ref: (handle) => { page = handle; },
       onMessage: (e) => {
         Test.record('message', e.nativeEvent);
         if (e.nativeEvent.data === 'more') { count++; AppRegistry.rerender(); }
@@ -232,11 +240,22 @@ function App() {
       } }));
 }
 AppRegistry.registerComponent('Main', () => App);
-)JS");
+)JS"));
     attach("Main");
-    ASSERT_TRUE(waitUntil([&] { return root->webView("lobby") != nullptr; }));
-    auto view = root->webView("lobby");
-    EXPECT_EQ(view->convertRectTo(view->bounds(), nullptr), (Rect{0, view->frame().minY(), 375, 200}));
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+    auto view = page();
+    // As react-native-webview lays it out, the page fills what its parent leaves under the text, once
+    // the window has laid it out.
+    ASSERT_TRUE(waitUntil([&] {
+        window->layoutIfNeeded();
+        return onScreen(*view).height() > 0;
+    }));
+    const Rect shown = onScreen(*view);
+    const double top = onScreen(*findText(*root, "Count")).maxY();
+    EXPECT_EQ(shown.minX(), 0);
+    EXPECT_EQ(shown.width(), 375);
+    EXPECT_NEAR(shown.minY(), top, 0.01);
+    EXPECT_NEAR(shown.maxY(), 812, 0.01);
     ASSERT_EQ(engine->contents.size(), 1u);
     auto& content = *engine->contents[0];
 
@@ -245,7 +264,7 @@ AppRegistry.registerComponent('Main', () => App);
     };
     deliver("more");
     ASSERT_TRUE(waitUntil([&] { return contains(texts(), "Count 1"); }));
-    EXPECT_EQ(root->webView("lobby"), view) << "a new drawing keeps the page";
+    EXPECT_EQ(page(), view) << "a new drawing keeps the page";
     EXPECT_EQ(content.requests.size(), 1u) << "and does not load it again";
     EXPECT_NE(view->superview(), nullptr);
     ASSERT_TRUE(waitForRecord("message"));
@@ -258,6 +277,6 @@ AppRegistry.registerComponent('Main', () => App);
               R"(window.dispatchEvent(new MessageEvent('message', {"data":"hello & 你好"}));)");
 
     deliver("close");
-    ASSERT_TRUE(waitUntil([&] { return root->webView("lobby") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page() == nullptr; }));
     EXPECT_EQ(view->superview(), nullptr);
 }

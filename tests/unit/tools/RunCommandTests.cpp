@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Unique.h"
 #include "platform/foundation/Value.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/support/TemporaryDirectory.h"
 
 // The real program, started as a user starts it, with its own home in a temporary directory.
@@ -137,13 +138,13 @@ TEST_F(RunCommandTest, LogLinesReachStderrWithTheirLevelAndTheirTextInAnyLocale)
     // containers.
     const auto bundle = home / "logs.js";
     // The splash goes once the bundle has loaded and drawn, so the run stops after both lines.
-    kit::testing::TemporaryDirectory::write(bundle, R"JS(
+    kit::testing::TemporaryDirectory::write(bundle, kit::testing::harnessBundle(R"JS(
 console.log('开奖了');
 AppRegistry.registerComponent('TALVENOR', () => () => {
   setTimeout(() => NativeModules.SplashScreen.hide(), 0);
   return h(Text, null, 'lobby');
 });
-)JS");
+)JS"));
     const Outcome result = run("--headless --exit-when-ready --bundle " + bundle.string(), "LC_ALL=C LANG=");
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_NE(result.errors.find(" info Script bundle loaded from " + bundle.string()), std::string::npos)
@@ -154,21 +155,22 @@ AppRegistry.registerComponent('TALVENOR', () => () => {
 TEST_F(RunCommandTest, TheTraceHasOneJsonObjectPerLineForWhatTheAppDid)
 {
     const auto bundle = home / "busy.js";
-    kit::testing::TemporaryDirectory::write(bundle, R"JS(
+    // The splash goes last, so the run stops after everything the bundle did.
+    kit::testing::TemporaryDirectory::write(bundle, kit::testing::harnessBundle(R"JS(
 const C = NativeModules.ReactNativeModule;
 AppRegistry.registerComponent('TALVENOR', () => () => {
   setTimeout(() => {
-    NativeModules.SplashScreen.hide();
     console.log('lobby drawn');
     C.iOSToast('你好');
     C.changeOritentation('horizontal');
     C.addSplashImage();
+    NativeModules.SplashScreen.hide();
   }, 0);
   return h(Text, null, 'lobby');
 });
-)JS");
+)JS"));
     const auto traceFile = home / "trace.jsonl";
-    const Outcome result = run("--bundle " + bundle.string() + " --exit-after 1.5 --trace " + traceFile.string());
+    const Outcome result = run("--exit-when-ready --bundle " + bundle.string() + " --trace " + traceFile.string());
     ASSERT_EQ(result.status, 0) << result.errors;
 
     std::vector<kit::Value> lines;

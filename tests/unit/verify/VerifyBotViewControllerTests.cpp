@@ -11,6 +11,7 @@
 #include "platform/services/captcha/CaptchaView.h"
 #include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/unit/script/ReactNativeTestBundle.h"
 #include "tests/unit/script/ScriptTestSupport.h"
 #include "tests/unit/support/LogLines.h"
 #include "tests/unit/support/TestApp.h"
@@ -94,11 +95,11 @@ class VerifyBadConfigurationTest : public kit::testing::ScriptFixture {};
 
 TEST_F(VerifyBadConfigurationTest, StartsTheCheckWithEmptyValuesAndTellsTheScriptLayerItFailed)
 {
-    start(R"JS(
+    start(kit::testing::reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 new NativeEventEmitter(NativeModules.NativeCallReact).addListener('verifygetmsg', (text) => Test.record('verifygetmsg', text));
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     NativeCallReact::shareInstace()->setBridge(bridge);
     auto navigation = freshNavigation();
@@ -161,11 +162,11 @@ class VerifyOutcomeTest : public kit::testing::ScriptFixture {};
 
 TEST_F(VerifyOutcomeTest, EachCallbackSendsWhatTheScriptLayerExpectsAndDetachesOnlyWhenTheCheckIsOver)
 {
-    start(R"JS(
+    start(kit::testing::reactNativeBundle(R"JS(
 const Test = NativeModules.ScriptTestModule;
 new NativeEventEmitter(NativeModules.NativeCallReact).addListener('verifygetmsg', (text) => Test.record('verifygetmsg', text));
 Test.record('ready', null);
-)JS");
+)JS"));
     ASSERT_TRUE(waitForRecord("ready"));
     NativeCallReact::shareInstace()->setBridge(bridge);
     auto navigation = freshNavigation();

@@ -9,6 +9,7 @@ using kit::testing::CoreModuleFixture;
 using kit::testing::HttpReply;
 using kit::testing::HttpRequest;
 using kit::testing::LoopbackHttpServer;
+using kit::testing::waitUntil;
 
 // React Native's XMLHttpRequest and fetch() transport against a server on 127.0.0.1, through the real
 // URL session: the events RCTNetworking.ios.js listens for, in their order, with their arguments.
@@ -22,6 +23,12 @@ HttpReply route(const HttpRequest& request)
                 request.method + " " + request.header("X-Test").value_or("-") + " " + request.body};
     if (request.path == "/bytes")
         return {200, {{"Content-Type", "application/octet-stream"}}, std::string("\x00\xFF\x01", 3)};
+    if (request.path == "/moved")
+        return {302, {{"Location", "/echo"}}, ""};
+    if (request.path == "/latin1")
+        return {200, {}, "\xE9t\xE9"};
+    if (request.path == "/large")
+        return {200, {}, std::string(NetworkingModule::maximumBodyBytes + 1, 'x')};
     if (request.path == "/hang") {
         MainQueue::async([] {});
         return HttpReply::hanging();
@@ -71,6 +78,9 @@ send('missing', {url: base + '/nowhere'});
 send('refused', {url: 'file:///etc/passwd'});
 send('closed', {url: 'http://127.0.0.1:)JS" + std::to_string(LoopbackHttpServer::closedPort()) + R"JS(/'});
 send('form', {method: 'POST', url: base + '/echo', data: {formData: [{uri: 'file:///etc/passwd', fieldName: 'f'}]}});
+send('redirected', {url: base + '/moved'});
+send('not UTF-8', {url: base + '/latin1'});
+send('too large', {url: base + '/large'});
 )JS");
     const std::string base = server.url("");
     static const struct {
@@ -86,6 +96,10 @@ send('form', {method: 'POST', url: base + '/echo', data: {formData: [{uri: 'file
         {"missing", R"([["didReceiveNetworkResponse", 404, {}, "BASE/nowhere"],
                       ["didReceiveNetworkData", "nothing here"], ["didCompleteNetworkResponse", null, false]])"},
         {"refused", R"([["didCompleteNetworkResponse", "only http and https addresses are loaded, not file:", false]])"},
+        {"redirected", R"([["didReceiveNetworkResponse", 201, {"X-Kind": "echo", "Content-Type": "text/plain"}, "BASE/echo"],
+                         ["didReceiveNetworkData", "GET - "], ["didCompleteNetworkResponse", null, false]])"},
+        {"not UTF-8", R"([["didReceiveNetworkResponse", 200, {}, "BASE/latin1"],
+                        ["didReceiveNetworkData", "\ufffdt\ufffd"], ["didCompleteNetworkResponse", null, false]])"},
         {"form", R"([["didCompleteNetworkResponse", "only text parts of form data are sent here, not {\"fieldName\":\"f\",\"uri\":\"file:///etc/passwd\"}", false]])"},
     };
     for (const auto& c : cases) {
@@ -108,6 +122,11 @@ send('form', {method: 'POST', url: base + '/echo', data: {formData: [{uri: 'file
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0][0], "didCompleteNetworkResponse");
     EXPECT_TRUE(closed[0][1].is_string() && !closed[0][1].get<std::string>().empty()) << "a failure says why";
+    ASSERT_TRUE(waitForRecord("events too large"));
+    const Value large = recorded("events too large");
+    ASSERT_FALSE(large.empty());
+    EXPECT_EQ(large.back()[0], "didCompleteNetworkResponse");
+    EXPECT_TRUE(large.back()[1].is_string() && !large.back()[1].get<std::string>().empty()) << "a body too large fails";
     EXPECT_NE(recorded("id text"), recorded("id base64")) << "each request has an id of its own";
 }
 
@@ -137,6 +156,20 @@ send('blob', {method: 'PUT', url: base + '/echo', responseType: 'blob', data: {s
     EXPECT_EQ(recorded("outside")["code"], "EUNSPECIFIED");
     EXPECT_EQ(recorded("made"), Value::parse(R"({"value": "APUT - abc"})"));
     EXPECT_EQ(recorded("released")["code"], "EUNSPECIFIED");
+}
+
+TEST_F(NetworkingFixture, ABridgeDestroyedWhileARequestIsInFlightGoesQuietly)
+{
+    runRequests("send('hung', {url: base + '/hang'});\n");
+    ASSERT_TRUE(waitForRecord("id hung"));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+    bridge.reset();
+
+    // The session is still in use: a new bundle's request goes through, and the old one never answered.
+    runRequests("send('after', {url: base + '/echo'});\n");
+    ASSERT_TRUE(waitForRecord("events after"));
+    EXPECT_EQ(recorded("events after")[0][1], 201);
+    EXPECT_EQ(recorder->count("events hung"), 0u);
 }
 
 TEST_F(NetworkingFixture, AnAbortedRequestIsHeardOfNoMore)
