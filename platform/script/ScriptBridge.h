@@ -65,9 +65,6 @@ public:
     // Any thread. Runs `task` where the module's methods run, after what is queued there.
     void runOnMethodQueue(const ScriptModule& module, Task task);
 
-    // Whether the bundle runs on React Native's batched bridge (its views come from the UI manager).
-    bool runsReactNative() const { return uiManager_ != nullptr; }
-
     // The module the script knows by this name, made for this bridge; null when there is none.
     std::shared_ptr<ScriptModule> moduleForName(const std::string& name) const;
     std::vector<std::string> moduleNames() const;

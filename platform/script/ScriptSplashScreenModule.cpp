@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/script/ScriptBridge.h"
 #include "platform/services/SplashScreen.h"
 
 namespace kit {
@@ -14,13 +13,7 @@ std::shared_ptr<ScriptSplashScreenModule> ScriptSplashScreenModule::create()
 
 ScriptSplashScreenModule::ScriptSplashScreenModule()
 {
-    exportMethod({"", "hide", false}, [this](const ScriptCall&) {
-        const auto runtime = bridge();
-        if (runtime && runtime->runsReactNative())
-            hideAsked_ = true;
-        else
-            hide();
-    });
+    exportMethod({"", "hide", false}, [this](const ScriptCall&) { hideAsked_ = true; });
 }
 
 void ScriptSplashScreenModule::batchDidComplete()

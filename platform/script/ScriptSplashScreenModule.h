@@ -8,9 +8,9 @@
 namespace kit {
 
 // NativeModules.SplashScreen: lets the bundle take the launch screen down once it has drawn its first
-// screen. Built into every bridge. It runs on the UI manager's layout queue, and a React Native
-// bundle's hide() takes effect when the batch it came in is complete: after the UI manager has sent that
-// batch's views to the screen, so the launch screen never goes before them.
+// screen. Built into every bridge. It runs on the UI manager's layout queue, and hide() takes effect
+// when the batch it came in is complete: after the UI manager has sent that batch's views to the
+// screen, so the launch screen never goes before them.
 class ScriptSplashScreenModule : public ScriptModule {
 public:
     static std::shared_ptr<ScriptSplashScreenModule> create();

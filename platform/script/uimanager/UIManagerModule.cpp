@@ -152,6 +152,13 @@ void UIManagerModule::exportMethods()
                      // Layout changes are not animated yet: the next one lands at once, and the animation is done.
                      answerAfterMount([call] { call.callback(0, Value::array()); });
                  });
+    // React Native's renderer lets go of a root this way when its component is unmounted.
+    exportMethod({"", "removeRootView:(nonnull NSNumber *)rootReactTag", false}, [this](const ScriptCall& call) {
+        const int tag = tagOf(call.argument(0));
+        if (!roots_.erase(tag))
+            return log::warn("UIManager.removeRootView: {} is no root view; nothing changes", tag);
+        shadow_.removeRoot(tag);
+    });
     exportMethod({"", "focus:(nonnull NSNumber *)reactTag", false}, [](const ScriptCall&) {});
     exportMethod({"", "blur:(nonnull NSNumber *)reactTag", false}, [](const ScriptCall&) {});
     // React Native's JavaScript carries its own descriptions of the core views; the host gives
@@ -295,7 +302,9 @@ void UIManagerModule::unregisterRootView(int tag)
     touchHandlers_.erase(tag);
     if (auto bridge = this->bridge())
         bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag] {
-            self->roots_.erase(tag);
+            // The script's renderer may have let go of it first.
+            if (!self->roots_.erase(tag))
+                return;
             self->shadow_.removeRoot(tag);
             self->mount();
         });
