@@ -43,6 +43,7 @@ std::shared_ptr<ScriptWebView> ScriptWebView::create(bool modern)
         auto configuration = WebViewConfiguration::create();
         configuration->setProcessGroup(WebProcessGroup::appPages);
         view->modern_ = ModernWebView::create({}, configuration);
+        view->modern_->setNavigationDelegate(std::static_pointer_cast<ModernWebViewNavigationDelegate>(view));
         view->addSubview(view->modern_);
     } else {
         view->legacy_ = LegacyWebView::create({}, WebProcessGroup::appPages);
@@ -163,18 +164,39 @@ void ScriptWebView::postMessage(const std::string& message)
     evaluate("window.dispatchEvent(new MessageEvent('message', " + toJSON(Value{{"data", message}}) + "));");
 }
 
+Value ScriptWebView::pageFields() const
+{
+    const auto* page = legacy_ ? static_cast<const WebViewBase*>(legacy_.get()) : modern_.get();
+    const auto address = page->url();
+    return {{"url", address ? address->absoluteString() : std::string()},
+            {"loading", page->isLoading()},
+            {"title", page->title().value_or("")},
+            {"canGoBack", page->canGoBack()},
+            {"canGoForward", page->canGoForward()}};
+}
+
 void ScriptWebView::sendMessageEvent(std::string data)
 {
     if (!onMessage_)
         return;
-    const auto* page = legacy_ ? static_cast<const WebViewBase*>(legacy_.get()) : modern_.get();
-    const auto address = page->url();
-    onMessage_(Value{{"url", address ? address->absoluteString() : std::string()},
-                     {"loading", page->isLoading()},
-                     {"title", page->title().value_or("")},
-                     {"canGoBack", page->canGoBack()},
-                     {"canGoForward", page->canGoForward()},
-                     {"data", std::move(data)}});
+    Value event = pageFields();
+    event["data"] = std::move(data);
+    onMessage_(std::move(event));
+}
+
+void ScriptWebView::loading(const std::string& what, const URLError* error)
+{
+    if (!onLoading_)
+        return;
+    Value event = pageFields();
+    // What the load came to, whatever the engine's own flag says yet (a legacy page's lags behind).
+    event["loading"] = what == "start";
+    if (error) {
+        event["domain"] = error->domain;
+        event["code"] = error->code;
+        event["description"] = error->description;
+    }
+    onLoading_(what, std::move(event));
 }
 
 // Legacy pages' messages.

@@ -35,7 +35,10 @@ public:
 // that name); a legacy page calls the object the app binds under that name, whose messages come back
 // here through webPostMessage() and travel to the bundle as a navigation in a scheme of our own that
 // is never loaded. Main thread.
-class ScriptWebView : public View, public LegacyWebViewDelegate, public ScriptMessageHandler {
+class ScriptWebView : public View,
+                      public LegacyWebViewDelegate,
+                      public ModernWebViewNavigationDelegate,
+                      public ScriptMessageHandler {
 public:
     // The name pages find when the bundle chose none.
     static constexpr const char* defaultMessagingName = "ReactNativeWebView";
@@ -67,6 +70,9 @@ public:
     // Told of each message a page sends: the page's fields ("url", "loading", "title", "canGoBack",
     // "canGoForward") and "data", the message text.
     void setOnMessage(std::function<void(Value event)> onMessage) { onMessage_ = std::move(onMessage); }
+    // Told as the page's loads start ("start"), finish ("finish") or fail ("error", with "domain",
+    // "code" and "description"), with the page's fields.
+    void setOnLoading(std::function<void(const std::string& what, Value event)> onLoading) { onLoading_ = std::move(onLoading); }
     // The bundle's message to the page, dispatched there as a "message" event on the window.
     void postMessage(const std::string& message);
     // Runs the bundle's script in the page; its result goes nowhere.
@@ -93,6 +99,9 @@ private:
     void load();
     void updateMessaging();
     void sendMessageEvent(std::string data);
+    // The page's address, title, whether it loads and can go back or forward.
+    Value pageFields() const;
+    void loading(const std::string& what, const URLError* error = nullptr);
     void evaluate(const std::string& script);
 
     // LegacyWebViewDelegate
@@ -102,6 +111,17 @@ private:
                                     const std::shared_ptr<ScriptContext>& context) override;
     void pageObjectCalled(const std::shared_ptr<LegacyWebView>&, std::uint64_t contextSerial, const std::string& object,
                           const std::string& method, const Value& arguments) override;
+    void webViewDidStartLoad(const std::shared_ptr<LegacyWebView>&) override { loading("start"); }
+    void webViewDidFinishLoad(const std::shared_ptr<LegacyWebView>&) override { loading("finish"); }
+    void didFailLoadWithError(const std::shared_ptr<LegacyWebView>&, const URLError& error) override { loading("error", &error); }
+    // ModernWebViewNavigationDelegate
+    void didStartProvisionalNavigation(const std::shared_ptr<ModernWebView>&) override { loading("start"); }
+    void didFinishNavigation(const std::shared_ptr<ModernWebView>&) override { loading("finish"); }
+    void didFailProvisionalNavigation(const std::shared_ptr<ModernWebView>&, const URLError& error) override
+    {
+        loading("error", &error);
+    }
+    void didFailNavigation(const std::shared_ptr<ModernWebView>&, const URLError& error) override { loading("error", &error); }
     // ScriptMessageHandler
     void didReceiveScriptMessage(const WebScriptMessage& message) override;
 
@@ -116,6 +136,7 @@ private:
     std::string message_;
     bool messagePending_ = false;
     std::function<void(Value)> onMessage_;
+    std::function<void(const std::string&, Value)> onLoading_;
 };
 
 }  // namespace kit

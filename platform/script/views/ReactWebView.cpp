@@ -1,5 +1,7 @@
 #include "platform/script/views/ReactWebView.h"
 
+#include <map>
+
 #include "platform/foundation/Log.h"
 #include "platform/script/ScriptWebView.h"
 #include "platform/script/views/PropValues.h"
@@ -51,6 +53,17 @@ void ReactWebView::propsDidChange()
         const bool modern = viewName() != "RCTWebView" && PropValues::boolean(prop(props(), "useWebKit")).value_or(true);
         page_ = ScriptWebView::create(modern);
         std::weak_ptr<ReactWebView> weak = std::static_pointer_cast<ReactWebView>(shared_from_this());
+        page_->setOnLoading([weak](const std::string& what, Value event) {
+            auto self = weak.lock();
+            if (!self || !self->events_)
+                return;
+            static const std::map<std::string, std::string> names = {
+                {"start", "topLoadingStart"}, {"finish", "topLoadingFinish"}, {"error", "topLoadingError"}};
+            event["lockIdentifier"] = 0;
+            if (what == "start")
+                event["navigationType"] = "other";
+            self->events_(self->reactTag(), names.at(what), std::move(event));
+        });
         page_->setOnMessage([weak](Value event) {
             auto self = weak.lock();
             if (!self || !self->events_)

@@ -14,7 +14,8 @@ class ScriptWebView;
 // former core pair RCTWebView (legacy) and RCTWKWebView (modern) — on the app's own component page
 // (ScriptWebView), which keeps every rule for pages: the shared page objects of legacy pages under the
 // messaging name, the message channel both ways, pages of other schemes never loaded in place.
-// `useWebKit: false` asks for the legacy web view. Main thread only.
+// `useWebKit: false` asks for the legacy web view. The page's loads reach the script as React Native's
+// loading events (topLoadingStart, topLoadingFinish, topLoadingError). Main thread only.
 class ReactWebView : public ReactView {
 public:
     static std::shared_ptr<ReactWebView> create(int reactTag, std::string viewName, ViewEventSink events);

@@ -33,7 +33,8 @@ function Page({name, legacy}) {
       </Pressable>
       <WebView ref={web} style={styles.web} useWebKit={!legacy} messaginEnableName={name}
         source={{html: page(name), baseUrl: 'http://127.0.0.1/'}}
-        onMessage={(event) => setHeard(event.nativeEvent.data)} />
+        onMessage={(event) => setHeard(event.nativeEvent.data)}
+        onLoadEnd={(event) => console.log('loaded ' + name + ' ' + event.nativeEvent.loading)} />
     </View>
   );
 }
@@ -114,7 +115,8 @@ TEST_F(ReactNativeAppTest, ItsScreenIsDrawnAndATapChangesItsStateAndReachesTheAp
 
 // The web view components keep the message channel both ways under the messaging name the script
 // chose: a modern page through window[name].postMessage, a legacy one through the object bound under
-// that name, and the script's postMessage reaches both pages as a "message" event.
+// that name, and the script's postMessage reaches both pages as a "message" event. Each page's load
+// reaches the script as it ends.
 TEST_F(ReactNativeAppTest, ItsWebViewsTalkBothWaysUnderTheMessagingNameItChose)
 {
     startApp();
@@ -130,6 +132,7 @@ TEST_F(ReactNativeAppTest, ItsWebViewsTalkBothWaysUnderTheMessagingNameItChose)
             const auto heard = find(tree(), "testID", name + "-heard");
             return heard && heard->value("text", "") == "echo from " + name;
         })) << name << " answered the script's message: " << ctl("tree").output;
+        EXPECT_TRUE(eventually([&] { return consoleLinesWith("loaded " + name + " false") >= 1; })) << name;
     }
 }
 
