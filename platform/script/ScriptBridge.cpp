@@ -81,13 +81,14 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
     // bundle sets up no batched bridge, and the host says so.
     bridge->host_ = BatchedBridgeHost::create(bridge, bridge->reactNativeConfiguration());
     bridge->uiManager_ = std::dynamic_pointer_cast<UIManagerModule>(bridge->moduleForName("UIManager"));
+    // The modules can send as soon as the bundle starts running; what they send before it has been
+    // evaluated reaches it right after.
+    for (const auto& entry : bridge->modules_)
+        entry.module->setBridge(bridge);
     bridge->postToScript([host = bridge->host_, url = bridge->bundleURL_] {
         host->start();
         host->load(url);
     });
-    // Only now can events go anywhere; they reach the bundle after it has been evaluated.
-    for (const auto& entry : bridge->modules_)
-        entry.module->setBridge(bridge);
     return bridge;
 }
 

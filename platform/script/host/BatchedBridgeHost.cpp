@@ -1,6 +1,7 @@
 #include "platform/script/host/BatchedBridgeHost.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Unique.h"
@@ -17,6 +18,8 @@ using CString = Unique<char, g_free>;
 constexpr const char* moduleProxyURL = "talvenor:module-proxy.js";
 // How many times in a row the queue is fetched again after a call, before the rest waits its turn.
 constexpr int maximumFlushRounds = 8;
+// How many calls into the script may wait for the bundle to start.
+constexpr size_t maximumEarlyCalls = 1000;
 
 }  // namespace
 
@@ -140,8 +143,10 @@ void BatchedBridgeHost::load(const std::string& location)
         return;
     }
     log::info("Script bundle loaded from {} (React Native)", location);
-    // What the bundle's own start-up queued.
+    // What the bundle's own start-up queued, then what came for it meanwhile.
     enter("flushedQueue", {});
+    for (const auto& call : std::exchange(early_, {}))
+        callFunction(call.module, call.method, call.arguments);
     for (const auto& [tag, root] : roots_)
         runRoot(tag, root);
 }
@@ -186,8 +191,18 @@ void BatchedBridgeHost::settle(uint64_t callbackId, bool resolved, const Value& 
 
 void BatchedBridgeHost::callFunction(const std::string& module, const std::string& method, const Value& arguments)
 {
-    if (!batchedBridge_)
+    if (!batchedBridge_) {
+        // Before the bundle has set up its bridge, the call waits for it; a bundle that cannot run gets none.
+        if (fatal_)
+            return;
+        if (early_.size() >= maximumEarlyCalls) {
+            log::warn("{}.{} came before the bundle had started, with {} others waiting; dropped", module, method,
+                      early_.size());
+            return;
+        }
+        early_.push_back({module, method, arguments});
         return;
+    }
     std::vector<ValueRef> parameters;
     parameters.push_back(toScript(module));
     parameters.push_back(toScript(method));
@@ -217,6 +232,7 @@ void BatchedBridgeHost::stopAfterFatalError(const ScriptError& error)
 void BatchedBridgeHost::shutdown()
 {
     roots_.clear();
+    early_.clear();
     batchedBridge_.reset();
     context_.reset();
 }
@@ -297,6 +313,7 @@ bool BatchedBridgeHost::logException(const std::string& where)
 void BatchedBridgeHost::fail(ScriptError error)
 {
     fatal_ = error;
+    early_.clear();
     std::vector<std::weak_ptr<ScriptRootView>> views;
     for (const auto& [tag, root] : roots_)
         views.push_back(root.view);

@@ -81,6 +81,13 @@ private:
     ValueRef batchedBridge_;
     std::optional<ScriptError> fatal_;
     std::map<int, Root> roots_;
+    struct Call {
+        std::string module;
+        std::string method;
+        Value arguments;
+    };
+    // Calls that came before the bundle set up its bridge.
+    std::vector<Call> early_;
 };
 
 }  // namespace kit
