@@ -292,6 +292,18 @@ void GtkWebContent::stopLoading()
     webkit_web_view_stop_loading(state_->view.get());
 }
 
+void GtkWebContent::goBack()
+{
+    if (webkit_web_view_can_go_back(state_->view.get()))
+        webkit_web_view_go_back(state_->view.get());
+}
+
+void GtkWebContent::goForward()
+{
+    if (webkit_web_view_can_go_forward(state_->view.get()))
+        webkit_web_view_go_forward(state_->view.get());
+}
+
 void GtkWebContent::evaluateJavaScript(const std::string& script, std::function<void(Result<Value>)> completion)
 {
     webkit_web_view_evaluate_javascript(

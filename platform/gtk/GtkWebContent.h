@@ -47,6 +47,8 @@ public:
     void loadRequest(const URLRequest& request) override;
     void loadHTMLString(const std::string& html, const URL& baseURL) override;
     void stopLoading() override;
+    void goBack() override;
+    void goForward() override;
     void evaluateJavaScript(const std::string& script, std::function<void(Result<Value>)> completion) override;
 
     void setCustomUserAgent(const std::string& userAgent) override;

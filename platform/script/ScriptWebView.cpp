@@ -153,10 +153,29 @@ void ScriptWebView::layoutSubviews()
 
 // Never waits for the page: a wait would run the main loop, and the messages delivered meanwhile would
 // overtake the one waiting.
+const WebViewBase& ScriptWebView::page() const
+{
+    return legacy_ ? static_cast<const WebViewBase&>(*legacy_) : static_cast<const WebViewBase&>(*modern_);
+}
+
+void ScriptWebView::goBack()
+{
+    page().content()->goBack();
+}
+
+void ScriptWebView::goForward()
+{
+    page().content()->goForward();
+}
+
+void ScriptWebView::stopLoading()
+{
+    page().content()->stopLoading();
+}
+
 void ScriptWebView::evaluate(const std::string& script)
 {
-    const auto& page = legacy_ ? static_cast<const WebViewBase&>(*legacy_) : static_cast<const WebViewBase&>(*modern_);
-    page.content()->evaluateJavaScript(script, [](const Result<Value>&) {});
+    page().content()->evaluateJavaScript(script, [](const Result<Value>&) {});
 }
 
 void ScriptWebView::postMessage(const std::string& message)
@@ -166,13 +185,13 @@ void ScriptWebView::postMessage(const std::string& message)
 
 Value ScriptWebView::pageFields() const
 {
-    const auto* page = legacy_ ? static_cast<const WebViewBase*>(legacy_.get()) : modern_.get();
-    const auto address = page->url();
+    const WebViewBase& shown = page();
+    const auto address = shown.url();
     return {{"url", address ? address->absoluteString() : std::string()},
-            {"loading", page->isLoading()},
-            {"title", page->title().value_or("")},
-            {"canGoBack", page->canGoBack()},
-            {"canGoForward", page->canGoForward()}};
+            {"loading", shown.isLoading()},
+            {"title", shown.title().value_or("")},
+            {"canGoBack", shown.canGoBack()},
+            {"canGoForward", shown.canGoForward()}};
 }
 
 void ScriptWebView::sendMessageEvent(std::string data)

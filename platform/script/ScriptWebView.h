@@ -79,6 +79,10 @@ public:
     void injectJavaScript(const std::string& script) { evaluate(script); }
     // Loads the source again.
     void reload() { load(); }
+    // The page before or after in its history; nothing when there is none.
+    void goBack();
+    void goForward();
+    void stopLoading();
 
     // The one-slot queue of a legacy page's messages on their way to the bundle.
     const std::string& message() const { return message_; }
@@ -96,6 +100,8 @@ public:
 private:
     ScriptWebView() = default;
     std::shared_ptr<ScriptWebView> self();
+    // The web view shown: the legacy or the modern one.
+    const WebViewBase& page() const;
     void load();
     void updateMessaging();
     void sendMessageEvent(std::string data);

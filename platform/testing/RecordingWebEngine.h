@@ -32,6 +32,8 @@ public:
     void loadRequest(const URLRequest& request) override { requests.push_back(request); }
     void loadHTMLString(const std::string& html, const URL& baseURL) override { htmlLoads.push_back({html, baseURL}); }
     void stopLoading() override { ++stops; }
+    void goBack() override { ++backs; }
+    void goForward() override { ++forwards; }
     void evaluateJavaScript(const std::string& script, std::function<void(Result<Value>)> completion) override
     {
         evaluations.push_back({script, std::move(completion)});
@@ -75,6 +77,8 @@ public:
     int backItems = 0;
     int forwardItems = 0;
     int stops = 0;
+    int backs = 0;
+    int forwards = 0;
 
 private:
     std::weak_ptr<WebContentClient> client_;

@@ -33,6 +33,9 @@ public:
     virtual void loadRequest(const URLRequest& request) = 0;
     virtual void loadHTMLString(const std::string& html, const URL& baseURL) = 0;
     virtual void stopLoading() = 0;
+    // The page before or after this one in the view's history; nothing when there is none.
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
     // The completion runs later, on the main thread, with the script's value or why it failed.
     virtual void evaluateJavaScript(const std::string& script, std::function<void(Result<Value>)> completion) = 0;
 

@@ -15,6 +15,8 @@ public:
     void loadRequest(const URLRequest& request) override { fail(request.url); }
     void loadHTMLString(const std::string&, const URL& baseURL) override { fail(baseURL); }
     void stopLoading() override {}
+    void goBack() override {}
+    void goForward() override {}
     void evaluateJavaScript(const std::string&, std::function<void(Result<Value>)> completion) override
     {
         MainQueue::async([completion = std::move(completion)] { completion(Result<Value>::failure("no web engine is installed")); });

@@ -93,6 +93,12 @@ void ReactWebView::command(const std::string& name, const Value& arguments)
         page_->injectJavaScript(text);
     else if (name == "reload")
         page_->reload();
+    else if (name == "goBack")
+        page_->goBack();
+    else if (name == "goForward")
+        page_->goForward();
+    else if (name == "stopLoading")
+        page_->stopLoading();
     else
         log::warn("{} {}: the command {} is not offered here; ignored", viewName(), reactTag(), name);
 }

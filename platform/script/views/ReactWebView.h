@@ -22,7 +22,7 @@ public:
 
     // The page, once the first props chose its kind; null before.
     const std::shared_ptr<ScriptWebView>& page() const { return page_; }
-    // React Native's view commands: postMessage, injectJavaScript, reload, stopLoading, goBack…
+    // React Native's view commands: postMessage, injectJavaScript, reload, goBack, goForward, stopLoading.
     void command(const std::string& name, const Value& arguments);
 
     void layoutSubviews() override;

@@ -52,7 +52,8 @@ public:
         static const std::vector<std::string> names = {"goBack", "goForward", "reload", "stopLoading", "injectJavaScript",
                                                        "requestFocus", "postMessage", "loadUrl"};
         std::string name = command.is_string() ? command.get<std::string>() : std::string();
-        if (command.is_number_unsigned() && command.get<size_t>() < names.size())
+        if (command.is_number_integer() && command.get<long long>() >= 0
+            && command.get<unsigned long long>() < names.size())
             name = names[command.get<size_t>()];
         if (auto* page = dynamic_cast<ReactWebView*>(&view))
             page->command(name, arguments);

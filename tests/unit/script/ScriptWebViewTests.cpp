@@ -2,6 +2,7 @@
 
 #include "platform/script/ScriptWebView.h"
 #include "platform/testing/ManualMainLoop.h"
+#include "platform/script/views/ViewManager.h"
 #include "platform/testing/RecordingWebEngine.h"
 
 namespace {
@@ -181,4 +182,23 @@ TEST_F(ScriptWebViewTest, AModernPagesHandlerAndGlobalAreThereWhileMessagingIsOn
     view->removeFromSuperview();
     EXPECT_TRUE(controller().empty());
     EXPECT_TRUE(content().userScripts.empty());
+}
+
+// React Native's web view commands reach the page, by name or by their place in the component's list.
+TEST_F(ScriptWebViewTest, TheReactNativeComponentsCommandsReachItsPage)
+{
+    for (const bool modern : {true, false}) {
+        auto manager = kit::ViewManager::forName(modern ? "RNCWebView" : "RCTWebView");
+        auto view = manager->createView(3, {});
+        manager->setProps(*view, Value::parse(R"({"source": {"uri": "https://station.example/page"}})"));
+        manager->command(*view, "goBack", Value::array());
+        manager->command(*view, 1, Value::array());
+        manager->command(*view, "stopLoading", Value::array());
+        manager->command(*view, "injectJavaScript", Value::array({"window.answer = 42;"}));
+        EXPECT_EQ(content().backs, 1) << modern;
+        EXPECT_EQ(content().forwards, 1) << modern << ": goForward is the second command";
+        EXPECT_EQ(content().stops, 1) << modern;
+        const auto scripts = evaluatedScripts();
+        EXPECT_NE(std::find(scripts.begin(), scripts.end(), "window.answer = 42;"), scripts.end()) << modern;
+    }
 }
