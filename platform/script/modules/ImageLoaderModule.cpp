@@ -1,42 +1,11 @@
 #include "platform/script/modules/ImageLoaderModule.h"
 
-#include <glib.h>
-
-#include <filesystem>
-
-#include "platform/foundation/DataURL.h"
-#include "platform/foundation/FileContents.h"
-#include "platform/foundation/GlobalQueue.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Unique.h"
-#include "platform/foundation/URL.h"
-#include "platform/foundation/URLSession.h"
 #include "platform/script/modules/ModuleArguments.h"
-#include "platform/ui/Image.h"
+#include "platform/script/views/PictureLoader.h"
 
 namespace kit {
 namespace {
-
-// On a global worker: the picture's size, or why there is none.
-Result<Size> sizeOf(const std::string& bytes)
-{
-    if (!Image::formatOf(bytes))
-        return Result<Size>::failure("the data is no picture this app decodes");
-    const auto image = Image::withData(bytes);
-    if (!image)
-        return Result<Size>::failure("the picture could not be decoded");
-    return image->size();
-}
-
-void decodeLater(std::string bytes, std::function<void(Result<Size>)> done)
-{
-    GlobalQueue::async([bytes = std::move(bytes), done = std::move(done)] { done(sizeOf(bytes)); });
-}
-
-void failLater(std::string why, std::function<void(Result<Size>)> done)
-{
-    GlobalQueue::async([why = std::move(why), done = std::move(done)] { done(Result<Size>::failure(why)); });
-}
 
 // A promise method taking an address first: the address, or none after rejecting.
 std::optional<std::string> uriOf(const ScriptCall& call, const char* label)
@@ -56,54 +25,10 @@ std::shared_ptr<ImageLoaderModule> ImageLoaderModule::create()
 
 void ImageLoaderModule::loadSize(const std::string& uri, const Value& headers, std::function<void(Result<Size>)> done)
 {
-    if (isDataURL(uri)) {
-        auto contents = decodeDataURL(uri, Image::maximumDataBytes);
-        if (!contents)
-            failLater("the data: address cannot be read: " + contents.error(), std::move(done));
-        else
-            decodeLater(std::move(contents.value().bytes), std::move(done));
-        return;
-    }
-    auto url = URL::parse(uri);
-    if (url && url->isHTTP()) {
-        URLRequest request(*url);
-        if (headers.is_object())
-            for (const auto& [name, value] : headers.items())
-                if (value.is_string())
-                    request.setValue(value.get<std::string>(), name);
-        request.maximumBodyBytes = Image::maximumDataBytes;
-        auto task = URLSession::shared()->dataTask(
-            std::move(request), [done = std::move(done)](std::string data, std::optional<HTTPURLResponse> response,
-                                                         std::optional<URLError> error) {
-                if (error || !response)
-                    failLater(error ? error->description : std::string("no response"), done);
-                else if (response->statusCode < 200 || response->statusCode > 299)
-                    failLater("the server answered " + std::to_string(response->statusCode), done);
-                else
-                    decodeLater(std::move(data), done);
-            });
-        task->resume();
-        return;
-    }
-    if (url && url->scheme() == "file") {
-        Unique<char, g_free> path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
-        if (!path) {
-            failLater("the file: address names no file", std::move(done));
-            return;
-        }
-        GlobalQueue::async([file = std::filesystem::path(path.get()), done = std::move(done)] {
-            std::error_code failed;
-            const auto size = std::filesystem::file_size(file, failed);
-            if (failed || size > Image::maximumDataBytes) {
-                done(Result<Size>::failure(failed ? "the file cannot be read" : "the file is over the pictures' limit"));
-                return;
-            }
-            const auto bytes = contentsOfFile(file);
-            done(bytes ? sizeOf(*bytes) : Result<Size>::failure("the file cannot be read"));
-        });
-        return;
-    }
-    failLater("only http, https, data: and file: addresses are read", std::move(done));
+    // The image views' own reading and decoding, with their schemes, limits and checks.
+    PictureLoader::fetch(uri, headers, [done = std::move(done)](Result<PictureLoader::Picture> picture) {
+        done(picture ? Result<Size>(picture.value().size) : Result<Size>::failure(picture.error()));
+    });
 }
 
 ImageLoaderModule::ImageLoaderModule()
