@@ -37,24 +37,6 @@ std::optional<TouchPhase> phaseOf(GdkEvent* event)
     }
 }
 
-// The event's point in the canvas, which GDK gives relative to the window's surface.
-std::optional<Point> canvasPoint(GtkWidget* canvas, GdkEvent* event)
-{
-    double x = 0;
-    double y = 0;
-    if (!gdk_event_get_position(event, &x, &y))
-        return std::nullopt;
-    GtkNative* native = gtk_widget_get_native(canvas);
-    double surfaceX = 0;
-    double surfaceY = 0;
-    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
-    double canvasX = 0;
-    double canvasY = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), canvas, x - surfaceX, y - surfaceY, &canvasX, &canvasY))
-        return std::nullopt;
-    return Point{canvasX, canvasY};
-}
-
 gboolean routePointer(GtkEventControllerLegacy*, GdkEvent* event, gpointer data)
 {
     auto& routing = *static_cast<PointerRouting*>(data);
@@ -69,7 +51,7 @@ gboolean routePointer(GtkEventControllerLegacy*, GdkEvent* event, gpointer data)
     } else if (!routing.following || *routing.following != sequence) {
         return FALSE;  // hovering, or a finger not followed
     }
-    const auto point = canvasPoint(routing.canvas, event);
+    const auto point = GtkPointerEvents::canvasPoint(routing.canvas, event);
     if (!point)
         return FALSE;
     const double fit = routing.fitScale();
@@ -157,6 +139,25 @@ void GtkPointerEvents::attachKeys(GtkWidget* canvas, std::function<std::shared_p
     g_signal_connect_data(controller, "key-pressed", G_CALLBACK(typeIntoField), routing,
                           +[](gpointer data, GClosure*) { delete static_cast<KeyRouting*>(data); }, GConnectFlags{});
     gtk_widget_add_controller(canvas, controller);
+}
+
+std::optional<Point> GtkPointerEvents::canvasPoint(GtkWidget* canvas, GdkEvent* event)
+{
+    double x = 0;
+    double y = 0;
+    if (!event || !gdk_event_get_position(event, &x, &y))
+        return std::nullopt;
+    GtkNative* native = gtk_widget_get_native(canvas);
+    if (!native)
+        return std::nullopt;
+    double surfaceX = 0;
+    double surfaceY = 0;
+    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+    double canvasX = 0;
+    double canvasY = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), canvas, x - surfaceX, y - surfaceY, &canvasX, &canvasY))
+        return std::nullopt;
+    return Point{canvasX, canvasY};
 }
 
 }  // namespace kit::gtk

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/ui/Touch.h"
@@ -29,6 +30,9 @@ public:
     // before any page; then typed text and backspace for the text field `focused()` gives, while it
     // gives one.
     static void attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused);
+    // The event's point in the canvas, which GDK gives relative to the window's surface; none for an
+    // event without a position or a canvas in no window.
+    static std::optional<Point> canvasPoint(GtkWidget* canvas, GdkEvent* event);
 };
 
 }  // namespace kit::gtk

@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkScrollEvents.h"
 
+#include "platform/gtk/GtkPointerEvents.h"
+
 #include <optional>
 
 namespace kit::gtk {
@@ -14,30 +16,10 @@ struct ScrollRouting {
     std::function<double()> fitScale;
 };
 
-// The pointer's point in the canvas; GDK gives an event's position relative to the window's surface.
-std::optional<Point> pointerInCanvas(GtkWidget* canvas, GdkEvent* event)
-{
-    double x = 0;
-    double y = 0;
-    if (!event || !gdk_event_get_position(event, &x, &y))
-        return std::nullopt;
-    GtkNative* native = gtk_widget_get_native(canvas);
-    if (!native)
-        return std::nullopt;
-    double surfaceX = 0;
-    double surfaceY = 0;
-    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
-    double canvasX = 0;
-    double canvasY = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), canvas, x - surfaceX, y - surfaceY, &canvasX, &canvasY))
-        return std::nullopt;
-    return Point{canvasX, canvasY};
-}
-
 gboolean routeScroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer data)
 {
     auto& routing = *static_cast<ScrollRouting*>(data);
-    const auto point = pointerInCanvas(routing.canvas, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)));
+    const auto point = GtkPointerEvents::canvasPoint(routing.canvas, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)));
     if (!point)
         return FALSE;
     const double fit = routing.fitScale();
