@@ -115,7 +115,7 @@ bool ShadowTree::updateView(int tag, const Value& props)
         return false;
     }
     for (const auto& [name, value] : props.items()) {
-        const bool layout = applyLayoutProp(node->yoga, name, value);
+        applyLayoutProp(node->yoga, name, value);
         if (name == "onLayout")
             node->onLayout = value.is_boolean() && value.get<bool>();
         if (node->kind == Kind::box)
@@ -124,7 +124,6 @@ bool ShadowTree::updateView(int tag, const Value& props)
             node->props.erase(name);
         else
             node->props[name] = value;
-        (void)layout;
     }
     if (node->kind != Kind::box)
         textChanged(*node);

@@ -45,8 +45,6 @@ ReactWebView::ReactWebView(std::string viewName, ViewEventSink events)
 {
 }
 
-void ReactWebView::applyProp(const std::string&, const Value&) {}
-
 void ReactWebView::propsDidChange()
 {
     if (!page_) {

@@ -33,7 +33,6 @@ public:
 
 private:
     ReactWebView(std::string viewName, ViewEventSink events);
-    void applyProp(const std::string& name, const Value& value) override;
     void propsDidChange() override;
 
     ViewEventSink events_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "platform/foundation/Log.h"
@@ -123,15 +122,13 @@ std::shared_ptr<ViewManager> ViewManager::forName(const std::string& viewName)
     static const auto managers = makeManagers();
     if (const auto found = managers.find(viewName); found != managers.end())
         return found->second;
-    static std::mutex mutex;
-    static std::set<std::string> told;
+    // Made once per name, so the warning is said once.
     static std::map<std::string, std::shared_ptr<ViewManager>> standIns;
-    std::lock_guard lock(mutex);
-    if (told.insert(viewName).second)
-        log::warn("UIManager: this app has no native view {}; a plain view takes its place", viewName);
     auto& standIn = standIns[viewName];
-    if (!standIn)
+    if (!standIn) {
+        log::warn("UIManager: this app has no native view {}; a plain view takes its place", viewName);
         standIn = std::make_shared<ReactViewManager>(viewName);
+    }
     return standIn;
 }
 
