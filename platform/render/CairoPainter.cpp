@@ -81,7 +81,11 @@ CairoPainter::CairoPainter(cairo_t* cairo)
 
 void CairoPainter::addRoundedRect(cairo_t* cairo, const Rect& rect, double cornerRadius)
 {
-    const CornerRadii radii{cornerRadius, cornerRadius, cornerRadius, cornerRadius};
+    addRoundedRect(cairo, rect, CornerRadii::all(cornerRadius));
+}
+
+void CairoPainter::addRoundedRect(cairo_t* cairo, const Rect& rect, const CornerRadii& radii)
+{
     RoundedCorners::of(radii).fittedTo(rect).addPath(cairo, rect);
 }
 
@@ -160,6 +164,16 @@ void CairoPainter::drawImage(const Image& image, const Rect& rect)
         }
     }
     cairo_restore(cr);
+}
+
+void CairoPainter::drawImage(const Image& image, const Rect& rect, const Color& tint)
+{
+    cairo_t* cr = cairo_.get();
+    cairo_push_group(cr);
+    drawImage(image, rect);
+    Unique<cairo_pattern_t, cairo_pattern_destroy> shape(cairo_pop_group(cr));
+    setSource(cr, tint);
+    cairo_mask(cr, shape.get());
 }
 
 PangoContext* CairoPainter::textContext()

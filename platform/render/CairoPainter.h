@@ -28,12 +28,14 @@ public:
     // Stretched to fill the rectangle: an SVG asset is drawn as vectors at the target's resolution, a
     // bitmap is scaled smoothly.
     void drawImage(const Image& image, const Rect& rect) override;
+    void drawImage(const Image& image, const Rect& rect, const Color& tint) override;
     void drawText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
                   TextAlignment alignment, int numberOfLines) override;
 
     // Adds the outline of a rectangle with rounded corners (radius clamped to half the shorter side)
     // to the context's path; the renderer clips and fills with it too.
     static void addRoundedRect(cairo_t* cairo, const Rect& rect, double cornerRadius);
+    static void addRoundedRect(cairo_t* cairo, const Rect& rect, const CornerRadii& radii);
 
 private:
     PangoContext* textContext();

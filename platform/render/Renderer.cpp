@@ -31,15 +31,23 @@ void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, Slice& sl
     if (slice.ended)
         return;
     const View::Presentation shown = view.presentation();
-    if (view.isHidden() || shown.alpha < invisibleAlpha)
+    if (view.isHidden() || shown.alpha < invisibleAlpha || !shown.transform.inverted())
         return;
     const Rect bounds(view.bounds().origin, shown.size);
     const Layer& layer = view.layer();
 
     cairo_save(cairo);
-    // Into the view's own coordinates: its frame's corner is where its bounds' origin lies.
-    const Point corner = isRoot ? Point{} : shown.frame().origin;
-    cairo_translate(cairo, corner.x - bounds.minX(), corner.y - bounds.minY());
+    // Into the view's own coordinates: the transform works about the centre, where the middle of its
+    // bounds lies.
+    if (!isRoot) {
+        const Transform& t = shown.transform;
+        cairo_translate(cairo, shown.center.x, shown.center.y);
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_transform(cairo, &matrix);
+        cairo_translate(cairo, -shown.size.width / 2, -shown.size.height / 2);
+    }
+    cairo_translate(cairo, -bounds.minX(), -bounds.minY());
     const bool translucent = shown.alpha < 1;
     if (translucent)
         cairo_push_group(cairo);
@@ -50,12 +58,13 @@ void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, Slice& sl
     if (&view == slice.after)
         slice.started = true;
 
+    const CornerRadii corners = layer.cornerRadii.value_or(CornerRadii::all(layer.cornerRadius));
     if (drawsOwnContent && layer.backgroundColor && layer.backgroundColor->alpha > 0)
-        painter.fillRect(bounds, *layer.backgroundColor, layer.cornerRadius);
+        painter.fillRoundedRect(bounds, *layer.backgroundColor, corners);
 
     if (layer.masksToBounds) {
         cairo_new_path(cairo);
-        CairoPainter::addRoundedRect(cairo, bounds, layer.cornerRadius);
+        CairoPainter::addRoundedRect(cairo, bounds, corners);
         cairo_clip(cairo);
     }
     // A view's own drawing never leaves its bounds, clipped or not (as with a backing store).
@@ -73,9 +82,8 @@ void drawView(const View& view, cairo_t* cairo, CairoPainter& painter, Slice& sl
 
     // The border lies inside the bounds, above the content and the subviews.
     if (slice.drawing() && layer.borderWidth > 0 && layer.borderColor.alpha > 0) {
-        const double inset = layer.borderWidth / 2;
-        painter.strokeRect(bounds.inset({inset, inset, inset, inset}), layer.borderColor, layer.borderWidth,
-                           std::max(0.0, layer.cornerRadius - inset));
+        const BorderSides::Side side{layer.borderWidth, layer.borderColor};
+        painter.strokeBorders(bounds, {side, side, side, side}, corners);
     }
 
     if (translucent) {

@@ -104,6 +104,11 @@ void SplashScreen::hide()
     MainQueue::async([] {});
 }
 
+void SplashScreen::forgetPendingHideForTesting()
+{
+    hideRequested.store(false);
+}
+
 bool SplashScreen::isShowing()
 {
     return showing.load();

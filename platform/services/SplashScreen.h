@@ -16,6 +16,9 @@ public:
     // Any thread. Lets show() return; a hide() before show() makes the next show() return at once.
     static void hide();
     static bool isShowing();
+    // Drops a hide() that no show() has answered yet. For tests, which share one process: a bundle
+    // stopped by an error in one test takes down a launch screen that never went up.
+    static void forgetPendingHideForTesting();
     // Main thread. Calls `done` on the main thread once launching's launch screen has come down (or
     // show() found nothing to show it on), right after the picture is taken away; at once when that
     // has already happened.

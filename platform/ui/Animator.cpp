@@ -23,7 +23,8 @@ View::Presentation interpolate(const View::Presentation& a, const View::Presenta
 {
     return {{mix(a.center.x, b.center.x, p), mix(a.center.y, b.center.y, p)},
             {mix(a.size.width, b.size.width, p), mix(a.size.height, b.size.height, p)},
-            {mix(a.transform.tx, b.transform.tx, p), mix(a.transform.ty, b.transform.ty, p)},
+            {mix(a.transform.a, b.transform.a, p), mix(a.transform.b, b.transform.b, p), mix(a.transform.c, b.transform.c, p),
+             mix(a.transform.d, b.transform.d, p), mix(a.transform.tx, b.transform.tx, p), mix(a.transform.ty, b.transform.ty, p)},
             mix(a.alpha, b.alpha, p)};
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/TextAlignment.h"
 
 namespace kit {
@@ -47,13 +48,6 @@ struct AttributedText {
         return true;
     }
     friend bool operator==(const AttributedText&, const AttributedText&) = default;
-};
-
-// The radius of each corner of a rounded rectangle, clockwise from the top left.
-struct CornerRadii {
-    double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
-    bool isZero() const { return topLeft == 0 && topRight == 0 && bottomRight == 0 && bottomLeft == 0; }
-    friend bool operator==(const CornerRadii&, const CornerRadii&) = default;
 };
 
 // The border of each side of a rectangle: its width and colour.

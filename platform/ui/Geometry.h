@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace kit {
 
@@ -67,15 +69,74 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// The view transforms the app uses are translations.
+// A 2-D affine transform: a point (x, y) goes to (a·x + c·y + tx, b·x + d·y + ty). A view's transform
+// works about its centre.
 struct Transform {
-    double tx = 0;
-    double ty = 0;
+    double a = 1, b = 0, c = 0, d = 1;
+    double tx = 0, ty = 0;
 
     static constexpr Transform identity() { return {}; }
-    static constexpr Transform translation(double tx, double ty) { return {tx, ty}; }
-    bool isIdentity() const { return tx == 0 && ty == 0; }
+    static constexpr Transform translation(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
+    static constexpr Transform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    static Transform rotation(double radians);
+
+    bool isIdentity() const { return *this == Transform{}; }
+    bool isTranslation() const { return a == 1 && b == 0 && c == 0 && d == 1; }
+    Point apply(const Point& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // This transform after `first`: p goes to this(first(p)).
+    Transform after(const Transform& first) const;
+    // The transform that undoes this one; nothing when it flattens the plane (a scale of 0).
+    std::optional<Transform> inverted() const;
+    // The smallest rectangle around the transformed corners of `rect`.
+    Rect boundingBox(const Rect& rect) const;
     friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+inline Transform Transform::rotation(double radians)
+{
+    const double cos = std::cos(radians), sin = std::sin(radians);
+    return {cos, sin, -sin, cos, 0, 0};
+}
+
+inline Transform Transform::after(const Transform& first) const
+{
+    return {a * first.a + c * first.b,   b * first.a + d * first.b,   a * first.c + c * first.d,
+            b * first.c + d * first.d,   a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
+}
+
+inline std::optional<Transform> Transform::inverted() const
+{
+    const double det = a * d - b * c;
+    if (std::abs(det) < 1e-12)
+        return std::nullopt;
+    const Transform linear{d / det, -b / det, -c / det, a / det, 0, 0};
+    const Point shift = linear.apply({tx, ty});
+    return Transform{linear.a, linear.b, linear.c, linear.d, -shift.x, -shift.y};
+}
+
+inline Rect Transform::boundingBox(const Rect& rect) const
+{
+    if (isTranslation())
+        return rect.offsetBy(tx, ty);
+    const Point corners[] = {apply({rect.minX(), rect.minY()}), apply({rect.maxX(), rect.minY()}),
+                             apply({rect.maxX(), rect.maxY()}), apply({rect.minX(), rect.maxY()})};
+    double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+    for (const Point& p : corners) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+// The radius of each corner of a rounded rectangle, clockwise from the top left.
+struct CornerRadii {
+    double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+    static constexpr CornerRadii all(double radius) { return {radius, radius, radius, radius}; }
+    bool isZero() const { return topLeft == 0 && topRight == 0 && bottomRight == 0 && bottomLeft == 0; }
+    bool isUniform() const { return topRight == topLeft && bottomRight == topLeft && bottomLeft == topLeft; }
+    friend bool operator==(const CornerRadii&, const CornerRadii&) = default;
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 
 namespace kit {
 
@@ -11,6 +12,8 @@ namespace kit {
 struct Layer {
     std::optional<Color> backgroundColor;
     double cornerRadius = 0;
+    // Corners that differ: when set, they stand in for cornerRadius.
+    std::optional<CornerRadii> cornerRadii;
     bool masksToBounds = false;
     double borderWidth = 0;
     Color borderColor = Color::black();

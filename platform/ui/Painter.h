@@ -22,6 +22,8 @@ public:
     virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) = 0;
     virtual void fillEllipse(const Rect& rect, const Color& color) = 0;
     virtual void drawImage(const Image& image, const Rect& rect) = 0;
+    // The picture's shape in one colour: where it is opaque, `tint` is painted (a template image).
+    virtual void drawImage(const Image& image, const Rect& rect, const Color& tint) = 0;
     // Text laid out in the rectangle, vertically centred, wrapped to at most numberOfLines (0: any).
     virtual void drawText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
                           TextAlignment alignment, int numberOfLines) = 0;

@@ -25,10 +25,34 @@ void View::initWithFrame(const Rect& frame)
     setFrame(frame);
 }
 
+namespace {
+
+// Where the transform about a view's centre takes its bounds: the frame.
+Rect transformedFrame(const Point& center, const Size& size, const Transform& transform)
+{
+    return transform.boundingBox({-size.width / 2, -size.height / 2, size.width, size.height}).offsetBy(center.x, center.y);
+}
+
+}  // namespace
+
 Rect View::frame() const
 {
-    return {center_.x - bounds_.width() / 2 + transform_.tx, center_.y - bounds_.height() / 2 + transform_.ty,
-            bounds_.width(), bounds_.height()};
+    return transformedFrame(center_, bounds_.size, transform_);
+}
+
+Point View::pointInSuperview(const Point& point) const
+{
+    const Point fromCenter{point.x - bounds_.minX() - bounds_.width() / 2, point.y - bounds_.minY() - bounds_.height() / 2};
+    const Point moved = transform_.apply(fromCenter);
+    return {moved.x + center_.x, moved.y + center_.y};
+}
+
+Point View::pointFromSuperview(const Point& point) const
+{
+    // A view flattened to nothing keeps its place, unscaled.
+    const Transform undo = transform_.inverted().value_or(Transform::translation(-transform_.tx, -transform_.ty));
+    const Point fromCenter = undo.apply({point.x - center_.x, point.y - center_.y});
+    return {fromCenter.x + bounds_.minX() + bounds_.width() / 2, fromCenter.y + bounds_.minY() + bounds_.height() / 2};
 }
 
 void View::setFrame(const Rect& frame)
@@ -319,10 +343,8 @@ Point View::convertPointTo(const Point& point, const View* view) const
 {
     // Up to the window, then down into the other view.
     Point inWindow = point;
-    for (const View* at = this; at && at->superview_.lock(); at = at->superview_.lock().get()) {
-        const Rect f = at->frame();
-        inWindow = {inWindow.x + f.minX() - at->bounds_.minX(), inWindow.y + f.minY() - at->bounds_.minY()};
-    }
+    for (const View* at = this; at && at->superview_.lock(); at = at->superview_.lock().get())
+        inWindow = at->pointInSuperview(inWindow);
     if (!view)
         return inWindow;
     return view->convertPointFrom(inWindow, nullptr);
@@ -330,15 +352,28 @@ Point View::convertPointTo(const Point& point, const View* view) const
 
 Point View::convertPointFrom(const Point& point, const View* view) const
 {
-    const Point inWindow = view ? view->convertPointTo(point, nullptr) : point;
-    const Point originInWindow = convertPointTo({0, 0}, nullptr);
-    return {inWindow.x - originInWindow.x, inWindow.y - originInWindow.y};
+    Point converted = view ? view->convertPointTo(point, nullptr) : point;
+    // Down from the window, outermost first.
+    std::vector<const View*> chain;
+    for (const View* at = this; at && at->superview_.lock(); at = at->superview_.lock().get())
+        chain.push_back(at);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        converted = (*it)->pointFromSuperview(converted);
+    return converted;
 }
 
 Rect View::convertRectTo(const Rect& rect, const View* view) const
 {
-    const Point origin = convertPointTo(rect.origin, view);
-    return {origin, rect.size};
+    const Point corners[] = {convertPointTo(rect.origin, view), convertPointTo({rect.maxX(), rect.minY()}, view),
+                             convertPointTo({rect.maxX(), rect.maxY()}, view), convertPointTo({rect.minX(), rect.maxY()}, view)};
+    double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+    for (const Point& p : corners) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return {left, top, right - left, bottom - top};
 }
 
 // Touches.
@@ -354,9 +389,9 @@ std::shared_ptr<View> View::hitTest(const Point& point)
         return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         const auto& subview = *it;
-        const Rect f = subview->frame();
-        const Point inSubview{point.x - f.minX() + subview->bounds_.minX(), point.y - f.minY() + subview->bounds_.minY()};
-        if (auto hit = subview->hitTest(inSubview))
+        if (!subview->transform_.inverted())
+            continue;  // flattened to nothing: nothing there to touch
+        if (auto hit = subview->hitTest(subview->pointFromSuperview(point)))
             return hit;
     }
     return shared_from_this();
@@ -402,7 +437,7 @@ void View::recordForAnimation()
 
 Rect View::Presentation::frame() const
 {
-    return {center.x - size.width / 2 + transform.tx, center.y - size.height / 2 + transform.ty, size.width, size.height};
+    return transformedFrame(center, size, transform);
 }
 
 View::Presentation View::presentation() const

@@ -171,6 +171,9 @@ protected:
 private:
     friend class Window;
     void recordForAnimation();
+    // A point of this view's bounds in its superview's coordinates, and back.
+    Point pointInSuperview(const Point& point) const;
+    Point pointFromSuperview(const Point& point) const;
     void willChangeWindow();
     void notifyMovedToWindow();
     void setSuperviewLink(const std::shared_ptr<View>& superview);

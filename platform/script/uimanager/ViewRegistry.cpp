@@ -76,9 +76,13 @@ void ViewRegistry::apply(const MountBatch& batch)
             found->second.manager->setChildren(*found->second.view, children);
         }
     }
-    for (const auto& placed : batch.frames)
-        if (auto laidOut = view(placed.tag))
-            laidOut->setFrame({placed.frame.x, placed.frame.y, placed.frame.width, placed.frame.height});
+    for (const auto& placed : batch.frames) {
+        const Rect frame{placed.frame.x, placed.frame.y, placed.frame.width, placed.frame.height};
+        if (auto laidOut = view(placed.tag); auto* react = dynamic_cast<ReactView*>(laidOut.get()))
+            react->setLaidOutFrame(frame);
+        else if (laidOut)
+            laidOut->setFrame(frame);
+    }
     for (const auto& text : batch.texts)
         if (auto* label = dynamic_cast<ReactTextView*>(view(text.tag).get()))
             label->setText(text.content.text, text.content.top, text.content.left, text.content.bottom,

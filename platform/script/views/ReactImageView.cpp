@@ -80,9 +80,8 @@ void ReactImageView::applyProp(const std::string& name, const Value& value)
             resizeMode_ = "cover";
             setContentMode(ContentMode::scaleAspectFill);
         }
-    } else if (name == "tintColor" && !value.is_null() && !toldTint_) {
-        toldTint_ = true;
-        log::debug("RCTImageView {}: tintColor is not drawn; the picture keeps its own colours", reactTag());
+    } else if (name == "tintColor") {
+        tint_ = PropValues::color(value);
     } else if (name == "blurRadius" && PropValues::number(value).value_or(0) > 0 && !toldBlur_) {
         toldBlur_ = true;
         log::debug("RCTImageView {}: blurRadius is not drawn; the picture is shown sharp", reactTag());
@@ -221,10 +220,18 @@ void ReactImageView::draw(Painter& painter) const
     }
     if (resizeMode_ == "center") {
         const Size size = fittedDown(shown->size(), box);
-        painter.drawImage(*shown, {box.midX() - size.width / 2, box.midY() - size.height / 2, size.width, size.height});
+        paint(painter, *shown, {box.midX() - size.width / 2, box.midY() - size.height / 2, size.width, size.height});
         return;
     }
-    painter.drawImage(*shown, placeContent(contentMode(), shown->size(), box));
+    paint(painter, *shown, placeContent(contentMode(), shown->size(), box));
+}
+
+void ReactImageView::paint(Painter& painter, const Image& image, const Rect& rect) const
+{
+    if (tint_)
+        painter.drawImage(image, rect, *tint_);
+    else
+        painter.drawImage(image, rect);
 }
 
 void ReactImageView::drawRepeated(Painter& painter, const Image& image) const
@@ -238,7 +245,7 @@ void ReactImageView::drawRepeated(Painter& painter, const Image& image) const
     // The view's own drawing is clipped to its bounds, so the last row and column may overhang.
     for (double y = 0; y < box.height(); y += tile.height)
         for (double x = 0; x < box.width(); x += tile.width)
-            painter.drawImage(image, {x, y, tile.width, tile.height});
+            paint(painter, image, {x, y, tile.width, tile.height});
 }
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/script/views/PropValues.h"
+#include "platform/script/views/TransformProps.h"
 #include "platform/ui/Painter.h"
 
 namespace kit {
@@ -31,27 +32,6 @@ std::optional<Color> firstColor(const Value& props, std::initializer_list<const 
         if (const auto color = PropValues::color(prop(props, name)))
             return color;
     return std::nullopt;
-}
-
-// React Native's transform list, as far as kit's transforms go: translations.
-Transform translationOf(const Value& transform, const std::string& viewName)
-{
-    Transform result;
-    if (!transform.is_array())
-        return result;
-    for (const auto& step : transform) {
-        if (!step.is_object() || step.size() != 1)
-            continue;
-        const auto& [name, value] = *step.items().begin();
-        const auto amount = PropValues::number(value);
-        if (name == "translateX" && amount)
-            result.tx += *amount;
-        else if (name == "translateY" && amount)
-            result.ty += *amount;
-        else if (!(amount && ((name.rfind("scale", 0) == 0 && *amount == 1) || (name.rfind("translate", 0) == 0 && *amount == 0))))
-            log::debug("{}: the transform {} is not drawn; only translations are", viewName, toJSON(step));
-    }
-    return result;
 }
 
 }  // namespace
@@ -106,18 +86,18 @@ void ReactView::applyAppearance()
     borders_.left = {firstNumber(props_, {"borderLeftWidth", "borderStartWidth"}).value_or(width),
                      firstColor(props_, {"borderLeftColor", "borderStartColor"}).value_or(color)};
 
-    const bool sameCorners = radii_.topRight == radii_.topLeft && radii_.bottomRight == radii_.topLeft
-        && radii_.bottomLeft == radii_.topLeft;
+    const bool sameCorners = radii_.isUniform();
     const bool sameSides = borders_.right == borders_.top && borders_.bottom == borders_.top && borders_.left == borders_.top;
     customBox_ = !(sameCorners && sameSides);
     layer().backgroundColor = customBox_ ? std::nullopt : background_;
     layer().cornerRadius = sameCorners ? radii_.topLeft : 0;
+    layer().cornerRadii = sameCorners ? std::nullopt : std::optional(radii_);
     layer().borderWidth = customBox_ ? 0 : borders_.top.width;
     layer().borderColor = borders_.top.color;
 
     setClipsToBounds(PropValues::text(prop(props_, "overflow")).value_or("visible") == "hidden");
     setAlpha(std::clamp(PropValues::number(prop(props_, "opacity")).value_or(1.0), 0.0, 1.0));
-    setTransform(translationOf(prop(props_, "transform"), viewName_));
+    applyTransform();
     setHidden(PropValues::text(prop(props_, "display")).value_or("flex") == "none");
     zIndex_ = PropValues::number(prop(props_, "zIndex")).value_or(0);
     pointerEvents_ = PropValues::text(prop(props_, "pointerEvents")).value_or("auto");
@@ -132,6 +112,19 @@ void ReactView::applyAppearance()
         slopBottom_ = side("bottom");
         slopRight_ = side("right");
     }
+}
+
+void ReactView::applyTransform()
+{
+    setTransform(transformFromProps(prop(props_, "transform"), prop(props_, "transformOrigin"), bounds().size, viewName_));
+}
+
+void ReactView::setLaidOutFrame(const Rect& frame)
+{
+    const bool resized = frame.size != bounds().size;
+    setFrame(frame);
+    if (resized && transformDependsOnSize(prop(props_, "transform"), prop(props_, "transformOrigin")))
+        applyTransform();
 }
 
 Value ReactView::description() const

@@ -10,7 +10,7 @@
 namespace kit {
 
 // A native view of the script layer's screens, as React Native's RCTView: its background, borders and
-// corners (each side and corner on its own), opacity, clipping, translation, z-index, pointer events
+// corners (each side and corner on its own), opacity, clipping, transform, z-index, pointer events
 // and hit slop, and what identifies it to scripts that drive the app (view name, testID, nativeID,
 // accessibility label). The views of the other view names build on it. Main thread only.
 class ReactView : public View {
@@ -24,6 +24,8 @@ public:
     // Applies the changed props: the view's own, then those the subclass knows (applyProp).
     void updateProps(const Value& changed);
     double zIndex() const { return zIndex_; }
+    // Where layout put it, before its transform.
+    void setLaidOutFrame(const Rect& frame);
 
     // What scripts that drive the app see of it: view name, testID, nativeID, accessibility label.
     virtual Value description() const;
@@ -41,6 +43,7 @@ protected:
 
 private:
     void applyAppearance();
+    void applyTransform();
 
     std::string viewName_;
     Value props_ = Value::object();

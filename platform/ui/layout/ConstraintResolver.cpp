@@ -89,8 +89,8 @@ public:
             }
         }
         // Constraints place the untransformed frame; the transform stays on top of it.
-        const Transform t = view.transform();
-        const Rect current = view.frame().offsetBy(-t.tx, -t.ty);
+        const Rect current{view.center().x - view.bounds().width() / 2, view.center().y - view.bounds().height() / 2,
+                           view.bounds().width(), view.bounds().height()};
         const Size intrinsic = view.intrinsicContentSize();
         Rect frame = current;
         horizontal.solve(frame.origin.x, frame.size.width, intrinsic.width >= 0 ? intrinsic.width : current.width());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numbers>
 
 #include "platform/render/Renderer.h"
 #include "platform/ui/Font.h"
@@ -179,6 +180,38 @@ TEST_F(RendererFixture, ABorderLiesInsideTheBoundsAboveTheSubviews)
     EXPECT_TRUE(at(surface.get(), 34.5, 80).near(kit::testing::blue));  // over the red subview
     EXPECT_TRUE(at(surface.get(), 8, 70).near(kit::testing::green));
     EXPECT_EQ(at(surface.get(), 4.5, 70), kit::testing::white);
+}
+
+TEST_F(RendererFixture, ATransformScalesAndTurnsTheViewAboutItsCentreWithItsSubviews)
+{
+    // The clipping view (5, 55, 30 × 30, centre 20, 70) and its red subview overflowing to the lower right.
+    clipping->setTransform(Transform::scale(0.5, 0.5));
+    auto surface = Renderer::render(*root, 2);
+    EXPECT_TRUE(at(surface.get(), 14, 64).near(kit::testing::green)) << at(surface.get(), 14, 64);
+    EXPECT_EQ(at(surface.get(), 8, 58), kit::testing::white);  // inside the unscaled square only
+    EXPECT_TRUE(at(surface.get(), 26, 76).near(kit::testing::red));
+
+    // Half a turn: the red corner moves to the upper left, still clipped to the turned square.
+    clipping->setTransform(Transform::rotation(std::numbers::pi));
+    surface = Renderer::render(*root, 2);
+    EXPECT_TRUE(at(surface.get(), 10, 60).near(kit::testing::red)) << at(surface.get(), 10, 60);
+    EXPECT_TRUE(at(surface.get(), 30, 80).near(kit::testing::green));
+
+    // A view flattened to nothing draws nothing and leaves the context whole for the rest.
+    clipping->setTransform(Transform::scale(0, 1));
+    surface = Renderer::render(*root, 2);
+    EXPECT_EQ(at(surface.get(), 20, 70), kit::testing::white);
+    EXPECT_GT(darkPixelsIn(surface.get(), label->frame(), 2), 50);
+}
+
+TEST_F(RendererFixture, CornersThatDifferClipEachOnItsOwn)
+{
+    clipping->layer().cornerRadii = CornerRadii{0, 0, 15, 0};
+    const auto surface = Renderer::render(*root, 2);
+    EXPECT_TRUE(at(surface.get(), 5.5, 55.5).near(kit::testing::green));  // square top left
+    EXPECT_TRUE(at(surface.get(), 34.5, 55.5).near(kit::testing::green));  // square top right
+    EXPECT_EQ(at(surface.get(), 34, 84), kit::testing::white);  // cut off by the round lower right
+    EXPECT_TRUE(at(surface.get(), 25, 75).near(kit::testing::red));
 }
 
 TEST_F(RendererFixture, ContentIsDrawnInTheViewsOwnCoordinates)

@@ -49,6 +49,7 @@ protected:
     // keeps a broken runtime from hanging the test.
     void showSplash()
     {
+        SplashScreen::forgetPendingHideForTesting();  // from a bundle an earlier test stopped
         splashReturned = false;
         gaveUp = false;
         MainQueue::async([this] {

@@ -22,6 +22,7 @@ class SplashScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SplashScreen::forgetPendingHideForTesting();
         window = kit::Window::create({0, 0, 375, 812});
         window->makeKeyAndVisible();
         content = kit::View::create({0, 0, 375, 812});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "platform/ui/View.h"
 #include "platform/ui/layout/ConstraintMaker.h"
 
@@ -125,4 +127,36 @@ TEST(ViewTree, SubviewsOrderHitTestingAndConversions)
     inner->removeFromSuperview();
     EXPECT_EQ(inner->superview(), nullptr);
     EXPECT_EQ(root->subviews().size(), 2u);
+}
+
+TEST(ViewTree, ScaledAndTurnedViewsAreHitAndConvertedWhereTheyAreDrawn)
+{
+    auto root = View::create({0, 0, 200, 200});
+    auto turned = View::create({50, 50, 100, 20});  // centre (100, 60)
+    auto inner = View::create({0, 0, 10, 20});
+    root->addSubview(turned);
+    turned->addSubview(inner);
+
+    turned->setTransform(kit::Transform::rotation(std::numbers::pi / 2));  // a quarter turn about its centre
+    const kit::Rect frame = turned->frame();
+    EXPECT_NEAR(frame.minX(), 90, 1e-9);
+    EXPECT_NEAR(frame.minY(), 10, 1e-9);
+    EXPECT_NEAR(frame.width(), 20, 1e-9);
+    EXPECT_NEAR(frame.height(), 100, 1e-9);
+    // Its left end now points up: the inner view sits at the top of the turned bar.
+    EXPECT_EQ(root->hitTest({100, 15}), inner);
+    EXPECT_EQ(root->hitTest({60, 60}), root);  // where the unturned bar was
+    const kit::Point corner = inner->convertPointTo({0, 0}, root.get());
+    EXPECT_NEAR(corner.x, 110, 1e-9);
+    EXPECT_NEAR(corner.y, 10, 1e-9);
+    const kit::Point back = inner->convertPointFrom({110, 10}, root.get());
+    EXPECT_NEAR(back.x, 0, 1e-9);
+    EXPECT_NEAR(back.y, 0, 1e-9);
+
+    turned->setTransform(kit::Transform::scale(2, 2));
+    EXPECT_EQ(turned->frame(), (kit::Rect{0, 40, 200, 40}));
+    EXPECT_EQ(root->hitTest({5, 45}), inner);
+    turned->setTransform(kit::Transform::scale(0, 1));  // flattened: nothing to touch, still convertible
+    EXPECT_EQ(root->hitTest({100, 60}), root);
+    EXPECT_EQ(inner->convertPointFrom({100, 60}, root.get()), (kit::Point{50, 10}));
 }

@@ -209,7 +209,7 @@ TEST_F(ReactImageViewTest, TheDefaultPictureShowsUntilTheSourcesComes)
     EXPECT_EQ(view->shownImage()->size(), (Size{1, 1}));
 }
 
-TEST_F(ReactImageViewTest, ResizeModesPlaceThePictureAndCornersClipIt)
+TEST_F(ReactImageViewTest, ResizeModesPlaceThePictureCornersClipItAndATintColoursItsShape)
 {
     constexpr Pixel red = kit::testing::red, white = kit::testing::white;
     // A 10 x 10 red picture in a 40 x 20 view, over white.
@@ -224,6 +224,9 @@ TEST_F(ReactImageViewTest, ResizeModesPlaceThePictureAndCornersClipIt)
         {R"({"resizeMode": "repeat"})", {{{5, 5}, red}, {{35, 15}, red}, {{25, 5}, red}}},
         {R"({"resizeMode": "sideways"})", {{{1, 1}, red}, {{38, 18}, red}}},  // cover
         {R"({"resizeMode": "cover", "borderRadius": 10})", {{{0.5, 0.5}, white}, {{20, 10}, red}, {{39.5, 19.5}, white}}},
+        // processColor's 0xff0000ff: the picture's shape in blue, in every resize mode.
+        {R"({"resizeMode": "contain", "tintColor": 4278190335})", {{{5, 10}, white}, {{15, 10}, kit::testing::blue}}},
+        {R"({"resizeMode": "repeat", "tintColor": 4278190335})", {{{35, 15}, kit::testing::blue}}},
     };
     for (const auto& c : cases) {
         SetUp();
