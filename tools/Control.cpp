@@ -120,7 +120,9 @@ std::optional<kit::Key> keyNamed(std::string name, bool& shift)
         name = name.substr(6);
     static const std::map<std::string, kit::Key> keys = {
         {"left", kit::Key::left},   {"right", kit::Key::right}, {"up", kit::Key::up},        {"down", kit::Key::down},
-        {"enter", kit::Key::enter}, {"space", kit::Key::space}, {"escape", kit::Key::escape}};
+        {"enter", kit::Key::enter}, {"space", kit::Key::space}, {"escape", kit::Key::escape},
+        {"backspace", kit::Key::backspace}, {"delete", kit::Key::deleteForward}, {"home", kit::Key::home},
+        {"end", kit::Key::end},     {"tab", kit::Key::tab}};
     const auto found = keys.find(name);
     return found == keys.end() ? std::nullopt : std::optional(found->second);
 }
@@ -214,7 +216,7 @@ struct Control::State {
         if (!key) {
             g_dbus_method_invocation_return_dbus_error(
                 invocation, errorName("UnknownKey").c_str(),
-                fmt::format("no key is named \"{}\"; known: left, right, up, down, enter, space, escape, each with "
+                fmt::format("no key is named \"{}\"; known: left, right, up, down, enter, space, escape, backspace, delete, home, end, tab, each with "
                             "\"shift+\" or without",
                             name)
                     .c_str());

@@ -12,12 +12,12 @@
 #include "platform/foundation/Unique.h"
 #include "platform/gtk/GtkPointerEvents.h"
 #include "platform/gtk/GtkScrollEvents.h"
+#include "platform/gtk/GtkTextInput.h"
 #include "platform/gtk/GtkViewCanvas.h"
 #include "platform/gtk/GtkViewTreeSnapshot.h"
 #include "platform/gtk/X11ApplicationId.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -61,7 +61,7 @@ struct GtkHostWindow::State {
     Size size;
     double fit = 1;
     std::weak_ptr<Window> observed;
-    std::weak_ptr<TextField> focusedField;
+    std::unique_ptr<GtkTextInput> textInput;
     TouchTarget touching = TouchTarget::none;
     bool minimized = false;
     std::uint64_t frames = 0;
@@ -115,6 +115,8 @@ struct GtkHostWindow::State {
         GtkViewTreeSnapshot(canvas, fit, size, lookup).draw(snapshot, root.get());
         if (root)
             root->didDisplay();
+        if (textInput)
+            textInput->followCaret();
         ++frames;
     }
 
@@ -139,11 +141,17 @@ struct GtkHostWindow::State {
         auto key = Window::keyWindow();
         if (key == observed.lock())
             return;
-        if (auto old = observed.lock())
+        if (auto old = observed.lock()) {
             old->setDisplayObserver(nullptr);
+            old->setFirstResponderObserver(nullptr);
+        }
         observed = key;
-        if (key)
+        if (key) {
             key->setDisplayObserver([this] { scheduleFrame(); });
+            key->setFirstResponderObserver([this] { textInput->firstResponderChanged(); });
+        }
+        if (textInput)
+            textInput->firstResponderChanged();
         scheduleFrame();
     }
 
@@ -205,7 +213,8 @@ std::shared_ptr<GtkHostWindow> GtkHostWindow::create(bool present, const std::st
                              [&state] { return state.fit; });
     GtkScrollEvents::attach(state.canvas, [self](const Point& point, const Point& delta) { return self->scroll(point, delta); },
                             [&state] { return state.fit; });
-    GtkPointerEvents::attachKeys(state.canvas, [&state]() -> std::shared_ptr<TextField> { return state.focusedField.lock(); });
+    GtkPointerEvents::attachKeys(state.canvas);
+    state.textInput = std::make_unique<GtkTextInput>(state.canvas, [&state] { return state.fit; });
 
     // Closing the window ends the app, as leaving it does on the phone.
     g_signal_connect(state.window.get(), "close-request", G_CALLBACK(+[](GtkWindow*, gpointer) -> gboolean {
@@ -267,8 +276,10 @@ GtkHostWindow::~GtkHostWindow()
     g_source_remove(state_->clock);
     if (state_->tick)
         gtk_widget_remove_tick_callback(state_->canvas, state_->tick);
-    if (auto observed = state_->observed.lock())
+    if (auto observed = state_->observed.lock()) {
         observed->setDisplayObserver(nullptr);
+        observed->setFirstResponderObserver(nullptr);
+    }
     for (auto& placed : state_->placed)
         gtk_widget_unparent(placed.widget.get());
     state_->placed.clear();
@@ -357,8 +368,8 @@ TouchTarget GtkHostWindow::touch(TouchPhase phase, const Point& point)
             return TouchTarget::none;
         GtkWidget* page = state.pageShowing(*hit);
         state.touching = page ? TouchTarget::page : TouchTarget::view;
-        // A touch on a page gives it the keyboard; one on a kit text field takes the keyboard for it.
-        state.focusedField = std::dynamic_pointer_cast<TextField>(hit);
+        // A touch on a page gives it the keyboard; one on kit's views gives it to the canvas, where the
+        // first responder gets what is typed.
         gtk_widget_grab_focus(page ? page : state.canvas);
     }
     const TouchTarget target = state.touching;

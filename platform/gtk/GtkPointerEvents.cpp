@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace kit::gtk {
@@ -15,10 +14,6 @@ struct PointerRouting {
     // The finger or button being followed: its sequence (null for the mouse) and where it went.
     std::optional<GdkEventSequence*> following;
     TouchTarget target = TouchTarget::none;
-};
-
-struct KeyRouting {
-    std::function<std::shared_ptr<TextField>()> focused;
 };
 
 std::optional<TouchPhase> phaseOf(GdkEvent* event)
@@ -69,24 +64,6 @@ gboolean routePointer(GtkEventControllerLegacy*, GdkEvent* event, gpointer data)
     return toPage || target == TouchTarget::none ? FALSE : TRUE;
 }
 
-gboolean typeIntoField(GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers, gpointer data)
-{
-    auto field = static_cast<KeyRouting*>(data)->focused();
-    if (!field)
-        return FALSE;
-    if (keyval == GDK_KEY_BackSpace) {
-        field->deleteBackward();
-        return TRUE;
-    }
-    const gunichar character = gdk_keyval_to_unicode(keyval);
-    if (character < 0x20 || character == 0x7f || (modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
-        return FALSE;
-    char text[8] = {};
-    g_unichar_to_utf8(character, text);
-    field->insertText(text);
-    return TRUE;
-}
-
 Key keyOf(guint keyval)
 {
     switch (keyval) {
@@ -104,6 +81,15 @@ Key keyOf(guint keyval)
     case GDK_KEY_space:
     case GDK_KEY_KP_Space: return Key::space;
     case GDK_KEY_Escape: return Key::escape;
+    case GDK_KEY_BackSpace: return Key::backspace;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete: return Key::deleteForward;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return Key::home;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return Key::end;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return Key::tab;
     default: return Key::other;
     }
 }
@@ -112,7 +98,7 @@ Key keyOf(guint keyval)
 gboolean offerToKeyTaker(GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers, gpointer)
 {
     auto window = Window::keyWindow();
-    return window && window->sendKey({keyOf(keyval), (modifiers & GDK_SHIFT_MASK) != 0}) ? TRUE : FALSE;
+    return window && window->sendKey(GtkPointerEvents::keyPressOf(keyval, modifiers)) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -127,18 +113,17 @@ void GtkPointerEvents::attach(GtkWidget* canvas, TouchSink sink, std::function<d
     gtk_widget_add_controller(canvas, controller);
 }
 
-void GtkPointerEvents::attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused)
+void GtkPointerEvents::attachKeys(GtkWidget* canvas)
 {
     GtkEventController* takers = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(takers, GTK_PHASE_CAPTURE);
     g_signal_connect(takers, "key-pressed", G_CALLBACK(offerToKeyTaker), nullptr);
     gtk_widget_add_controller(canvas, takers);
+}
 
-    auto* routing = new KeyRouting{std::move(focused)};
-    GtkEventController* controller = gtk_event_controller_key_new();
-    g_signal_connect_data(controller, "key-pressed", G_CALLBACK(typeIntoField), routing,
-                          +[](gpointer data, GClosure*) { delete static_cast<KeyRouting*>(data); }, GConnectFlags{});
-    gtk_widget_add_controller(canvas, controller);
+KeyPress GtkPointerEvents::keyPressOf(guint keyval, GdkModifierType modifiers)
+{
+    return {keyOf(keyval), (modifiers & GDK_SHIFT_MASK) != 0, (modifiers & GDK_CONTROL_MASK) != 0};
 }
 
 std::optional<Point> GtkPointerEvents::canvasPoint(GtkWidget* canvas, GdkEvent* event)

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "platform/gtk/GtkHostWindow.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Touch.h"
 
 namespace kit {
-class TextField;
 }
 
 namespace kit::gtk {
@@ -26,10 +26,10 @@ public:
     // is handed to `sink` at its point divided by `fitScale()`; the event stops at the canvas unless
     // the sink says it went to a page, so a page never sees touches meant for kit views above it.
     static void attach(GtkWidget* canvas, TouchSink sink, std::function<double()> fitScale);
-    // Keys: first, in the capture phase, to the key window's view that took them (Window::takeKeys),
-    // before any page; then typed text and backspace for the text field `focused()` gives, while it
-    // gives one.
-    static void attachKeys(GtkWidget* canvas, std::function<std::shared_ptr<TextField>()> focused);
+    // Keys, in the capture phase, to the key window's view that took them (Window::takeKeys), before
+    // any page. Typing is GtkTextInput's.
+    static void attachKeys(GtkWidget* canvas);
+    static KeyPress keyPressOf(guint keyval, GdkModifierType modifiers);
     // The event's point in the canvas, which GDK gives relative to the window's surface; none for an
     // event without a position or a canvas in no window.
     static std::optional<Point> canvasPoint(GtkWidget* canvas, GdkEvent* event);

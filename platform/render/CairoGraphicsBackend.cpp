@@ -197,6 +197,61 @@ Size CairoGraphicsBackend::measureAttributedText(const AttributedText& text, dou
     return AttributedTextLayout::make(measuringContext(), text, maxWidth).size;
 }
 
+namespace {
+
+// An empty paragraph still has a line for its caret: one space in its first span's style.
+AttributedText withALine(const AttributedText& text)
+{
+    if (!text.empty())
+        return text;
+    AttributedText probe = text;
+    AttributedText::Span line = text.spans.empty() ? AttributedText::Span{} : text.spans.front();
+    line.text.assign(1, ' ');
+    probe.spans.assign(1, line);
+    return probe;
+}
+
+std::size_t totalLength(const AttributedText& text)
+{
+    std::size_t length = 0;
+    for (const auto& span : text.spans)
+        length += span.text.size();
+    return length;
+}
+
+}  // namespace
+
+Rect CairoGraphicsBackend::caretRectInText(const AttributedText& text, double maxWidth, std::size_t offset)
+{
+    const auto laid = AttributedTextLayout::make(measuringContext(), withALine(text), maxWidth);
+    if (!laid.layout)
+        return {};
+    const int index = text.empty() ? 0 : static_cast<int>(std::min(offset, totalLength(text)));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(laid.layout.get(), index, &strong, nullptr);
+    return {static_cast<double>(strong.x) / PANGO_SCALE, static_cast<double>(strong.y) / PANGO_SCALE - laid.top, 0,
+            static_cast<double>(strong.height) / PANGO_SCALE};
+}
+
+std::size_t CairoGraphicsBackend::textOffsetAt(const AttributedText& text, double maxWidth, const Point& point)
+{
+    if (text.empty())
+        return 0;
+    const auto laid = AttributedTextLayout::make(measuringContext(), text, maxWidth);
+    if (!laid.layout || !std::isfinite(point.x) || !std::isfinite(point.y))
+        return 0;
+    int index = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(laid.layout.get(), static_cast<int>(point.x * PANGO_SCALE),
+                             static_cast<int>((point.y + laid.top) * PANGO_SCALE), &index, &trailing);
+    // Past the middle of a character: after it.
+    const char* all = pango_layout_get_text(laid.layout.get());
+    const char* at = all + index;
+    for (; trailing > 0 && *at; --trailing)
+        at = g_utf8_next_char(at);
+    return static_cast<std::size_t>(at - all);
+}
+
 Size CairoGraphicsBackend::measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines)
 {
     if (text.empty())

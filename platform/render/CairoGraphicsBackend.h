@@ -20,6 +20,8 @@ public:
                                                      const std::function<void(Painter&)>& draw) override;
     Size measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines) override;
     Size measureAttributedText(const AttributedText& text, double maxWidth) override;
+    Rect caretRectInText(const AttributedText& text, double maxWidth, std::size_t offset) override;
+    std::size_t textOffsetAt(const AttributedText& text, double maxWidth, const Point& point) override;
 };
 
 }  // namespace kit

@@ -37,6 +37,8 @@ public:
     {
         return measureText(text.empty() ? std::string() : text.spans.front().text, Font("", 0), maxWidth, 0);
     }
+    Rect caretRectInText(const AttributedText&, double, std::size_t) override { return {}; }
+    std::size_t textOffsetAt(const AttributedText&, double, const Point&) override { return 0; }
     Size measureText(const std::string&, const Font&, double, int) override
     {
         if (!told_.exchange(true))

@@ -53,6 +53,9 @@ public:
     virtual Size measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines) = 0;
     // As kit::measureAttributedText.
     virtual Size measureAttributedText(const AttributedText& text, double maxWidth) = 0;
+    // As kit::caretRectInText and kit::textOffsetAt.
+    virtual Rect caretRectInText(const AttributedText& text, double maxWidth, std::size_t offset) = 0;
+    virtual std::size_t textOffsetAt(const AttributedText& text, double maxWidth, const Point& point) = 0;
 };
 
 }  // namespace kit

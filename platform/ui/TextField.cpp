@@ -1,6 +1,9 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/ui/Painter.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace kit {
 
@@ -46,6 +49,7 @@ void TextField::setTextColor(Color color)
 
 void TextField::insertText(const std::string& text)
 {
+    marked_.clear();
     text_ += text;
     setNeedsDisplay();
 }
@@ -62,6 +66,33 @@ void TextField::deleteBackward()
     setNeedsDisplay();
 }
 
+void TextField::setMarkedText(const std::string& text, std::size_t)
+{
+    marked_ = text;
+    setNeedsDisplay();
+}
+
+bool TextField::editKey(const KeyPress& press)
+{
+    if (press.key != Key::backspace || !marked_.empty())
+        return false;
+    deleteBackward();
+    return true;
+}
+
+Rect TextField::textRect() const
+{
+    return bounds().inset({0, textInset, 0, textInset});
+}
+
+Rect TextField::caretRect() const
+{
+    const Rect inner = textRect();
+    const double width = std::min(inner.width(), measureText(shownText(), *font_).width);
+    const double height = font_->pointSize() * 1.2;
+    return {inner.minX() + width, inner.midY() - height / 2, 1, height};
+}
+
 Size TextField::intrinsicContentSize() const
 {
     return {-1, font_->pointSize() + 2 * textInset + 4};
@@ -69,9 +100,9 @@ Size TextField::intrinsicContentSize() const
 
 void TextField::draw(Painter& painter) const
 {
-    const Rect inner = bounds().inset({0, textInset, 0, textInset});
-    if (!text_.empty())
-        painter.drawText(text_, *font_, textColor_, inner, TextAlignment::left, 1);
+    const Rect inner = textRect();
+    if (!text_.empty() || !marked_.empty())
+        painter.drawText(shownText(), *font_, textColor_, inner, TextAlignment::left, 1);
     else if (placeholder_ && !placeholder_->empty())
         painter.drawText(*placeholder_, *font_, {0.78, 0.78, 0.8, 1}, inner, TextAlignment::left, 1);
 }

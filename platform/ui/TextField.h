@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/TextInputClient.h"
 #include "platform/ui/View.h"
 
 namespace kit {
 
 // A one-line text entry: its text, or the placeholder in grey while the text is empty, inside a thin
-// border. Keys reach it through insertText and deleteBackward. Main thread only.
-class TextField : public View {
+// border. A tap makes it the first responder; typing adds at the end, Backspace takes the last
+// character away, and an input method's composition shows after the text. Main thread only.
+class TextField : public View, public TextInputClient {
 public:
     static std::shared_ptr<TextField> create(const Rect& frame = {});
 
@@ -24,9 +26,15 @@ public:
     Color textColor() const { return textColor_; }
     void setTextColor(Color color);
 
-    void insertText(const std::string& text);
+    void insertText(const std::string& text) override;
     // Removes the last character (a whole UTF-8 sequence).
     void deleteBackward();
+    void setMarkedText(const std::string& text, std::size_t cursor) override;
+    bool editKey(const KeyPress& press) override;
+    Rect caretRect() const override;
+    TextInputTraits textInputTraits() const override { return {}; }
+    bool canBecomeFirstResponder() const override { return true; }
+    void touchesBegan(const Touch&) override { becomeFirstResponder(); }
 
     Size intrinsicContentSize() const override;
     void draw(Painter& painter) const override;
@@ -38,7 +46,12 @@ protected:
     void initWithFrame(const Rect& frame);
 
 private:
+    // What is shown: the text and the composition after it.
+    std::string shownText() const { return text_ + marked_; }
+    Rect textRect() const;
+
     std::string text_;
+    std::string marked_;
     std::optional<std::string> placeholder_;
     FontPtr font_ = Font::systemFont(13);
     Color textColor_ = Color::black();

@@ -15,5 +15,12 @@ Size measureText(const std::string& text, const Font& font, double maxWidth = 0,
 // The size the paragraph takes wrapped to maxWidth (0: unbounded), as Painter::drawAttributedText lays
 // it out. Any thread.
 Size measureAttributedText(const AttributedText& text, double maxWidth = 0);
+// Where the caret stands before the byte `offset` of the paragraph's text (its spans' texts one after
+// the other, without line breaks of their own: a text being edited gives its breaks as U+2028), laid
+// out as measureAttributedText lays it out: a rectangle of no width, as tall as its line. An empty
+// paragraph has its caret at the top left, as tall as its first span's line. Any thread.
+Rect caretRectInText(const AttributedText& text, double maxWidth, std::size_t offset);
+// The byte offset of the caret position nearest `point`, on a character boundary. Any thread.
+std::size_t textOffsetAt(const AttributedText& text, double maxWidth, const Point& point);
 
 }  // namespace kit

@@ -254,6 +254,27 @@ std::shared_ptr<Window> View::window() const
     return std::static_pointer_cast<Window>(const_cast<View*>(top)->shared_from_this());
 }
 
+bool View::becomeFirstResponder()
+{
+    auto win = window();
+    if (!win || !canBecomeFirstResponder() || hidden_)
+        return false;
+    win->setFirstResponder(shared_from_this());
+    return true;
+}
+
+void View::resignFirstResponder()
+{
+    if (auto win = window(); win && win->firstResponder().get() == this)
+        win->setFirstResponder(nullptr);
+}
+
+bool View::isFirstResponder() const
+{
+    auto win = window();
+    return win && win->firstResponder().get() == this;
+}
+
 bool View::isDescendantOf(const View& ancestor) const
 {
     for (const View* view = this; view; view = view->superview_.lock().get()) {

@@ -133,6 +133,13 @@ public:
     // A key for a view that took the keyboard (Window::takeKeys); true when the view used it.
     virtual bool keyPressed(const KeyPress&) { return false; }
 
+    // Editing. The window's first responder is the view that takes typed text; one that can is a
+    // TextInputClient. Becoming it resigns the one before; leaving the window resigns it.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    bool becomeFirstResponder();
+    void resignFirstResponder();
+    bool isFirstResponder() const;
+
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
@@ -166,6 +173,9 @@ protected:
     // The frame initialiser; subclasses call it from their create() before their own set-up.
     void initWithFrame(const Rect& frame);
     LayoutAnchor anchor(LayoutAttribute attribute);
+    // Told after the view became or stopped being its window's first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
     virtual bool isWindow() const { return false; }
 
 private:

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextInputClient.h"
 #include "platform/ui/ViewController.h"
 
 namespace kit {
@@ -121,6 +123,47 @@ bool Window::sendKey(const KeyPress& press)
         return !view || !view->isDescendantOf(*this);
     });
     return !keyTakers_.empty() && keyTakers_.back().lock()->keyPressed(press);
+}
+
+bool Window::sendEditingKey(const KeyPress& press)
+{
+    auto* client = dynamic_cast<TextInputClient*>(firstResponder().get());
+    return client && client->editKey(press);
+}
+
+void Window::setFirstResponder(const std::shared_ptr<View>& view)
+{
+    auto previous = firstResponder();
+    if (previous == view)
+        return;
+    if (view && (!dynamic_cast<TextInputClient*>(view.get()) || !view->isDescendantOf(*this))) {
+        log::warn("Window: a view that edits no text, or is not in this window, cannot take typed text");
+        return;
+    }
+    firstResponder_ = view;
+    if (previous)
+        previous->didResignFirstResponder();
+    if (view)
+        view->didBecomeFirstResponder();
+    firstResponderTraitsChanged();
+}
+
+void Window::firstResponderTraitsChanged()
+{
+    if (firstResponderObserver_)
+        firstResponderObserver_();
+}
+
+void Window::insertText(const std::string& text)
+{
+    if (auto* client = dynamic_cast<TextInputClient*>(firstResponder().get()))
+        client->insertText(text);
+}
+
+void Window::setMarkedText(const std::string& text, std::size_t cursor)
+{
+    if (auto* client = dynamic_cast<TextInputClient*>(firstResponder().get()))
+        client->setMarkedText(text, cursor);
 }
 
 void Window::sendTouch(TouchPhase phase, const Point& point)
@@ -240,6 +283,8 @@ void Window::endSequence()
 
 void Window::viewWillLeaveWindow(View& view)
 {
+    if (auto editing = firstResponder(); editing && editing->isDescendantOf(view))
+        setFirstResponder(nullptr);
     if (!sequence_ || !sequence_->view->isDescendantOf(view))
         return;
     // Its touch sequence ends here: the view is told it was cancelled and hears no more.

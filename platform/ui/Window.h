@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -35,6 +36,19 @@ public:
     void takeKeys(const std::shared_ptr<View>& view);
     // Hands the key to the latest taker still in the window: whether it used it.
     bool sendKey(const KeyPress& press);
+
+    // The view being edited (View::becomeFirstResponder), and what reaches it: the input method's
+    // committed and composed text, and the editing keys the input method left (sendEditingKey:
+    // whether it used the key).
+    std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
+    void setFirstResponder(const std::shared_ptr<View>& view);
+    void insertText(const std::string& text);
+    void setMarkedText(const std::string& text, std::size_t cursor);
+    bool sendEditingKey(const KeyPress& press);
+    // Told whenever another view (or none) becomes the first responder, or the one there changes its
+    // traits: the presenter points the input method at it.
+    void setFirstResponderObserver(std::function<void()> observer) { firstResponderObserver_ = std::move(observer); }
+    void firstResponderTraitsChanged();
 
     // Something on screen changed; the presenter redraws once per turn of the main loop.
     void invalidate();
@@ -70,6 +84,8 @@ private:
     std::shared_ptr<ViewController> rootViewController_;
     std::optional<Sequence> sequence_;
     std::vector<std::weak_ptr<View>> keyTakers_;
+    std::weak_ptr<View> firstResponder_;
+    std::function<void()> firstResponderObserver_;
     bool needsDisplay_ = true;
     EdgeInsets safeAreaInsets_;
     std::function<void()> displayObserver_;

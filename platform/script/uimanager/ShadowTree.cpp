@@ -15,12 +15,14 @@ namespace kit {
 
 namespace {
 
-enum class Kind { box, text, virtualText };
+enum class Kind { box, text, virtualText, textInput };
 
 Kind kindFor(const std::string& viewName)
 {
     if (viewName == "RCTText")
         return Kind::text;
+    if (viewName == "RCTSinglelineTextInputView" || viewName == "RCTMultilineTextInputView")
+        return Kind::textInput;
     if (viewName == "RCTRawText" || viewName == "RCTVirtualText")
         return Kind::virtualText;
     return Kind::box;
@@ -41,6 +43,7 @@ struct ShadowTree::Node {
     // A text's or span's props as they stand, for its paragraph.
     Value props = Value::object();
     bool onLayout = false;
+    bool multiline = false;
 
     ~Node() { YGNodeFree(yoga); }
 };
@@ -94,9 +97,10 @@ bool ShadowTree::createView(int tag, const std::string& viewName, int rootTag, c
     node->tag = tag;
     node->rootTag = rootTag;
     node->yoga = YGNodeNewWithConfig(config_);
-    if (node->kind == Kind::text) {
+    if (node->kind == Kind::text || node->kind == Kind::textInput) {
         YGNodeSetContext(node->yoga, node.get());
-        YGNodeSetMeasureFunc(node->yoga, &ShadowTree::measureText);
+        YGNodeSetMeasureFunc(node->yoga, node->kind == Kind::text ? &ShadowTree::measureText : &ShadowTree::measureTextInput);
+        node->multiline = viewName == "RCTMultilineTextInputView";
     }
     nodes_[tag] = std::move(node);
     return updateView(tag, props);
@@ -125,7 +129,9 @@ bool ShadowTree::updateView(int tag, const Value& props)
         else
             node->props[name] = value;
     }
-    if (node->kind != Kind::box)
+    if (node->kind == Kind::textInput)
+        YGNodeMarkDirty(node->yoga);
+    else if (node->kind != Kind::box)
         textChanged(*node);
     return true;
 }
@@ -325,6 +331,28 @@ YGSize ShadowTree::measureText(YGNodeConstRef yoga, float width, YGMeasureMode w
     const double fitted = widthMode == YGMeasureModeExactly ? width : size.width;
     return {static_cast<float>(widthMode == YGMeasureModeAtMost ? std::min<double>(fitted, width) : fitted),
             static_cast<float>(size.height)};
+}
+
+YGSize ShadowTree::measureTextInput(YGNodeConstRef yoga, float width, YGMeasureMode widthMode, float, YGMeasureMode)
+{
+    // As tall as its text (or placeholder) wraps, at least one line: a single line is one line high.
+    const auto* node = static_cast<const Node*>(YGNodeGetContext(yoga));
+    AttributedText paragraph;
+    AttributedText::Span span = TextAttributes::spanStyle({}, node->props);
+    const auto text = PropValues::text(node->props.value("text", Value()));
+    const auto placeholder = PropValues::text(node->props.value("placeholder", Value()));
+    span.text = text && !text->empty() ? *text : placeholder.value_or("");
+    if (!node->multiline)
+        std::replace(span.text.begin(), span.text.end(), '\n', ' ');
+    paragraph.spans = {span};
+    TextAttributes::applyParagraphProps(paragraph, node->props);
+    paragraph.numberOfLines = node->multiline ? 0 : 1;
+    const double maxWidth = !node->multiline || widthMode == YGMeasureModeUndefined || !(width > 0) ? 0 : width;
+    const Size size = measureAttributedText(paragraph, maxWidth);
+    const double lineHeight = caretRectInText(paragraph, 0, 0).height();
+    const double fitted = widthMode == YGMeasureModeExactly ? width : size.width;
+    return {static_cast<float>(widthMode == YGMeasureModeAtMost ? std::min<double>(fitted, width) : fitted),
+            static_cast<float>(std::max(size.height, lineHeight))};
 }
 
 bool ShadowTree::isVirtual(int tag) const

@@ -23,7 +23,7 @@ namespace kit {
 //
 // Text is React Native's: an RCTText is a leaf of the layout, measured as the paragraph its nested
 // RCTVirtualText and RCTRawText views make; those are virtual — they take no place of their own and
-// have no native view.
+// have no native view. A text input is a leaf measured as its text, or its placeholder, in its font.
 class ShadowTree {
 public:
     struct Frame {
@@ -99,6 +99,8 @@ private:
     void appendSpans(const Node& node, const AttributedText::Span& style, AttributedText& text) const;
     static YGSize measureText(YGNodeConstRef yoga, float width, YGMeasureMode widthMode, float height,
                               YGMeasureMode heightMode);
+    static YGSize measureTextInput(YGNodeConstRef yoga, float width, YGMeasureMode widthMode, float height,
+                                   YGMeasureMode heightMode);
 
     YGConfigRef config_;
     std::unordered_map<int, std::unique_ptr<Node>> nodes_;

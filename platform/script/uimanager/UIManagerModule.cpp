@@ -6,6 +6,7 @@
 #include "platform/script/uimanager/SafeAreaPadding.h"
 #include "platform/script/uimanager/TouchHandler.h"
 #include "platform/script/uimanager/ViewRegistry.h"
+#include "platform/script/views/ReactTextInputView.h"
 #include "platform/script/views/ReactWebView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -159,8 +160,18 @@ void UIManagerModule::exportMethods()
             return log::warn("UIManager.removeRootView: {} is no root view; nothing changes", tag);
         shadow_.removeRoot(tag);
     });
-    exportMethod({"", "focus:(nonnull NSNumber *)reactTag", false}, [](const ScriptCall&) {});
-    exportMethod({"", "blur:(nonnull NSNumber *)reactTag", false}, [](const ScriptCall&) {});
+    // The keyboard for a text input, or away from it, on the main thread where the views are.
+    for (const bool focusing : {true, false})
+        exportMethod({"", focusing ? "focus:(nonnull NSNumber *)reactTag" : "blur:(nonnull NSNumber *)reactTag", false},
+                     [this, focusing](const ScriptCall& call) {
+                         const int tag = tagOf(call.argument(0));
+                         answerAfterMount([registry = registry_, tag, focusing] {
+                             MainQueue::async([registry, tag, focusing] {
+                                 if (auto* input = dynamic_cast<ReactTextInputView*>(registry->view(tag).get()))
+                                     focusing ? input->focus() : input->blur();
+                             });
+                         });
+                     });
     // React Native's JavaScript carries its own descriptions of the core views; the host gives
     // RCTVirtualText's, whose presence tells it that nested text is virtual, and the web views'.
     // The web view components' descriptions come from here, so that the props of ours (messaginEnableName,

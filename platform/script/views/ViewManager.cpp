@@ -8,6 +8,7 @@
 #include "platform/script/views/ReactImageViewManager.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
+#include "platform/script/views/ReactTextInputViewManager.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
 #include "platform/script/views/ReactWebView.h"
@@ -85,6 +86,8 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     for (const char* name : {"RCTSafeAreaView", "RNCSafeAreaView"})
         managers[name] = std::make_shared<ReactViewManager>(name);
     managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
+    for (const char* name : {"RCTSinglelineTextInputView", "RCTMultilineTextInputView"})
+        managers[name] = std::make_shared<ReactTextInputViewManager>(name);
     return managers;
 }
 

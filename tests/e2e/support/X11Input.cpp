@@ -139,16 +139,21 @@ void X11Input::type(const std::string& text)
     XFlush(display_);
 }
 
-void X11Input::key(const std::string& name, bool shift)
+void X11Input::key(const std::string& name, bool shift, bool control)
 {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
     const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
+    const KeyCode controlCode = XKeysymToKeycode(display_, XK_Control_L);
+    if (control)
+        XTestFakeKeyEvent(display_, controlCode, True, CurrentTime);
     if (shift)
         XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     if (shift)
         XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent(display_, controlCode, False, CurrentTime);
     XFlush(display_);
 }
 

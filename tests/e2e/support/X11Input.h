@@ -38,9 +38,9 @@ public:
     void release();
     // Presses and releases the key of each character (letters and digits).
     void type(const std::string& text);
-    // Presses and releases the key of that X keysym name ("Escape", "Right", "Return"), with Shift held
-    // when asked.
-    void key(const std::string& name, bool shift = false);
+    // Presses and releases the key of that X keysym name ("Escape", "Right", "Return"), with Shift and
+    // Control held when asked.
+    void key(const std::string& name, bool shift = false, bool control = false);
 
 private:
     explicit X11Input(Display* display) : display_(display) {}
