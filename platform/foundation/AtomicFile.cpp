@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 #include "platform/foundation/Log.h"
@@ -133,6 +135,31 @@ int AtomicFile::removeLeftovers(const std::filesystem::path& target)
     if (removed > 0)
         log::info("AtomicFile: removed {} temporary file(s) left beside {} by an interrupted write", removed, target.string());
     return removed;
+}
+
+Result<std::filesystem::path> AtomicFile::moveAside(const std::filesystem::path& file)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+
+    std::filesystem::path aside;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        aside = file;
+        aside += attempt == 1 ? fmt::format(".corrupt-{}", stamp) : fmt::format(".corrupt-{}-{}", stamp, attempt);
+        std::error_code error;
+        // Only a name known to be taken is skipped; any other trouble is for rename to report.
+        if (std::filesystem::symlink_status(aside, error).type() != std::filesystem::file_type::not_found && !error)
+            continue;
+        if (std::rename(file.c_str(), aside.c_str()) == 0)
+            return aside;
+        return Result<std::filesystem::path>::failure(
+            fmt::format("could not be moved aside to {} ({})", aside.string(), std::strerror(errno)));
+    }
+    return Result<std::filesystem::path>::failure(
+        fmt::format("could not be moved aside: {} and 99 numbered names are taken", aside.string()));
 }
 
 }  // namespace kit

@@ -25,6 +25,11 @@ public:
     static std::string temporaryPrefix(const std::filesystem::path& target);
     // Removes temporaries left by a write that crashed before its rename; gives how many went.
     static int removeLeftovers(const std::filesystem::path& target);
+
+    // Renames a bad file to `<name>.corrupt-<YYYYmmdd-HHMMSS>`, numbering it if that name is taken, so
+    // that neither it nor an earlier bad file is lost: what it held can still be looked at. Gives the
+    // new path; the failure text names the path it tried.
+    static Result<std::filesystem::path> moveAside(const std::filesystem::path& file);
 };
 
 }  // namespace kit

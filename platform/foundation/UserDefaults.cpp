@@ -1,12 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <limits>
 #include <system_error>
 
@@ -34,33 +30,6 @@ Domain readDomain(const std::filesystem::path& file)
     if (plist_get_node_type(root.value().get()) != PLIST_DICT)
         return {nullptr, false, fmt::format("{} does not hold a dictionary", file.string())};
     return {std::move(root).value(), false, {}};
-}
-
-// Renames a bad file to `<name>.corrupt-<YYYYmmdd-HHMMSS>`, numbering it if that name is taken, so no
-// earlier bad file is replaced either. The failure text names the path it tried.
-Result<std::filesystem::path> moveAside(const std::filesystem::path& file)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-
-    std::filesystem::path aside;
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        aside = file;
-        aside += attempt == 1 ? fmt::format(".corrupt-{}", stamp) : fmt::format(".corrupt-{}-{}", stamp, attempt);
-        std::error_code error;
-        // Only a name known to be taken is skipped; any other trouble is for rename to report.
-        if (std::filesystem::symlink_status(aside, error).type() != std::filesystem::file_type::not_found && !error)
-            continue;
-        if (std::rename(file.c_str(), aside.c_str()) == 0)
-            return aside;
-        return Result<std::filesystem::path>::failure(
-            fmt::format("could not be moved aside to {} ({})", aside.string(), std::strerror(errno)));
-    }
-    return Result<std::filesystem::path>::failure(
-        fmt::format("could not be moved aside: {} and 99 numbered names are taken", aside.string()));
 }
 
 int64_t clampToInteger(double number)
@@ -178,7 +147,7 @@ void UserDefaults::load()
     if (domain.missing)
         return;
 
-    auto aside = moveAside(file_);
+    auto aside = AtomicFile::moveAside(file_);
     if (aside) {
         log::warn("UserDefaults: {} is unreadable or corrupt ({}); moved it aside to {}", file_.string(), domain.error,
                   aside.value().string());
@@ -249,7 +218,7 @@ bool UserDefaults::writeIfDirty()
     // aside rather than overwritten.
     auto current = readDomain(file_);
     if (!current.root && !current.missing) {
-        auto aside = moveAside(file_);
+        auto aside = AtomicFile::moveAside(file_);
         if (!aside) {
             log::error("UserDefaults: {} has become unreadable or corrupt ({}) and {}; preferences will not be saved "
                        "during this run",

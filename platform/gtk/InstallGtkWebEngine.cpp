@@ -12,10 +12,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/gtk/GdkPasteboard.h"
 #include "platform/gtk/GioURLOpener.h"
 #include "platform/gtk/GtkHostWindow.h"
 #include "platform/gtk/GtkWebEngine.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Pasteboard.h"
 
 namespace kit::gtk {
 namespace {
@@ -118,6 +120,8 @@ Status installGtkWebEngine(const GtkWebEngineOptions& options)
                   fmt::join(*resolved.developmentCertificateHosts, ", "));
     WebEngine::install(GtkWebEngine::create(resolved));
     Application::shared().setURLOpener(std::make_shared<GioURLOpener>());
+    if (auto pasteboard = GdkPasteboard::create())
+        Pasteboard::setGeneralPasteboard(std::move(pasteboard));
     return Done{};
 }
 

@@ -4,8 +4,11 @@
 #include "platform/script/modules/AccessibilityManagerModule.h"
 #include "platform/script/modules/AppStateModule.h"
 #include "platform/script/modules/AppearanceModule.h"
+#include "platform/script/modules/AsyncStorageModule.h"
+#include "platform/script/modules/AsyncStorageStore.h"
 #include "platform/script/modules/BlobModule.h"
 #include "platform/script/modules/BlobStore.h"
+#include "platform/script/modules/ClipboardModule.h"
 #include "platform/script/modules/DevSettingsModule.h"
 #include "platform/script/modules/DeviceInfoModule.h"
 #include "platform/script/modules/ExceptionsManagerModule.h"
@@ -21,6 +24,7 @@
 #include "platform/script/modules/SourceCodeModule.h"
 #include "platform/script/modules/StatusBarManagerModule.h"
 #include "platform/script/modules/TimingModule.h"
+#include "platform/script/modules/VibrationModule.h"
 
 namespace kit {
 
@@ -48,8 +52,12 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("BlobModule", BlobModule::create(blobs));
     modules.emplace_back("FileReaderModule", FileReaderModule::create(blobs));
     modules.emplace_back("ImageLoader", ImageLoaderModule::create());
+    modules.emplace_back("Clipboard", ClipboardModule::create());
+    modules.emplace_back("Vibration", VibrationModule::create());
     // react-native-safe-area-context, which nearly every app carries.
     modules.emplace_back("RNCSafeAreaContext", SafeAreaContextModule::create());
+    // @react-native-async-storage/async-storage, on the app's one store, which every bridge shares.
+    modules.emplace_back("RNCAsyncStorage", AsyncStorageModule::create(AsyncStorageStore::standard()));
     return modules;
 }
 
