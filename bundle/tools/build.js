@@ -36,7 +36,9 @@ async function main() {
     console.error(`${app} has no ${entryFile}: not a React Native app directory`);
     return 1;
   }
-  const ours = path.join(__dirname, '..', 'node_modules');
+  // Metro's crawler does not follow a watched folder that is a link (a worktree's node_modules often
+  // is one), so it watches the folder the link names.
+  const ours = fs.realpathSync(path.join(__dirname, '..', 'node_modules'));
   const config = await loadConfig(
     {cwd: app},
     mergeConfig(getDefaultConfig(app), {
