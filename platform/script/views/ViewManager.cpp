@@ -8,6 +8,7 @@
 #include "platform/script/views/ReactImageViewManager.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
+#include "platform/script/views/ReactSwitch.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
 #include "platform/script/views/ReactWebView.h"
@@ -15,6 +16,17 @@
 
 namespace kit {
 namespace {
+
+// A command by name, or by its place in the component's list of commands; empty when it is neither.
+std::string commandName(const Value& command, const std::vector<std::string>& names)
+{
+    if (command.is_string())
+        return command.get<std::string>();
+    if (command.is_number_integer() && command.get<long long>() >= 0
+        && command.get<unsigned long long>() < names.size())
+        return names[command.get<size_t>()];
+    return {};
+}
 
 // RCTView, and the names whose views are plain views with its props.
 class ReactViewManager : public ViewManager {
@@ -47,15 +59,10 @@ public:
     }
     void command(View& view, const Value& command, const Value& arguments) override
     {
-        // By name, or by its place in the component's list of commands.
         static const std::vector<std::string> names = {"goBack", "goForward", "reload", "stopLoading", "injectJavaScript",
                                                        "requestFocus", "postMessage", "loadUrl"};
-        std::string name = command.is_string() ? command.get<std::string>() : std::string();
-        if (command.is_number_integer() && command.get<long long>() >= 0
-            && command.get<unsigned long long>() < names.size())
-            name = names[command.get<size_t>()];
         if (auto* page = dynamic_cast<ReactWebView*>(&view))
-            page->command(name, arguments);
+            page->command(commandName(command, names), arguments);
     }
 
 private:
@@ -68,6 +75,23 @@ public:
     std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
     {
         return SafeAreaProviderView::create(tag, events);
+    }
+};
+
+class SwitchManager : public ReactViewManager {
+public:
+    SwitchManager() : ReactViewManager("RCTSwitch") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactSwitch::create(tag, events);
+    }
+    void command(View& view, const Value& command, const Value& arguments) override
+    {
+        auto* control = dynamic_cast<ReactSwitch*>(&view);
+        if (control && commandName(command, {"setValue"}) == "setValue")
+            control->setValue(arguments);
+        else
+            ViewManager::command(view, command, arguments);
     }
 };
 
@@ -85,6 +109,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     for (const char* name : {"RCTSafeAreaView", "RNCSafeAreaView"})
         managers[name] = std::make_shared<ReactViewManager>(name);
     managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
+    managers["RCTSwitch"] = std::make_shared<SwitchManager>();
     return managers;
 }
 
