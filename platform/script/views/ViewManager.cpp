@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/script/views/ReactActivityIndicatorView.h"
 #include "platform/script/views/ReactImageViewManager.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
@@ -95,6 +96,15 @@ public:
     }
 };
 
+class ActivityIndicatorManager : public ReactViewManager {
+public:
+    ActivityIndicatorManager() : ReactViewManager("RCTActivityIndicatorView") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink&) override
+    {
+        return ReactActivityIndicatorView::create(tag);
+    }
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
@@ -110,6 +120,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
         managers[name] = std::make_shared<ReactViewManager>(name);
     managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
     managers["RCTSwitch"] = std::make_shared<SwitchManager>();
+    managers["RCTActivityIndicatorView"] = std::make_shared<ActivityIndicatorManager>();
     return managers;
 }
 
