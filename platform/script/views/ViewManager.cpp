@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/script/views/ReactActivityIndicatorView.h"
 #include "platform/script/views/ReactImageViewManager.h"
+#include "platform/script/views/ReactRefreshControl.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
 #include "platform/script/views/ReactSwitch.h"
@@ -105,6 +106,23 @@ public:
     }
 };
 
+class RefreshControlManager : public ReactViewManager {
+public:
+    RefreshControlManager() : ReactViewManager("RCTRefreshControl") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactRefreshControl::create(tag, events);
+    }
+    void command(View& view, const Value& command, const Value& arguments) override
+    {
+        auto* control = dynamic_cast<ReactRefreshControl*>(&view);
+        if (control && commandName(command, {"setNativeRefreshing"}) == "setNativeRefreshing")
+            control->setNativeRefreshing(arguments);
+        else
+            ViewManager::command(view, command, arguments);
+    }
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
@@ -121,6 +139,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
     managers["RCTSwitch"] = std::make_shared<SwitchManager>();
     managers["RCTActivityIndicatorView"] = std::make_shared<ActivityIndicatorManager>();
+    managers["RCTRefreshControl"] = std::make_shared<RefreshControlManager>();
     return managers;
 }
 
