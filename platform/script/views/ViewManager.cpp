@@ -123,6 +123,31 @@ public:
     }
 };
 
+// InputAccessoryView's native view: what it holds would sit over the on-screen keyboard, which this
+// app does not draw, so it stays hidden.
+class InputAccessoryViewManager : public ReactViewManager {
+public:
+    InputAccessoryViewManager() : ReactViewManager("RCTInputAccessoryView") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        if (!told_) {
+            told_ = true;
+            log::info("RCTInputAccessoryView: there is no on-screen keyboard to attach it to; it stays hidden");
+        }
+        auto view = ReactViewManager::createView(tag, events);
+        view->setHidden(true);
+        return view;
+    }
+    void setProps(View& view, const Value& props) override
+    {
+        ReactViewManager::setProps(view, props);
+        view.setHidden(true);
+    }
+
+private:
+    bool told_ = false;
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
@@ -140,6 +165,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     managers["RCTSwitch"] = std::make_shared<SwitchManager>();
     managers["RCTActivityIndicatorView"] = std::make_shared<ActivityIndicatorManager>();
     managers["RCTRefreshControl"] = std::make_shared<RefreshControlManager>();
+    managers["RCTInputAccessoryView"] = std::make_shared<InputAccessoryViewManager>();
     return managers;
 }
 
