@@ -74,6 +74,8 @@ public:
 protected:
     Control() = default;
     virtual void stateDidChange() { setNeedsDisplay(); }
+    // Whether the finger is within trackingSlop of the bounds.
+    bool withinReach(const Touch& touch) const;
 
 private:
     // Which target and member function an action calls, to recognise the same one added again.
@@ -90,7 +92,6 @@ private:
         return bytes;
     }
     void addTargetAction(TargetKey key, std::function<void(Control&)> action, ControlEvent event);
-    bool withinReach(const Touch& touch) const;
 
     struct Action {
         ControlEvent event;

@@ -1,11 +1,10 @@
 #include "platform/ui/Hud.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/layout/ConstraintMaker.h"
@@ -185,7 +184,7 @@ void Hud::updateSpinner()
     std::weak_ptr<View> weak = weak_from_this();
     spinnerTimer_ = MainQueue::every(spinnerInterval, [weak] {
         if (auto self = std::static_pointer_cast<Hud>(weak.lock())) {
-            self->spinnerStep_ = (self->spinnerStep_ + 1) % 12;
+            self->spinnerStep_ = (self->spinnerStep_ + 1) % ActivityIndicatorView::lines;
             self->setNeedsDisplay();
         }
     });
@@ -242,28 +241,9 @@ void Hud::draw(Painter& painter) const
         painter.fillRect(parts.box, *bezelBackgroundColor_, cornerRadius);
     painter.fillRect(parts.box, bezelColor_, cornerRadius);
     if (mode_ == HudModeIndeterminate)
-        drawSpinner(painter, parts.spinner);
+        ActivityIndicatorView::drawSpinner(painter, parts.spinner, labelColor_, spinnerStep_);
     if (!labelText_.empty())
         painter.drawText(labelText_, *labelFont_, labelColor_, parts.label, TextAlignment::center, 0);
-}
-
-void Hud::drawSpinner(Painter& painter, const Rect& area) const
-{
-    // Twelve short lines around the centre, each a row of small dots; the brightest one moves round.
-    constexpr int lines = 12;
-    constexpr double dot = 3;
-    const Point center = area.center();
-    const double inner = area.width() * 0.25;
-    const double outer = area.width() * 0.5 - dot / 2;
-    for (int line = 0; line < lines; ++line) {
-        const double angle = 2 * std::numbers::pi * line / lines - std::numbers::pi / 2;
-        const int age = (spinnerStep_ - line + lines) % lines;
-        const Color color = labelColor_.withAlpha(labelColor_.alpha * (1 - 0.75 * age / (lines - 1)));
-        for (double r = inner; r <= outer; r += dot / 2) {
-            const Point at{center.x + r * std::cos(angle), center.y + r * std::sin(angle)};
-            painter.fillEllipse({at.x - dot / 2, at.y - dot / 2, dot, dot}, color);
-        }
-    }
 }
 
 }  // namespace kit

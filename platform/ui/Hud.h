@@ -99,7 +99,6 @@ private:
     Layout layout() const;
     void finish();
     void updateSpinner();
-    void drawSpinner(Painter& painter, const Rect& area) const;
 
     HudMode mode_ = HudModeIndeterminate;
     std::string labelText_;

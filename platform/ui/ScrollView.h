@@ -18,7 +18,8 @@ public:
     virtual void scrollViewDidScroll(ScrollView&) {}
     virtual void scrollViewWillBeginDragging(ScrollView&) {}
     // The finger lifts at `velocity` (points per second, positive as the offset grows); the delegate
-    // may move `targetContentOffset`, where the content will come to rest.
+    // may move `targetContentOffset`, where the content will come to rest, and may change the content
+    // inset, whose range the content then comes to rest in.
     virtual void scrollViewWillEndDragging(ScrollView&, const Point& /*velocity*/, Point& /*targetContentOffset*/) {}
     virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
     virtual void scrollViewWillBeginDecelerating(ScrollView&) {}

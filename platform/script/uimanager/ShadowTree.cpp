@@ -9,6 +9,7 @@
 #include "platform/script/uimanager/LayoutProps.h"
 #include "platform/script/uimanager/TextAttributes.h"
 #include "platform/script/views/PropValues.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TextMeasure.h"
 
 namespace kit {
@@ -28,6 +29,21 @@ Kind kindFor(const std::string& viewName)
     return Kind::box;
 }
 
+// Native views whose size is their own, as the phone's controls are, where the style gives none.
+std::optional<Size> ownSizeOf(const std::string& viewName)
+{
+    if (viewName == "RCTSwitch")
+        return Switch::size;
+    return std::nullopt;
+}
+
+YGSize measureOwnSize(YGNodeConstRef yoga, float width, YGMeasureMode widthMode, float height, YGMeasureMode heightMode)
+{
+    const auto* size = static_cast<const Size*>(YGNodeGetContext(yoga));
+    return {widthMode == YGMeasureModeExactly ? width : static_cast<float>(size->width),
+            heightMode == YGMeasureModeExactly ? height : static_cast<float>(size->height)};
+}
+
 }  // namespace
 
 struct ShadowTree::Node {
@@ -38,6 +54,8 @@ struct ShadowTree::Node {
     int parent = 0;
     std::vector<int> children;
     YGNodeRef yoga = nullptr;
+    // A native view's own size (ownSizeOf), measured when the style gives it none.
+    std::optional<Size> ownSize;
     // Where the view was when last laid out; none before its first layout.
     std::optional<Frame> frame;
     // A text's or span's props as they stand, for its paragraph.
@@ -101,6 +119,9 @@ bool ShadowTree::createView(int tag, const std::string& viewName, int rootTag, c
         YGNodeSetContext(node->yoga, node.get());
         YGNodeSetMeasureFunc(node->yoga, node->kind == Kind::text ? &ShadowTree::measureText : &ShadowTree::measureTextInput);
         node->multiline = viewName == "RCTMultilineTextInputView";
+    } else if ((node->ownSize = ownSizeOf(viewName))) {
+        YGNodeSetContext(node->yoga, &*node->ownSize);
+        YGNodeSetMeasureFunc(node->yoga, &measureOwnSize);
     }
     nodes_[tag] = std::move(node);
     return updateView(tag, props);
@@ -285,6 +306,13 @@ void ShadowTree::syncYogaChildren(Node& node)
     // A text measures its spans itself; spans take no place of their own.
     if (node.kind != Kind::box)
         return;
+    // Yoga measures a view of its own size, which leaves no room for children in its layout.
+    if (node.ownSize) {
+        if (!node.children.empty())
+            log::warn("UIManager: view {} has a size of its own and takes no children; they are not laid out",
+                      node.tag);
+        return;
+    }
     std::size_t index = 0;
     for (int tag : node.children) {
         const Node& child = *nodes_.at(tag);

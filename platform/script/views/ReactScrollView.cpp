@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/script/views/PropValues.h"
+#include "platform/script/views/ReactRefreshControl.h"
 
 namespace kit {
 namespace {
@@ -62,10 +63,58 @@ void ReactScrollView::setReactChildren(const std::vector<std::shared_ptr<View>>&
             child->removeFromSuperview();
     }
     reactChildren_.clear();
+    std::shared_ptr<ReactRefreshControl> refresh;
     for (size_t index = 0; index < children.size(); ++index) {
         scrollView_->insertSubview(children[index], index);
         reactChildren_.push_back(children[index]);
+        if (auto control = std::dynamic_pointer_cast<ReactRefreshControl>(children[index]))
+            refresh = control;
     }
+    if (refresh == refreshControl())
+        return;
+    if (auto gone = refreshControl())
+        gone->setRefreshingChanged({});
+    refreshControl_ = refresh;
+    if (refresh) {
+        std::weak_ptr<ReactScrollView> weak = std::static_pointer_cast<ReactScrollView>(shared_from_this());
+        refresh->setRefreshingChanged([weak] {
+            if (auto self = weak.lock())
+                self->refreshingChanged();
+        });
+    }
+    applyBounce();
+    refreshingChanged();
+}
+
+void ReactScrollView::applyBounce()
+{
+    // A list with a refresh control can be pulled down however short it is.
+    scrollView_->setAlwaysBounceVertical(alwaysBounceVertical_ || refreshControl());
+}
+
+void ReactScrollView::applyInset()
+{
+    EdgeInsets inset = inset_;
+    if (holdingRefresh_)
+        inset.top += ReactRefreshControl::height;
+    scrollView_->setContentInset(inset);
+}
+
+void ReactScrollView::refreshingChanged()
+{
+    const auto refresh = refreshControl();
+    const bool refreshing = refresh && refresh->isRefreshing();
+    // A drag under way keeps the inset it began with; its end holds or lets go of the band.
+    if (refreshing == holdingRefresh_ || scrollView_->isDragging())
+        return;
+    const Point offset = scrollView_->contentOffset();
+    const bool atTop = offset.y <= scrollView_->minimumContentOffset().y;
+    holdingRefresh_ = refreshing;
+    applyInset();
+    // At the top the band slides into view; once the refresh is over, whatever shows of it slides away.
+    const double top = scrollView_->minimumContentOffset().y;
+    if ((refreshing && atTop) || offset.y < top)
+        scrollView_->setContentOffset({offset.x, top}, true);
 }
 
 Size ReactScrollView::contentSize() const
@@ -112,17 +161,19 @@ void ReactScrollView::applyProp(const std::string& name, const Value& value)
         scrollView_->setPagingEnabled(flag(false));
     else if (name == "bounces")
         scrollView_->setBounces(flag(true));
-    else if (name == "alwaysBounceVertical")
-        scrollView_->setAlwaysBounceVertical(flag(false));
-    else if (name == "alwaysBounceHorizontal")
+    else if (name == "alwaysBounceVertical") {
+        alwaysBounceVertical_ = flag(false);
+        applyBounce();
+    } else if (name == "alwaysBounceHorizontal")
         scrollView_->setAlwaysBounceHorizontal(flag(false));
     else if (name == "showsVerticalScrollIndicator")
         scrollView_->setShowsVerticalScrollIndicator(flag(true));
     else if (name == "showsHorizontalScrollIndicator")
         scrollView_->setShowsHorizontalScrollIndicator(flag(true));
-    else if (name == "contentInset")
-        scrollView_->setContentInset({side("top"), side("left"), side("bottom"), side("right")});
-    else if (name == "contentOffset" && value.is_object())
+    else if (name == "contentInset") {
+        inset_ = {side("top"), side("left"), side("bottom"), side("right")};
+        applyInset();
+    } else if (name == "contentOffset" && value.is_object())
         scrollView_->setContentOffset({side("x"), side("y")});
     else if (name == "scrollEventThrottle")
         throttleSeconds_ = std::max(0.0, number(0)) / 1000;
@@ -208,8 +259,12 @@ void ReactScrollView::sendScroll()
     send("topScroll", eventBody());
 }
 
-void ReactScrollView::scrollViewDidScroll(ScrollView&)
+void ReactScrollView::scrollViewDidScroll(ScrollView& scroll)
 {
+    // Pulled down past the refresh control's band: it refreshes.
+    if (auto refresh = refreshControl(); refresh && scroll.isDragging() && !refresh->isRefreshing()
+        && scroll.contentOffset().y <= -inset_.top - ReactRefreshControl::height)
+        refresh->beginRefreshingFromPull();
     const double now = MainQueue::now();
     const double since = now - lastScrollSent_;
     if (throttleSeconds_ <= frameSeconds || lastScrollSent_ < 0 || since >= throttleSeconds_) {
@@ -270,6 +325,17 @@ void ReactScrollView::scrollViewWillEndDragging(ScrollView& scroll, const Point&
             targetContentOffset.y = snapped(targetContentOffset.y, velocity.y, scroll.bounds().height(), maximum.y);
         else
             targetContentOffset.x = snapped(targetContentOffset.x, velocity.x, scroll.bounds().width(), maximum.x);
+    }
+    // A refresh that began while the finger was down holds its band in view from now; a drag that lets
+    // the content go back to the top stops at the band.
+    const auto refresh = refreshControl();
+    const bool refreshing = refresh && refresh->isRefreshing();
+    if (refreshing != holdingRefresh_) {
+        const double top = scroll.minimumContentOffset().y;
+        holdingRefresh_ = refreshing;
+        applyInset();
+        if (refreshing && targetContentOffset.y <= top)
+            targetContentOffset.y = scroll.minimumContentOffset().y;
     }
     velocity_ = velocity;
     target_ = targetContentOffset;

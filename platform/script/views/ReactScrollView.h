@@ -18,7 +18,11 @@ namespace kit {
 // and snapToOffsets, scrollEventThrottle), tells the script topScroll (no more often than the throttle
 // asks, and always where it stopped), topScrollBeginDrag, topScrollEndDrag, topMomentumScrollBegin and
 // topMomentumScrollEnd with the body ScrollView.js reads, and follows the scrollTo, scrollToEnd and
-// flashScrollIndicators commands. Its own frame and its content's are the UI manager's. Main thread only.
+// flashScrollIndicators commands. With a refresh control it always bounces up and down: pulled down past
+// the control's band it starts the refresh, and it holds the band in view until the refresh ends. Its
+// own frame and its content's are the UI manager's. Main thread only.
+class ReactRefreshControl;
+
 class ReactScrollView : public ReactView, public ScrollViewDelegate {
 public:
     static std::shared_ptr<ReactScrollView> create(int reactTag, ViewEventSink events);
@@ -53,6 +57,11 @@ private:
     // The content's size, as the UI manager laid it out.
     Size contentSize() const;
     double snapped(double offset, double velocity, double visible, double maximum) const;
+    std::shared_ptr<ReactRefreshControl> refreshControl() const { return refreshControl_.lock(); }
+    // The contentInset prop's, plus the refresh control's band while it is held in view.
+    void applyInset();
+    void applyBounce();
+    void refreshingChanged();
 
     ViewEventSink events_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -69,6 +78,11 @@ private:
     std::string snapAlignment_ = "start";
     Point velocity_;
     Point target_;
+    EdgeInsets inset_;
+    bool alwaysBounceVertical_ = false;
+    std::weak_ptr<ReactRefreshControl> refreshControl_;
+    // The refresh control's band is part of the inset.
+    bool holdingRefresh_ = false;
 };
 
 }  // namespace kit

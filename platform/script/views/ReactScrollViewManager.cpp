@@ -1,6 +1,5 @@
 #include "platform/script/views/ReactScrollViewManager.h"
 
-#include <cmath>
 
 #include "platform/foundation/Log.h"
 #include "platform/script/views/ReactScrollView.h"
@@ -28,12 +27,7 @@ void ReactScrollViewManager::command(View& view, const Value& command, const Val
 {
     // ScrollViewCommands' order, for a command sent by number.
     static const std::vector<std::string> names = {"flashScrollIndicators", "scrollTo", "scrollToEnd", "zoomToRect"};
-    std::string name = command.is_string() ? command.get<std::string>() : std::string();
-    if (command.is_number()) {
-        const double index = command.get<double>();
-        if (index >= 0 && index < static_cast<double>(names.size()) && index == std::floor(index))
-            name = names[static_cast<size_t>(index)];
-    }
+    const std::string name = commandName(command, names);
     auto* scroll = dynamic_cast<ReactScrollView*>(&view);
     if (name.empty() || !scroll) {
         log::warn("RCTScrollView: view {} has no command {}; ignored", view.tag(), toJSON(command));

@@ -1,6 +1,5 @@
 #include "platform/script/views/ReactTextInputViewManager.h"
 
-#include <cmath>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -23,12 +22,7 @@ void ReactTextInputViewManager::setProps(View& view, const Value& props)
 void ReactTextInputViewManager::command(View& view, const Value& command, const Value& arguments)
 {
     static const std::vector<std::string> names = {"focus", "blur", "setTextAndSelection"};
-    std::string name = command.is_string() ? command.get<std::string>() : std::string();
-    if (command.is_number()) {
-        const double index = command.get<double>();
-        if (index >= 0 && index < static_cast<double>(names.size()) && index == std::floor(index))
-            name = names[static_cast<size_t>(index)];
-    }
+    const std::string name = commandName(command, names);
     auto* input = dynamic_cast<ReactTextInputView*>(&view);
     if (!input || (name != "focus" && name != "blur" && name != "setTextAndSelection")) {
         log::warn("{}: view {} has no command {}; ignored", viewName_, view.tag(), toJSON(command));

@@ -5,10 +5,13 @@
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/script/views/ReactActivityIndicatorView.h"
 #include "platform/script/views/ReactImageViewManager.h"
+#include "platform/script/views/ReactRefreshControl.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
 #include "platform/script/views/ReactTextInputViewManager.h"
+#include "platform/script/views/ReactSwitch.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/script/views/ReactView.h"
 #include "platform/script/views/ReactWebView.h"
@@ -48,15 +51,10 @@ public:
     }
     void command(View& view, const Value& command, const Value& arguments) override
     {
-        // By name, or by its place in the component's list of commands.
         static const std::vector<std::string> names = {"goBack", "goForward", "reload", "stopLoading", "injectJavaScript",
                                                        "requestFocus", "postMessage", "loadUrl"};
-        std::string name = command.is_string() ? command.get<std::string>() : std::string();
-        if (command.is_number_integer() && command.get<long long>() >= 0
-            && command.get<unsigned long long>() < names.size())
-            name = names[command.get<size_t>()];
         if (auto* page = dynamic_cast<ReactWebView*>(&view))
-            page->command(name, arguments);
+            page->command(commandName(command, names), arguments);
     }
 
 private:
@@ -70,6 +68,74 @@ public:
     {
         return SafeAreaProviderView::create(tag, events);
     }
+};
+
+class SwitchManager : public ReactViewManager {
+public:
+    SwitchManager() : ReactViewManager("RCTSwitch") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactSwitch::create(tag, events);
+    }
+    void command(View& view, const Value& command, const Value& arguments) override
+    {
+        auto* control = dynamic_cast<ReactSwitch*>(&view);
+        if (control && commandName(command, {"setValue"}) == "setValue")
+            control->setValue(arguments);
+        else
+            ViewManager::command(view, command, arguments);
+    }
+};
+
+class ActivityIndicatorManager : public ReactViewManager {
+public:
+    ActivityIndicatorManager() : ReactViewManager("RCTActivityIndicatorView") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink&) override
+    {
+        return ReactActivityIndicatorView::create(tag);
+    }
+};
+
+class RefreshControlManager : public ReactViewManager {
+public:
+    RefreshControlManager() : ReactViewManager("RCTRefreshControl") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactRefreshControl::create(tag, events);
+    }
+    void command(View& view, const Value& command, const Value& arguments) override
+    {
+        auto* control = dynamic_cast<ReactRefreshControl*>(&view);
+        if (control && commandName(command, {"setNativeRefreshing"}) == "setNativeRefreshing")
+            control->setNativeRefreshing(arguments);
+        else
+            ViewManager::command(view, command, arguments);
+    }
+};
+
+// InputAccessoryView's native view: what it holds would sit over the on-screen keyboard, which this
+// app does not draw, so it stays hidden.
+class InputAccessoryViewManager : public ReactViewManager {
+public:
+    InputAccessoryViewManager() : ReactViewManager("RCTInputAccessoryView") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        if (!told_) {
+            told_ = true;
+            log::info("RCTInputAccessoryView: there is no on-screen keyboard to attach it to; it stays hidden");
+        }
+        auto view = ReactViewManager::createView(tag, events);
+        view->setHidden(true);
+        return view;
+    }
+    void setProps(View& view, const Value& props) override
+    {
+        ReactViewManager::setProps(view, props);
+        view.setHidden(true);
+    }
+
+private:
+    bool told_ = false;
 };
 
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
@@ -88,10 +154,24 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
     for (const char* name : {"RCTSinglelineTextInputView", "RCTMultilineTextInputView"})
         managers[name] = std::make_shared<ReactTextInputViewManager>(name);
+    managers["RCTSwitch"] = std::make_shared<SwitchManager>();
+    managers["RCTActivityIndicatorView"] = std::make_shared<ActivityIndicatorManager>();
+    managers["RCTRefreshControl"] = std::make_shared<RefreshControlManager>();
+    managers["RCTInputAccessoryView"] = std::make_shared<InputAccessoryViewManager>();
     return managers;
 }
 
 }  // namespace
+
+std::string ViewManager::commandName(const Value& command, const std::vector<std::string>& names)
+{
+    if (command.is_string())
+        return command.get<std::string>();
+    if (command.is_number_integer() && command.get<long long>() >= 0
+        && command.get<unsigned long long>() < names.size())
+        return names[command.get<size_t>()];
+    return {};
+}
 
 void ViewManager::setChildren(View& view, const std::vector<std::shared_ptr<View>>& children)
 {

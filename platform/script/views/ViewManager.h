@@ -31,6 +31,10 @@ public:
 
     // The manager for `viewName`; a plain view's, with one warning per name, for a name it does not know.
     static std::shared_ptr<ViewManager> forName(const std::string& viewName);
+
+protected:
+    // A command by name, or by its place in the component's list of commands; empty when it is neither.
+    static std::string commandName(const Value& command, const std::vector<std::string>& names);
 };
 
 }  // namespace kit

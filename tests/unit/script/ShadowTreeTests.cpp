@@ -130,3 +130,23 @@ TEST(ShadowTreeLayoutTest, AViewWithoutASizeOfItsOwnGivesItsScrollViewItsParents
     EXPECT_EQ(tree.frame(4), (Frame{0, 44, 375, 768}));
     EXPECT_EQ(tree.frame(5), (Frame{0, 0, 375, 1727})) << "the content keeps its height";
 }
+
+// A switch is the phone's size where its style gives none, as Switch.js sends it (alignSelf flex-start);
+// a size in the style wins, and children given to it are not laid out.
+TEST(ShadowTreeLayoutTest, ASwitchTakesItsOwnSizeUnlessTheStyleGivesOne)
+{
+    ShadowTree tree;
+    tree.setRoot(root, 375, 812);
+    ASSERT_TRUE(tree.createView(2, "RCTSwitch", root, {{"alignSelf", "flex-start"}}));
+    ASSERT_TRUE(tree.createView(3, "RCTSwitch", root, {{"alignSelf", "flex-start"}, {"width", 80}}));
+    ASSERT_TRUE(tree.createView(4, "RCTSwitch", root, {{"height", 40}}));
+    ASSERT_TRUE(tree.createView(5, "RCTView", root, {{"height", 10}}));
+    ASSERT_TRUE(tree.setChildren(root, {2, 3, 4}));
+    kit::testing::LogLines log;
+    ASSERT_TRUE(tree.setChildren(4, {5}));
+    EXPECT_TRUE(log.any("takes no children"));
+    tree.layout(root);
+    EXPECT_EQ(tree.frame(2), (Frame{0, 0, 51, 31}));
+    EXPECT_EQ(tree.frame(3), (Frame{0, 31, 80, 31}));
+    EXPECT_EQ(tree.frame(4), (Frame{0, 62, 375, 40})) << "stretched across, as any view without alignSelf";
+}

@@ -20,9 +20,11 @@ class Recorder : public ScrollViewDelegate {
 public:
     void scrollViewDidScroll(ScrollView& view) override { offsets.push_back(view.contentOffset()); }
     void scrollViewWillBeginDragging(ScrollView&) override { events.push_back("begin drag"); }
-    void scrollViewWillEndDragging(ScrollView&, const Point& velocity, Point& target) override
+    void scrollViewWillEndDragging(ScrollView& view, const Point& velocity, Point& target) override
     {
         lastVelocity = velocity;
+        if (insetAtLift)
+            view.setContentInset(*insetAtLift);
         if (moveTarget)
             target = *moveTarget;
     }
@@ -38,6 +40,7 @@ public:
     std::vector<Point> offsets;
     Point lastVelocity;
     std::optional<Point> moveTarget;
+    std::optional<EdgeInsets> insetAtLift;
 };
 
 // Counts the touches the content's own handling hears.
@@ -242,6 +245,26 @@ TEST_F(ScrollViewFixture, ADelegateCanChooseWhereTheContentComesToRest)
     drag({200, 450}, {200, 300}, 10);
     settle();
     EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 1600) << "never past the end";
+}
+
+TEST_F(ScrollViewFixture, ADelegateThatWidensTheInsetAsTheFingerLiftsHoldsTheContentInTheNewRoom)
+{
+    // As a refresh control holds its band above the content: pulled down, then let go.
+    recorder->insetAtLift = EdgeInsets{60, 0, 0, 0};
+    recorder->moveTarget = Point{0, -60};
+    drag({200, 150}, {200, 400}, 12, 0.5);
+    EXPECT_LT(scroll->contentOffset().y, -60) << "pulled past the room the inset will give";
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, -60);
+    EXPECT_EQ(scroll->minimumContentOffset(), (Point{0, -60}));
+
+    // Later drags rest within the new inset: back up at its top, not at the content's.
+    recorder->moveTarget.reset();
+    drag({200, 300}, {200, 250}, 10, 0.5);
+    settle();
+    drag({200, 150}, {200, 450}, 10, 0.5);
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, -60);
 }
 
 TEST_F(ScrollViewFixture, AnUpAndDownListLeavesASidewaysDragToTheRowsItHolds)
