@@ -1,5 +1,6 @@
 #include "demo/DemoSite.h"
 
+#include "demo/DemoMembers.h"
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "demo/DemoMembers.h"
 #include "demo/DemoUpdate.h"
 #include "demo/SlideCaptcha.h"
 #include "platform/foundation/FileContents.h"
@@ -31,6 +33,7 @@ struct DemoSite::State {
     std::string address;
     SlideCaptcha captcha;
     DemoUpdate update;
+    DemoMembers members;
 };
 
 namespace {
@@ -261,6 +264,17 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
     }
     if (rawPath.starts_with("/demo/gt/")) {
         answerCaptcha(state.captcha, message, method, rawPath);
+        return;
+    }
+    if (rawPath == "/demo/api/login" && method == "POST") {
+        SoupMessageBody* body = soup_server_message_get_request_body(message);
+        const auto reply = state.members.login(body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "");
+        answer(message, static_cast<guint>(reply.status), "application/json", kit::toJSON(reply.body));
+        return;
+    }
+    if (rawPath == "/demo/api/profile" && method == "GET") {
+        const auto reply = state.members.profile(headerValue(soup_server_message_get_request_headers(message), "Authorization"));
+        answer(message, static_cast<guint>(reply.status), "application/json", kit::toJSON(reply.body));
         return;
     }
     if (method != "GET" && method != "HEAD") {

@@ -3,28 +3,37 @@
 import React, {useEffect, useState} from 'react';
 
 import Embedded from './Embedded';
+import {loadGames} from './games';
 import Lobby from './Lobby';
+import Login from './Login';
 import {SplashScreen} from './native';
+import {restoreSession} from './session';
 import {useLobbyState, verify} from './store';
 
 export default function App(station) {
   const lobby = useLobbyState();
-  const [embedded, setEmbedded] = useState(false);
+  // 'lobby', 'embedded' or 'login'.
+  const [screen, setScreen] = useState('lobby');
   // The launch screen waits for the bundle: the lobby is drawn, so it can go.
-  useEffect(() => SplashScreen.hide(), []);
+  useEffect(() => {
+    SplashScreen.hide();
+    restoreSession();
+    loadGames(station.domainOwn);
+  }, [station.domainOwn]);
 
-  if (embedded) {
-    return <Embedded station={station} received={lobby.received} onBack={() => setEmbedded(false)} />;
+  if (screen === 'embedded') {
+    return <Embedded station={station} received={lobby.received} onBack={() => setScreen('lobby')} />;
+  }
+  if (screen === 'login') {
+    return <Login domain={station.domainOwn} onDone={() => setScreen('lobby')} />;
   }
   return (
     <Lobby
       station={station}
-      bundleVersion={lobby.bundleVersion}
-      pushEndpoint={lobby.pushEndpoint}
-      verification={lobby.verification}
-      received={lobby.received}
+      lobby={lobby}
       onVerify={() => verify(station.domainOwn)}
-      onEmbedded={() => setEmbedded(true)}
+      onEmbedded={() => setScreen('embedded')}
+      onSignIn={() => setScreen('login')}
     />
   );
 }

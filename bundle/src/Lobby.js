@@ -1,20 +1,41 @@
 // The lobby: the station and versions, a button per native command and per page of the station's site,
 // and the events native code sent.
 import React from 'react';
-import {Text} from 'react-native';
+import {Pressable, Text, View} from 'react-native';
 
+import {loadGames} from './games';
 import {Shell} from './native';
 import {DEMO_GAME, SITE_PAGES, gameParameters} from './pages';
-import {COMMAND, EMBEDDED, Heading, LobbyButton, Lines, SITE_PAGE, Screen, styles} from './ui';
+import {signOut} from './session';
+import {COMMAND, EMBEDDED, GameRow, Heading, ListScreen, LobbyButton, Lines, SITE_PAGE, styles} from './ui';
 
 function openPage(domain, page) {
   Shell.pushGameDetailPage(gameParameters(domain, page)).then(() => console.info(page.gameName + ' closed'));
 }
 
-export default function Lobby({station, bundleVersion, pushEndpoint, verification, onVerify, onEmbedded, received}) {
-  const {stationCode, appVersion, domainOwn} = station;
+// Signed in: the member and a way out; else the way in.
+function Account({session, onSignIn}) {
   return (
-    <Screen
+    <View style={styles.account}>
+      <Text testID="member" style={styles.accountText}>{session ? session.nickname : '未登录'}</Text>
+      <Pressable testID={session ? 'sign-out' : 'sign-in'} accessibilityRole="button" onPress={session ? signOut : onSignIn}>
+        <Text style={styles.accountButton}>{session ? '退出' : '登录'}</Text>
+      </Pressable>
+    </View>
+  );
+}
+
+export default function Lobby({station, lobby, onVerify, onEmbedded, onSignIn}) {
+  const {bundleVersion, pushEndpoint, verification, received, session, games, gamesError, gamesLoading} = lobby;
+  const {stationCode, appVersion, domainOwn} = station;
+  const openGame = (game) => openPage(domainOwn, {...game, gameName: game.name, memberToken: session ? session.token : undefined});
+  return (
+    <ListScreen
+      data={games}
+      keyExtractor={(game) => game.id}
+      renderItem={({item}) => <GameRow game={item} domain={domainOwn} onPress={() => openGame(item)} />}
+      refreshing={gamesLoading}
+      onRefresh={() => loadGames(domainOwn)}
       header={[
         <Text key="title" style={styles.title}>Talvenor 大厅</Text>,
         <Text key="versions" style={styles.subtitle}>
@@ -22,6 +43,7 @@ export default function Lobby({station, bundleVersion, pushEndpoint, verificatio
         </Text>,
         <Text key="domain" style={styles.note}>{domainOwn}</Text>,
         <Text key="push" style={styles.small}>{pushEndpoint ? '推送 ' + pushEndpoint : '推送未注册'}</Text>,
+        <Account key="account" session={session} onSignIn={onSignIn} />,
       ]}>
       <LobbyButton title="打开游戏" colours={COMMAND} onPress={() => {
         Shell.pushGameDetailPage(gameParameters(domainOwn, DEMO_GAME)).then(() => console.info('game page closed'));
@@ -39,6 +61,8 @@ export default function Lobby({station, bundleVersion, pushEndpoint, verificatio
       <LobbyButton title="内嵌网页 · 与大厅互发消息" colours={EMBEDDED} onPress={onEmbedded} />
       <Heading>收到的事件</Heading>
       <Lines lines={received} empty="还没有收到事件" />
-    </Screen>
+      <Heading>游戏</Heading>
+      {gamesError ? <Text style={styles.error}>{gamesError}</Text> : null}
+    </ListScreen>
   );
 }

@@ -8,7 +8,16 @@ import {Shell, EVENT_NAMES, PUSH_EVENTS, Push, Updates, events, pushEvents} from
 const MAX_EVENTS = 2;
 const MAX_EVENT_TEXT = 46;
 
-let state = {received: [], bundleVersion: null, pushEndpoint: null, verification: ''};
+let state = {
+  received: [],
+  bundleVersion: null,
+  pushEndpoint: null,
+  verification: '',
+  session: null,
+  games: [],
+  gamesError: '',
+  gamesLoading: false,
+};
 const subscribers = new Set();
 
 export function update(change) {

@@ -1,6 +1,6 @@
 // The lobby's building blocks: a screen with its header, headings and buttons.
 import React from 'react';
-import {Pressable, ScrollView, StyleSheet, Text, View} from 'react-native';
+import {FlatList, Image, Pressable, ScrollView, StyleSheet, Text, View} from 'react-native';
 
 // A screen: a strip under the status bar and a header, both in the lobby's blue so the bar's light text
 // reads, then the content with a margin.
@@ -11,6 +11,40 @@ export function Screen({header, children}) {
       <View style={styles.header}>{header}</View>
       <View style={styles.content}>{children}</View>
     </ScrollView>
+  );
+}
+
+// A screen whose content ends in a list: the same strip, header and content above the list's rows,
+// which scroll with them and are pulled down to be loaded again.
+export function ListScreen({header, children, data, renderItem, keyExtractor, refreshing, onRefresh}) {
+  return (
+    <FlatList
+      style={styles.screen}
+      testID="screen"
+      data={data}
+      renderItem={renderItem}
+      keyExtractor={keyExtractor}
+      refreshing={refreshing}
+      onRefresh={onRefresh}
+      ListHeaderComponent={
+        <View>
+          <View style={styles.statusStrip} />
+          <View style={styles.header}>{header}</View>
+          <View style={styles.content}>{children}</View>
+        </View>
+      }
+    />
+  );
+}
+
+// A game of the list: its picture, name and kind.
+export function GameRow({game, domain, onPress}) {
+  return (
+    <Pressable testID={'game-' + game.id} accessibilityRole="button" onPress={onPress} style={styles.gameRow}>
+      <Image source={{uri: domain + game.picture}} style={styles.gamePicture} />
+      <Text style={styles.gameName}>{game.name}</Text>
+      <Text style={styles.gameTag}>{game.tag}</Text>
+    </Pressable>
   );
 }
 
@@ -56,4 +90,18 @@ export const styles = StyleSheet.create({
   buttonTitle: {fontSize: 13},
   empty: {color: '#999999', fontSize: 13},
   line: {color: '#333333', fontSize: 12},
+  gameRow: {flexDirection: 'row', alignItems: 'center', height: 56, marginHorizontal: 12, paddingHorizontal: 8,
+    backgroundColor: '#FFFFFF', borderBottomWidth: 1, borderColor: '#E6E6E6'},
+  gamePicture: {width: 40, height: 40, borderRadius: 8},
+  gameName: {flex: 1, marginLeft: 12, fontSize: 15, color: '#222222'},
+  gameTag: {fontSize: 12, color: '#1B3A8C', backgroundColor: '#E3E9F7', paddingHorizontal: 6, borderRadius: 4, overflow: 'hidden'},
+  account: {flexDirection: 'row', alignItems: 'center', marginTop: 6},
+  accountText: {flex: 1, color: '#FFFFFF', fontSize: 13},
+  accountButton: {color: '#F5C542', fontSize: 13, paddingHorizontal: 6},
+  field: {height: 40, borderWidth: 1, borderColor: '#C8D2F0', borderRadius: 4, backgroundColor: '#FFFFFF',
+    paddingHorizontal: 10, marginBottom: 10, fontSize: 15},
+  error: {color: '#C62828', fontSize: 13, marginBottom: 8},
+  busy: {height: 25},
+  textButton: {height: 30, justifyContent: 'center', alignItems: 'center'},
+  link: {color: '#1B3A8C', fontSize: 13},
 });

@@ -22,7 +22,6 @@ constexpr char infoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>CFBundleShortVersionString</key><string>9.9.9</string>
 <key>stationCode</key><string>e2e</string>
-<key>domainOwn</key><string>http://127.0.0.1</string>
 <key>CrashReporterAppId</key><string>0123456789</string>
 )";
 
@@ -92,7 +91,8 @@ std::vector<std::string> ProgramTest::prepareRun(const std::string& bundleSource
 {
     // Only a bound for a program the test never stops: every test stops it when it is done.
     constexpr int safetySeconds = 300;
-    TemporaryDirectory::write(home / "Info.plist", infoPlist + infoEntries + "</dict></plist>");
+    TemporaryDirectory::write(home / "Info.plist", infoPlist + ("<key>domainOwn</key><string>" + domainOwn + "</string>")
+                                                       + infoEntries + "</dict></plist>");
     TemporaryDirectory::write(home / "bundle.js",
                               wholeBundle ? bundleSource : TemporaryDirectory::read(TALVENOR_E2E_HARNESS) + "\n" + bundleSource);
     return {"run", "--bundle", (home / "bundle.js").string(), "--info", (home / "Info.plist").string(), "--trace",

@@ -60,6 +60,8 @@ protected:
     static bool eventually(const std::function<bool()>& done, double seconds = 60);
 
     TemporaryDirectory home;
+    // The station's site for the next start (Info.plist's domainOwn).
+    std::string domainOwn = "http://127.0.0.1";
     // More Info.plist entries for the next start, as plist XML ("<key>K</key><string>V</string>").
     std::string infoEntries;
     bool wholeBundle = false;

@@ -38,6 +38,18 @@ void ReactNativeProgramTest::bundleApp(const std::vector<std::pair<std::string, 
         app->buildOutput = built.output;
 }
 
+void ReactNativeProgramTest::useBundle(const std::filesystem::path& file)
+{
+    auto* app = bundledApp() = new BundledApp;
+    if (!std::filesystem::exists(file)) {
+        app->buildOutput = "no bundle at " + file.string();
+        return;
+    }
+    app->bundle = TemporaryDirectory::read(file);
+    if (std::filesystem::exists(file.parent_path() / "assets"))
+        std::filesystem::copy(file.parent_path() / "assets", app->folder / "out" / "assets", std::filesystem::copy_options::recursive);
+}
+
 void ReactNativeProgramTest::forgetApp()
 {
     delete bundledApp();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@ class ReactNativeProgramTest : public ProgramTest {
 protected:
     // From SetUpTestSuite: the app's files (path in the app's folder → contents), bundled.
     static void bundleApp(const std::vector<std::pair<std::string, std::string>>& files);
+    // From SetUpTestSuite, in place of bundleApp: a bundle built already, with the pictures beside it.
+    static void useBundle(const std::filesystem::path& file);
     // From TearDownTestSuite.
     static void forgetApp();
     // The bundle Metro made.
