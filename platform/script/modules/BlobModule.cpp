@@ -3,26 +3,30 @@
 #include "platform/foundation/Log.h"
 #include "platform/script/modules/BlobStore.h"
 #include "platform/script/modules/ModuleArguments.h"
+#include "platform/script/modules/WebSocketModule.h"
 
 namespace kit {
 
-std::shared_ptr<BlobModule> BlobModule::create(std::shared_ptr<BlobStore> store)
+std::shared_ptr<BlobModule> BlobModule::create(std::shared_ptr<BlobStore> store, std::weak_ptr<WebSocketModule> webSockets)
 {
-    return std::shared_ptr<BlobModule>(new BlobModule(std::move(store)));
+    return std::shared_ptr<BlobModule>(new BlobModule(std::move(store), std::move(webSockets)));
 }
 
-BlobModule::BlobModule(std::shared_ptr<BlobStore> store)
+BlobModule::BlobModule(std::shared_ptr<BlobStore> store, std::weak_ptr<WebSocketModule> webSockets)
     : store_(std::move(store))
+    , webSockets_(std::move(webSockets))
 {
     exportMethod({"", "addNetworkingHandler", false}, [this](const ScriptCall&) { store_->setHandlesNetworking(); });
-    for (const char* name : {"addWebSocketHandler", "removeWebSocketHandler"}) {
-        const std::string label = std::string("BlobModule.") + name;
-        exportMethod({name, std::string(name) + ":(double)socketID", false}, [label](const ScriptCall&) {
-            log::warn("{}: this app has no web sockets; nothing done", label);
+    for (const bool handles : {true, false}) {
+        const std::string name = handles ? "addWebSocketHandler" : "removeWebSocketHandler";
+        exportMethod({name, name + ":(double)socketID", false}, [this, handles, label = "BlobModule." + name](const ScriptCall& call) {
+            if (const auto id = moduleArguments::number(call, 0, label, "the socket id"))
+                store_->setHandlesWebSocket(*id, handles);
         });
     }
-    exportMethod({"", "sendOverSocket:(NSDictionary *)blob socketID:(double)socketID", false}, [](const ScriptCall&) {
-        log::warn("BlobModule.sendOverSocket: this app has no web sockets; the blob is not sent");
+    exportMethod({"", "sendOverSocket:(NSDictionary *)blob socketID:(double)socketID", false}, [this](const ScriptCall& call) {
+        if (const auto id = moduleArguments::number(call, 1, "BlobModule.sendOverSocket", "the socket id"))
+            sendOverSocket(call.argument(0), *id);
     });
     exportMethod({"", "createFromParts:(NSArray *)parts withId:(NSString *)blobId", false}, [this](const ScriptCall& call) {
         const auto blobId = moduleArguments::text(call, 1, "BlobModule.createFromParts", "the blob id");
@@ -63,6 +67,17 @@ void BlobModule::createFromParts(const Value& parts, const std::string& blobId)
         }
     }
     store_->store(blobId, std::move(bytes));
+}
+
+void BlobModule::sendOverSocket(const Value& blob, double socketId)
+{
+    auto bytes = store_->resolve(blob, "BlobModule.sendOverSocket");
+    if (!bytes)
+        return;
+    if (const auto webSockets = webSockets_.lock())
+        webSockets->sendBytes(socketId, std::move(*bytes), "BlobModule.sendOverSocket");
+    else
+        log::warn("BlobModule.sendOverSocket: this bridge has no web sockets; the blob is not sent");
 }
 
 }  // namespace kit

@@ -86,4 +86,19 @@ Value BlobStore::descriptor(const std::string& blobId, std::size_t size, const s
     return {{"blobId", blobId}, {"offset", 0}, {"size", size}, {"type", type}, {"lastModified", 0}};
 }
 
+void BlobStore::setHandlesWebSocket(double socketId, bool handles)
+{
+    std::lock_guard lock(mutex_);
+    if (handles)
+        webSockets_.insert(socketId);
+    else
+        webSockets_.erase(socketId);
+}
+
+bool BlobStore::handlesWebSocket(double socketId) const
+{
+    std::lock_guard lock(mutex_);
+    return webSockets_.contains(socketId);
+}
+
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -12,9 +13,9 @@
 namespace kit {
 
 // The bytes behind the script's Blob objects, by blob id, for one bridge: what fetch() answers (the
-// Networking module keeps each response body here when the script asked for a blob), what
-// BlobModule.createFromParts assembles, and what FileReaderModule reads back. Shared by those three
-// modules; any thread. Bounded in total, so a bundle that never releases its blobs cannot take all
+// Networking module keeps each response body here when the script asked for a blob), what a web
+// socket receives when the script asked for blobs, what BlobModule.createFromParts assembles, and
+// what FileReaderModule reads back. Shared by those modules; any thread. Bounded in total, so a bundle that never releases its blobs cannot take all
 // memory: past the bound the oldest blobs are let go, with a log line.
 class BlobStore {
 public:
@@ -37,6 +38,10 @@ public:
     // Set by BlobModule.addNetworkingHandler: responses may be answered as blobs.
     void setHandlesNetworking() { handlesNetworking_ = true; }
     bool handlesNetworking() const { return handlesNetworking_; }
+    // Set and cleared by BlobModule.addWebSocketHandler and removeWebSocketHandler: the socket's
+    // binary messages reach the script as blobs.
+    void setHandlesWebSocket(double socketId, bool handles);
+    bool handlesWebSocket(double socketId) const;
 
 private:
     BlobStore() = default;
@@ -49,6 +54,7 @@ private:
     std::uint64_t next_ = 0;
     std::size_t total_ = 0;
     bool handlesNetworking_ = false;
+    std::set<double> webSockets_;
 };
 
 }  // namespace kit

@@ -25,6 +25,7 @@
 #include "platform/script/modules/StatusBarManagerModule.h"
 #include "platform/script/modules/TimingModule.h"
 #include "platform/script/modules/VibrationModule.h"
+#include "platform/script/modules/WebSocketModule.h"
 
 namespace kit {
 
@@ -46,10 +47,13 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("KeyboardObserver", KeyboardObserverModule::create());
     modules.emplace_back("AccessibilityManager", AccessibilityManagerModule::create());
     modules.emplace_back("LinkingManager", LinkingManagerModule::create());
-    // fetch() reads every answer as a blob, so the three share the bridge's blobs.
+    // fetch() reads every answer as a blob, and a web socket may take its messages as blobs, so these
+    // share the bridge's blobs.
     const auto blobs = BlobStore::create();
+    const auto webSockets = WebSocketModule::create(blobs);
     modules.emplace_back("Networking", NetworkingModule::create(blobs));
-    modules.emplace_back("BlobModule", BlobModule::create(blobs));
+    modules.emplace_back("WebSocketModule", webSockets);
+    modules.emplace_back("BlobModule", BlobModule::create(blobs, webSockets));
     modules.emplace_back("FileReaderModule", FileReaderModule::create(blobs));
     modules.emplace_back("ImageLoader", ImageLoaderModule::create());
     modules.emplace_back("Clipboard", ClipboardModule::create());

@@ -10,20 +10,9 @@
 #include <gio/gio.h>
 
 #include "platform/foundation/GRef.h"
+#include "tests/unit/support/TestCertificate.h"
 
 namespace kit::testing {
-
-// What is wrong with a test server's certificate. Each is made by the openssl command and signed by
-// itself, so none is trusted; each names 127.0.0.1 and localhost unless its fault is the name.
-enum class CertificateFault {
-    selfSigned,
-    // Valid for one day in 2020.
-    expired,
-    // Made for wrong.example.
-    wrongHost,
-};
-
-const char* describe(CertificateFault fault);
 
 // An HTTPS server on 127.0.0.1 and a port the kernel picks, with a certificate made at run time:
 // GLib's TLS, each connection answered on a thread of its own, so a handshake a client gives up never
