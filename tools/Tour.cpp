@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/gtk/GtkHostWindow.h"
+#include "platform/script/views/ReactTextInputView.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/services/SplashScreen.h"
 #include "platform/services/captcha/CaptchaView.h"
@@ -31,6 +32,9 @@ constexpr double stepTimeoutSeconds = 60;
 constexpr double pollSeconds = 0.01;
 // How long the floating panel may take to open after its button was touched.
 constexpr double panelOpeningTimeoutSeconds = 20;
+// The demo site's member.
+constexpr char tourAccount[] = "demo";
+constexpr char tourPassword[] = "talvenor888";
 
 // On screen for a finger: in the window, neither it nor what holds it hidden, its centre inside the window.
 bool isShown(const kit::View& view)
@@ -77,6 +81,35 @@ kit::Point centreInWindow(const kit::View& view)
 std::shared_ptr<kit::ReactTextView> findText(const std::function<bool(const std::string&)>& matches)
 {
     return findShown<kit::ReactTextView>([&](const kit::ReactTextView& text) { return matches(text.plainText()); });
+}
+
+// The lobby's text input whose testID is `id`, if it is shown.
+std::shared_ptr<kit::ReactTextInputView> findField(const std::string& id)
+{
+    return findShown<kit::ReactTextInputView>([&](const kit::ReactTextInputView& field) {
+        return field.props().value("testID", kit::Value()) == id;
+    });
+}
+
+bool editing(const std::string& id)
+{
+    auto field = findField(id);
+    return field && field->field()->isFirstResponder();
+}
+
+std::string typedInto(const std::string& id)
+{
+    auto field = findField(id);
+    return field ? field->field()->text() : std::string();
+}
+
+// Each character as the X keysym of its key (letters and digits).
+std::vector<std::string> keysOf(const std::string& text)
+{
+    std::vector<std::string> keys;
+    for (const char character : text)
+        keys.emplace_back(1, character);
+    return keys;
 }
 
 bool lobbyShown()
@@ -166,6 +199,15 @@ std::vector<Tour::Step> Tour::steps()
         {"launch", none,
          [this] { return host_->isPresented() && (kit::SplashScreen::isShowing() || lobbyShown()); }, 0},
         {"lobby", none, lobbyShown},
+        // The member signs in with the display server's keyboard (a run after one that signed in
+        // signs out first).
+        {"sign-in", [this] { return openSignIn(); }, [] { return editing("account"); }},
+        {"account-typed", [this] { return host_->pressKeysThroughTheDisplay(keysOf(tourAccount)); },
+         [] { return typedInto("account") == tourAccount; }},
+        {"password-typed", [this] { return typeIntoField("password", tourPassword); },
+         [] { return typedInto("password") == tourPassword; }},
+        {"signed-in", [this] { return host_->pressKeysThroughTheDisplay({"Return"}); },
+         [] { return lobbyShown() && findText([](const std::string& text) { return text == "demo 会员"; }); }},
         {"game-page", [this] { return tapTitle("打开游戏"); }, [this] { return pagePainted(); }},
         {"floating-panel", [this] { return tapFloatingButton(); },
          // The button hides itself while its panel is open.
@@ -264,6 +306,39 @@ bool Tour::tapTitle(const std::string& title)
     if (!button)
         return false;
     tap(centreInWindow(*button));
+    return true;
+}
+
+bool Tour::openSignIn()
+{
+    if (tapTitle("登录"))
+        return true;
+    if (!tapTitle("退出"))
+        return false;
+    tapOnceShown("登录", kit::MainQueue::now() + stepTimeoutSeconds);
+    return true;
+}
+
+void Tour::tapOnceShown(const std::string& title, double deadline)
+{
+    if (tapTitle(title))
+        return;
+    if (kit::MainQueue::now() > deadline) {
+        kit::log::error("tour: \"{}\" did not come", title);
+        return;
+    }
+    kit::MainQueue::after(pollSeconds, [self = shared_from_this(), title, deadline] { self->tapOnceShown(title, deadline); });
+}
+
+bool Tour::typeIntoField(const std::string& id, const std::string& text)
+{
+    auto field = findField(id);
+    if (!field)
+        return false;
+    // The tap gives the field the keyboard; the keys follow once the finger is up.
+    gestures::tap(host_, centreInWindow(*field), [self = shared_from_this(), text] {
+        self->host_->pressKeysThroughTheDisplay(keysOf(text));
+    });
     return true;
 }
 

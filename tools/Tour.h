@@ -19,7 +19,7 @@ class GtkHostWindow;
 }
 
 // `talvenor run --tour DIR`: walks the running app through its main screens as a user would — the
-// launch screen, the lobby, a game page, its floating panel, home, the lottery page, landscape and
+// launch screen, the lobby, signing in with the keyboard, a game page, its floating panel, home, the lottery page, landscape and
 // back, the captcha and its solution, an unreachable page and its placeholder — touching through the window's own touch entry point,
 // and saves one PNG of the window per step into DIR, printing each file's path. Owned by itself while
 // it runs; it calls `finished` once, on the main thread, with how many steps did not come out as
@@ -49,6 +49,10 @@ private:
     // of it drawn after the load; asks the page, so the answer comes a few polls later.
     bool pagePainted();
     bool tapTitle(const std::string& title);
+    bool openSignIn();
+    void tapOnceShown(const std::string& title, double deadline);
+    // Taps the lobby's text input `id`, then types `text` into it through the display server.
+    bool typeIntoField(const std::string& id, const std::string& text);
     bool tapFloatingButton();
     bool tapFloatingHome();
     void tapHomeOnceOpen(std::weak_ptr<GlobalButton> button, double deadline);

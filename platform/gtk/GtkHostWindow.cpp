@@ -16,6 +16,7 @@
 #include "platform/gtk/GtkViewCanvas.h"
 #include "platform/gtk/GtkViewTreeSnapshot.h"
 #include "platform/gtk/X11ApplicationId.h"
+#include "platform/gtk/X11Keyboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -399,6 +400,11 @@ void GtkHostWindow::setApplication(GtkApplication* application)
     // The window is shown as the engine starts, before the app is on the bus.
     if (application)
         announceApplicationId(state_->window.get(), g_application_get_application_id(G_APPLICATION(application)));
+}
+
+bool GtkHostWindow::pressKeysThroughTheDisplay(const std::vector<std::string>& keysyms)
+{
+    return kit::gtk::pressKeysThroughTheDisplay(state_->window.get(), keysyms);
 }
 
 double GtkHostWindow::fitScale() const

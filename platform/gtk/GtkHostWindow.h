@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/ui/Geometry.h"
@@ -60,6 +61,9 @@ public:
     // The entry point of the mouse wheel and touchpad, at a point of kit's window (points), moving the
     // content by `delta`: whether kit used it. Over a page it is the page's.
     bool scroll(const Point& point, const Point& delta);
+
+    // Types the keys (X keysym names) into the window through the display server; see X11Keyboard.
+    bool pressKeysThroughTheDisplay(const std::vector<std::string>& keysyms);
 
     // GTK's pixels per kit point: below 1 when the phone is larger than the desktop.
     double fitScale() const;

@@ -41,10 +41,12 @@ TEST(WindowedRunTest, TheTourWritesAPictureOfTheWholeWindowForEveryStep)
         int width;
         int height;
     } steps[] = {
-        {"01-launch.png", 1125, 2436},       {"02-lobby.png", 1125, 2436},        {"03-game-page.png", 1125, 2436},
-        {"04-floating-panel.png", 1125, 2436}, {"05-home.png", 1125, 2436},       {"06-lottery-page.png", 1125, 2436},
-        {"07-lottery-home.png", 1125, 2436}, {"08-landscape.png", 2436, 1125},    {"09-portrait.png", 1125, 2436},
-        {"10-captcha.png", 1125, 2436},      {"11-captcha-passed.png", 1125, 2436}, {"12-unreachable-page.png", 1125, 2436},
+        {"01-launch.png", 1125, 2436},        {"02-lobby.png", 1125, 2436},        {"03-sign-in.png", 1125, 2436},
+        {"04-account-typed.png", 1125, 2436}, {"05-password-typed.png", 1125, 2436}, {"06-signed-in.png", 1125, 2436},
+        {"07-game-page.png", 1125, 2436},     {"08-floating-panel.png", 1125, 2436}, {"09-home.png", 1125, 2436},
+        {"10-lottery-page.png", 1125, 2436},  {"11-lottery-home.png", 1125, 2436}, {"12-landscape.png", 2436, 1125},
+        {"13-portrait.png", 1125, 2436},      {"14-captcha.png", 1125, 2436},      {"15-captcha-passed.png", 1125, 2436},
+        {"16-unreachable-page.png", 1125, 2436},
     };
     for (const auto& step : steps) {
         const kit::Unique<cairo_surface_t, cairo_surface_destroy> picture(
