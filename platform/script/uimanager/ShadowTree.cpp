@@ -15,7 +15,8 @@ namespace kit {
 
 namespace {
 
-enum class Kind { box, text, virtualText };
+// A modal host takes no place in its parent's layout, and its content is laid out as a root of its own.
+enum class Kind { box, text, virtualText, modalHost };
 
 Kind kindFor(const std::string& viewName)
 {
@@ -23,7 +24,14 @@ Kind kindFor(const std::string& viewName)
         return Kind::text;
     if (viewName == "RCTRawText" || viewName == "RCTVirtualText")
         return Kind::virtualText;
+    if (viewName == "RCTModalHostView")
+        return Kind::modalHost;
     return Kind::box;
+}
+
+bool isText(Kind kind)
+{
+    return kind == Kind::text || kind == Kind::virtualText;
 }
 
 }  // namespace
@@ -118,14 +126,14 @@ bool ShadowTree::updateView(int tag, const Value& props)
         applyLayoutProp(node->yoga, name, value);
         if (name == "onLayout")
             node->onLayout = value.is_boolean() && value.get<bool>();
-        if (node->kind == Kind::box)
+        if (!isText(node->kind))
             continue;
         if (value.is_null())
             node->props.erase(name);
         else
             node->props[name] = value;
     }
-    if (node->kind != Kind::box)
+    if (isText(node->kind))
         textChanged(*node);
     return true;
 }
@@ -151,7 +159,7 @@ bool ShadowTree::setChildren(int containerTag, const std::vector<int>& childTags
     for (int tag : childTags)
         nodes_.at(tag)->parent = containerTag;
     syncYogaChildren(*container);
-    if (container->kind != Kind::box)
+    if (isText(container->kind))
         textChanged(*container);
     return true;
 }
@@ -220,7 +228,7 @@ bool ShadowTree::manageChildren(int containerTag, const std::vector<int>& moveFr
     syncYogaChildren(*container);
     for (int tag : removed)
         purge(tag);
-    if (container->kind != Kind::box)
+    if (isText(container->kind))
         textChanged(*container);
     return true;
 }
@@ -276,7 +284,8 @@ void ShadowTree::purge(int tag)
 void ShadowTree::syncYogaChildren(Node& node)
 {
     YGNodeRemoveAllChildren(node.yoga);
-    // A text measures its spans itself; spans take no place of their own.
+    // A text measures its spans itself; spans take no place of their own. A modal host's content is
+    // laid out apart, at the window's size.
     if (node.kind != Kind::box)
         return;
     std::size_t index = 0;
@@ -337,7 +346,7 @@ std::vector<int> ShadowTree::nativeChildrenOf(int tag) const
 {
     std::vector<int> children;
     const auto found = nodes_.find(tag);
-    if (found == nodes_.end() || found->second->kind != Kind::box)
+    if (found == nodes_.end() || isText(found->second->kind))
         return children;
     for (int child : found->second->children)
         if (!isVirtual(child))
@@ -395,7 +404,10 @@ std::optional<ShadowTree::Frame> ShadowTree::frameInRoot(int tag) const
     auto frame = this->frame(tag);
     if (!frame)
         return std::nullopt;
-    for (int parent = parentOf(tag); parent && nodes_.at(parent)->rootTag != parent; parent = parentOf(parent)) {
+    // Up to the root view, or to the modal host whose content is a root of its own.
+    for (int parent = parentOf(tag);
+         parent && nodes_.at(parent)->rootTag != parent && nodes_.at(parent)->kind != Kind::modalHost;
+         parent = parentOf(parent)) {
         const auto outer = this->frame(parent);
         if (!outer)
             return std::nullopt;
@@ -420,11 +432,23 @@ void ShadowTree::collectChanges(Node& node, std::vector<LaidOut>& changes)
         changes.push_back({node.tag, frame});
     }
     YGNodeSetHasNewLayout(node.yoga, false);
-    if (node.kind != Kind::box)
+    if (isText(node.kind))
         return;
-    for (int tag : node.children)
-        if (!isVirtual(tag))
-            collectChanges(*nodes_.at(tag), changes);
+    for (int tag : node.children) {
+        if (isVirtual(tag))
+            continue;
+        Node& child = *nodes_.at(tag);
+        // Its own root, filling the window unless its style sizes it.
+        if (node.kind == Kind::modalHost)
+            YGNodeCalculateLayout(child.yoga, static_cast<float>(windowSize_.first),
+                                  static_cast<float>(windowSize_.second), YGDirectionLTR);
+        collectChanges(child, changes);
+    }
+}
+
+void ShadowTree::setWindowSize(double width, double height)
+{
+    windowSize_ = {width, height};
 }
 
 }  // namespace kit
