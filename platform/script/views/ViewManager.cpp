@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/script/views/ReactImageViewManager.h"
+#include "platform/script/views/ReactModalHostView.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
 #include "platform/script/views/ReactTextView.h"
@@ -71,6 +72,21 @@ public:
     }
 };
 
+// RCTModalHostView: its React children are the modal's content, shown over the window.
+class ModalHostViewManager : public ReactViewManager {
+public:
+    ModalHostViewManager() : ReactViewManager("RCTModalHostView") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactModalHostView::create(tag, events);
+    }
+    void setChildren(View& view, const std::vector<std::shared_ptr<View>>& children) override
+    {
+        if (auto* host = dynamic_cast<ReactModalHostView*>(&view))
+            host->setContent(children);
+    }
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
@@ -85,6 +101,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     for (const char* name : {"RCTSafeAreaView", "RNCSafeAreaView"})
         managers[name] = std::make_shared<ReactViewManager>(name);
     managers["RNCSafeAreaProvider"] = std::make_shared<SafeAreaProviderManager>();
+    managers["RCTModalHostView"] = std::make_shared<ModalHostViewManager>();
     return managers;
 }
 
