@@ -201,7 +201,7 @@ void ReactModalHostView::present()
     }
     window->takeKeys(contentContainer());
     // Its size and orientation are told now, not at the next drawing.
-    contentContainer()->layoutIfNeeded();
+    containerDidLayout(contentContainer()->bounds().size);
 }
 
 void ReactModalHostView::dismiss(bool animated, bool tellScript)

@@ -124,12 +124,15 @@ TEST_F(ModalHostFixture, TheContentSlidesInOverTheWindowAtItsSizeAndTakesTouches
     EXPECT_FALSE(window->sendKey({Key::escape})) << "the keys are no longer the modal's";
 }
 
-TEST_F(ModalHostFixture, UnmountingAShownModalTakesItsContentAwayAtOnce)
+TEST_F(ModalHostFixture, AFadingModalUnmountedGoesAtOnce)
 {
-    startModal("none");
-    ASSERT_TRUE(waitForRecord("topShow"));
+    startModal("fade");
     auto container = host->contentContainer();
-    EXPECT_EQ(container->window(), window);
+    EXPECT_EQ(container->presentation().frame(), window->bounds()) << "it fades in where it stays";
+    EXPECT_LT(container->presentation().alpha, 0.5);
+    ASSERT_TRUE(waitForRecord("topShow"));
+    EXPECT_EQ(container->presentation().alpha, 1);
+
     bridge->callFunction("Test", "unmount", Value::array());
     ASSERT_TRUE(waitUntil([&] { return !ui->viewForTag(4); }));
     EXPECT_EQ(container->window(), nullptr);
