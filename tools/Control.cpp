@@ -68,8 +68,9 @@ std::optional<std::string> textOf(const kit::View& view)
         return button->currentTitle();
     if (const auto* label = dynamic_cast<const kit::Label*>(&view))
         return label->text();
+    // A password is not shown to whoever drives the app.
     if (const auto* field = dynamic_cast<const kit::TextField*>(&view))
-        return field->text();
+        return field->isSecureTextEntry() ? std::nullopt : std::optional(field->text());
     return std::nullopt;
 }
 

@@ -298,19 +298,23 @@ void ScriptBridge::runOn(ScriptModule::MethodQueue queue, Task task)
     case ScriptModule::MethodQueue::script: task(); break;
     case ScriptModule::MethodQueue::layout: layoutQueue_->async(std::move(task)); break;
     case ScriptModule::MethodQueue::module: moduleQueue_->async(std::move(task)); break;
+    case ScriptModule::MethodQueue::main: MainQueue::async(std::move(task)); break;
     }
 }
 
 namespace {
 
-// Runs `task` where the module's methods run and waits for it.
-void runAndWait(ScriptModule::MethodQueue queue, SerialQueue& modules, SerialQueue& layout, const Task& task)
+// Runs `task` where the module's methods run and waits for it; whether it ran. The script never waits
+// for the main thread, so a main-thread module's method is not run.
+bool runAndWait(ScriptModule::MethodQueue queue, SerialQueue& modules, SerialQueue& layout, const Task& task)
 {
     switch (queue) {
     case ScriptModule::MethodQueue::script: task(); break;
     case ScriptModule::MethodQueue::layout: layout.sync(task); break;
     case ScriptModule::MethodQueue::module: modules.sync(task); break;
+    case ScriptModule::MethodQueue::main: return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -402,8 +406,11 @@ std::optional<Value> ScriptBridge::callSync(size_t moduleId, size_t methodId, co
     call.reject = [label](std::string code, std::string message) {
         log::error("{}: failed ({}): {}", label, code, message);
     };
-    runAndWait(entry->module->methodQueue(), *moduleQueue_, *layoutQueue_,
-               [&] { runCommand(*entry->module, index, call, label); });
+    if (!runAndWait(entry->module->methodQueue(), *moduleQueue_, *layoutQueue_,
+                    [&] { runCommand(*entry->module, index, call, label); })) {
+        log::error("{} runs on the main thread, which the script never waits for; it is not called", label);
+        return std::nullopt;
+    }
     return *answer;
 }
 

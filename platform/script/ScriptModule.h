@@ -16,8 +16,7 @@ class ScriptBridge;
 // A native object the script reaches as NativeModules.<name>. Made once per bridge by the factory it
 // was registered with (see ScriptModuleRegistry); the bridge holds it and hands itself over through
 // setBridge(), held weakly. Its exported methods run on the queue methodQueue() names — by default
-// the bridge's module queue, never the main thread — one at a time, in the order the script called
-// them. Nothing may throw out of invoke: the bridge catches and logs what does.
+// the bridge's module queue — one at a time, in the order the script called them. Nothing may throw out of invoke: the bridge catches and logs what does.
 //
 // A module lists its methods with exportMethod() in its constructor:
 //   exportMethod({"", "iOSToast:(NSString *)message", false}, [this](const ScriptCall& call) { … });
@@ -38,6 +37,9 @@ public:
         script,
         // The UI manager's serial layout queue.
         layout,
+        // The main thread, for methods that only put something on screen (an alert). The script never
+        // waits for it: such a module has no synchronous methods.
+        main,
     };
     virtual MethodQueue methodQueue() const { return MethodQueue::module; }
 

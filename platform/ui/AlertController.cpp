@@ -6,7 +6,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Painter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 
 namespace kit {
 namespace {
@@ -54,7 +56,7 @@ public:
         for (const auto& part : std::vector(subviews()))
             part->removeFromSuperview();
         sheet_ = controller.style_ == UIAlertControllerStyleActionSheet;
-        header_.clear();
+        headerParts_.clear();
         rows_.clear();
         cancelRow_.reset();
         box_ = makeBox();
@@ -63,16 +65,19 @@ public:
         if (sheet_)
             container_->addSubview(box_);
         addSubview(container_);
+        header_ = ScrollView::create();
+        header_->setShowsHorizontalScrollIndicator(false);
+        box_->addSubview(header_);
 
         const Color headerColor = sheet_ ? sheetHeaderColor : Color::black();
         if (auto title = controller.title(); title && !title->empty())
-            header_.push_back(makeLabel(*title, sheet_ ? 13 : 17, headerColor));
+            headerParts_.push_back(makeLabel(*title, sheet_ ? 13 : 17, headerColor));
         if (auto message = controller.message_; message && !message->empty())
-            header_.push_back(makeLabel(*message, 13, headerColor));
+            headerParts_.push_back(makeLabel(*message, 13, headerColor));
         if (!sheet_) {
             for (const auto& field : controller.textFields_) {
-                header_.push_back(field);
-                box_->addSubview(field);
+                headerParts_.push_back(field);
+                header_->addSubview(field);
             }
         }
 
@@ -138,9 +143,7 @@ private:
         label->setTextColor(color);
         label->setTextAlignment(TextAlignment::center);
         label->setNumberOfLines(0);
-        // A message taller than the alert may be shows its start only.
-        label->setClipsToBounds(true);
-        box_->addSubview(label);
+        header_->addSubview(label);
         return label;
     }
 
@@ -185,48 +188,37 @@ private:
         separators_.clear();
     }
 
-    // The heights of the title, message and fields; the tallest gives up what goes beyond `maximum`
-    // for all of them with their spacing, and shows only its start.
-    std::vector<double> headerHeights(double width, double fieldHeight, double spacing, double maximum) const
-    {
-        std::vector<double> heights;
-        double total = spacing;
-        for (const auto& part : header_) {
-            const auto* label = dynamic_cast<const Label*>(part.get());
-            heights.push_back(label ? heightOf(*label, width) : fieldHeight);
-            total += heights.back();
-        }
-        if (total > maximum) {
-            auto tallest = std::max_element(heights.begin(), heights.end());
-            *tallest = std::max(0.0, *tallest - (total - maximum));
-        }
-        return heights;
-    }
-
-    // Lays the title, message and fields out from the top of the box, in at most `maximum` points; gives
-    // the height used.
+    // Lays the title, message and fields out in the header, whole, from its top; the header shows at
+    // most `maximum` points of them and scrolls through the rest. Gives the header's height.
     double layoutHeader(double width, double padding, double fieldHeight,
                         double maximum = std::numeric_limits<double>::max())
     {
-        if (header_.empty())
+        if (headerParts_.empty()) {
+            header_->setFrame({});
             return 0;
-        const double spacing = 2 * (padding + 4) + 6 * static_cast<double>(header_.size() - 1);
-        const auto heights = headerHeights(width - 2 * padding, fieldHeight, spacing, maximum);
+        }
+        const double inner = width - 2 * padding;
         double y = padding + 4;
-        for (std::size_t i = 0; i < header_.size(); ++i) {
+        for (std::size_t i = 0; i < headerParts_.size(); ++i) {
             if (i)
                 y += 6;
-            header_[i]->setFrame({padding, y, width - 2 * padding, heights[i]});
-            y += heights[i];
+            const auto* label = dynamic_cast<const Label*>(headerParts_[i].get());
+            const double height = label ? heightOf(*label, inner) : fieldHeight;
+            headerParts_[i]->setFrame({padding, y, inner, height});
+            y += height;
         }
-        return y + padding + 4;
+        const double total = y + padding + 4;
+        const double shown = std::min(total, std::max(0.0, maximum));
+        header_->setFrame({0, 0, width, shown});
+        header_->setContentSize({width, total});
+        return shown;
     }
 
     void layoutAlert()
     {
         clearSeparators();
         const double width = std::min(alertWidth, bounds().width());
-        // The buttons stay on screen whatever the message: it gets what they leave.
+        // The buttons stay on screen whatever the message: the header gets what they leave, and scrolls.
         const double buttons = alertButtonHeight * (buttonsInRow_ && rows_.size() == 2 ? 1 : rows_.size());
         double y = layoutHeader(width, alertPadding, 26, bounds().height() - 2 * alertMargin - buttons);
         if (buttonsInRow_ && rows_.size() == 2) {
@@ -275,7 +267,9 @@ private:
     std::shared_ptr<View> container_;
     std::shared_ptr<View> box_;
     std::shared_ptr<View> cancelBox_;
-    std::vector<std::shared_ptr<View>> header_;
+    // The title, message and fields, in a scroll view of their own.
+    std::shared_ptr<ScrollView> header_;
+    std::vector<std::shared_ptr<View>> headerParts_;
     std::vector<std::shared_ptr<Button>> rows_;
     std::shared_ptr<Button> cancelRow_;
     std::vector<std::shared_ptr<View>> separators_;
@@ -323,13 +317,15 @@ void AlertController::addAction(const std::shared_ptr<AlertAction>& action)
     contentDidChange();
 }
 
-void AlertController::addTextField(const std::function<void(const std::shared_ptr<TextField>&)>& configure)
+void AlertController::addTextField(const std::function<void(const std::shared_ptr<TextField>&)>& configure,
+                                   AlertTextEntry entry)
 {
     if (style_ != UIAlertControllerStyleAlert) {
         log::warn("alert: text fields belong to alerts; an action sheet ignores them");
         return;
     }
     auto field = TextField::create();
+    field->setSecureTextEntry(entry == AlertTextEntry::secure);
     if (configure)
         configure(field);
     textFields_.push_back(field);

@@ -18,12 +18,16 @@ enum AlertControllerStyle : long {
     UIAlertControllerStyleAlert = 1,
 };
 
+// How an alert's text field shows what is typed: as it is, or a dot for each character (a password).
+enum class AlertTextEntry { plain, secure };
+
 class AlertView;
 
 // The phone's alert and action sheet, shown by presenting it (presentViewController) over a dimmed
 // window, without the presenter disappearing. An alert is a centred box 270 points wide: title,
 // message, text fields, then its buttons, side by side for two actions (cancel on the left) and
-// stacked otherwise (cancel last). An action sheet rises from the bottom, its cancel action in a
+// stacked otherwise (cancel last). The buttons always stay on screen: a title and message taller than
+// the room they leave are shown whole in a part of the box that scrolls. An action sheet rises from the bottom, its cancel action in a
 // box of its own. Tapping a button dismisses the controller, then runs that action's handler; one
 // tap counts per presentation. Main thread only.
 class AlertController : public ViewController {
@@ -39,7 +43,8 @@ public:
     void addAction(const std::shared_ptr<AlertAction>& action);
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
     // Alerts only (an action sheet logs and ignores it). configure runs on the new field at once.
-    void addTextField(const std::function<void(const std::shared_ptr<TextField>&)>& configure = {});
+    void addTextField(const std::function<void(const std::shared_ptr<TextField>&)>& configure = {},
+                      AlertTextEntry entry = AlertTextEntry::plain);
     const std::vector<std::shared_ptr<TextField>>& textFields() const { return textFields_; }
 
     void loadView() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Utf8.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextMeasure.h"
 
@@ -47,6 +48,22 @@ void TextField::setTextColor(Color color)
     setNeedsDisplay();
 }
 
+void TextField::setSecureTextEntry(bool secure)
+{
+    secure_ = secure;
+    setNeedsDisplay();
+}
+
+TextInputTraits TextField::textInputTraits() const
+{
+    TextInputTraits traits;
+    if (secure_) {
+        traits.purpose = TextInputTraits::Purpose::password;
+        traits.autoCorrect = false;
+    }
+    return traits;
+}
+
 void TextField::insertText(const std::string& text)
 {
     marked_.clear();
@@ -78,6 +95,18 @@ bool TextField::editKey(const KeyPress& press)
         return false;
     deleteBackward();
     return true;
+}
+
+std::string TextField::shownText() const
+{
+    const std::string all = text_ + marked_;
+    if (!secure_)
+        return all;
+    std::string dots;
+    for (const char byte : all)
+        if (!utf8::isContinuation(byte))
+            dots += "\u2022";
+    return dots;
 }
 
 Rect TextField::textRect() const

@@ -25,6 +25,9 @@ public:
     void setFont(FontPtr font);
     Color textColor() const { return textColor_; }
     void setTextColor(Color color);
+    // A password's field: a dot for each character, and a password to the input method.
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool secure);
 
     void insertText(const std::string& text) override;
     // Removes the last character (a whole UTF-8 sequence).
@@ -32,7 +35,7 @@ public:
     void setMarkedText(const std::string& text, std::size_t cursor) override;
     bool editKey(const KeyPress& press) override;
     Rect caretRect() const override;
-    TextInputTraits textInputTraits() const override { return {}; }
+    TextInputTraits textInputTraits() const override;
     bool canBecomeFirstResponder() const override { return true; }
     void touchesBegan(const Touch&) override { becomeFirstResponder(); }
 
@@ -46,8 +49,8 @@ protected:
     void initWithFrame(const Rect& frame);
 
 private:
-    // What is shown: the text and the composition after it.
-    std::string shownText() const { return text_ + marked_; }
+    // What is shown: the text and the composition after it, or a dot for each of their characters.
+    std::string shownText() const;
     Rect textRect() const;
 
     std::string text_;
@@ -55,6 +58,7 @@ private:
     std::optional<std::string> placeholder_;
     FontPtr font_ = Font::systemFont(13);
     Color textColor_ = Color::black();
+    bool secure_ = false;
 };
 
 }  // namespace kit

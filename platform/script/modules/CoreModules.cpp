@@ -2,6 +2,7 @@
 
 #include "platform/script/ScriptModule.h"
 #include "platform/script/modules/AccessibilityManagerModule.h"
+#include "platform/script/modules/AlertManagerModule.h"
 #include "platform/script/modules/AppStateModule.h"
 #include "platform/script/modules/AppearanceModule.h"
 #include "platform/script/modules/AsyncStorageModule.h"
@@ -47,6 +48,7 @@ std::vector<std::pair<std::string, std::shared_ptr<ScriptModule>>> makeCoreModul
     modules.emplace_back("KeyboardObserver", KeyboardObserverModule::create());
     modules.emplace_back("AccessibilityManager", AccessibilityManagerModule::create());
     modules.emplace_back("LinkingManager", LinkingManagerModule::create());
+    modules.emplace_back("AlertManager", AlertManagerModule::create());
     // fetch() reads every answer as a blob, and a web socket may take its messages as blobs, so these
     // share the bridge's blobs.
     const auto blobs = BlobStore::create();

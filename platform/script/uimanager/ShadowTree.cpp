@@ -16,7 +16,8 @@ namespace kit {
 
 namespace {
 
-enum class Kind { box, text, virtualText, textInput };
+// A modal host takes no place in its parent's layout, and its content is laid out as a root of its own.
+enum class Kind { box, text, virtualText, textInput, modalHost };
 
 Kind kindFor(const std::string& viewName)
 {
@@ -26,6 +27,8 @@ Kind kindFor(const std::string& viewName)
         return Kind::textInput;
     if (viewName == "RCTRawText" || viewName == "RCTVirtualText")
         return Kind::virtualText;
+    if (viewName == "RCTModalHostView")
+        return Kind::modalHost;
     return Kind::box;
 }
 
@@ -42,6 +45,11 @@ YGSize measureOwnSize(YGNodeConstRef yoga, float width, YGMeasureMode widthMode,
     const auto* size = static_cast<const Size*>(YGNodeGetContext(yoga));
     return {widthMode == YGMeasureModeExactly ? width : static_cast<float>(size->width),
             heightMode == YGMeasureModeExactly ? height : static_cast<float>(size->height)};
+}
+
+bool isText(Kind kind)
+{
+    return kind == Kind::text || kind == Kind::virtualText;
 }
 
 }  // namespace
@@ -143,7 +151,7 @@ bool ShadowTree::updateView(int tag, const Value& props)
         applyLayoutProp(node->yoga, name, value);
         if (name == "onLayout")
             node->onLayout = value.is_boolean() && value.get<bool>();
-        if (node->kind == Kind::box)
+        if (!isText(node->kind) && node->kind != Kind::textInput)
             continue;
         if (value.is_null())
             node->props.erase(name);
@@ -152,7 +160,7 @@ bool ShadowTree::updateView(int tag, const Value& props)
     }
     if (node->kind == Kind::textInput)
         YGNodeMarkDirty(node->yoga);
-    else if (node->kind != Kind::box)
+    else if (isText(node->kind))
         textChanged(*node);
     return true;
 }
@@ -178,7 +186,7 @@ bool ShadowTree::setChildren(int containerTag, const std::vector<int>& childTags
     for (int tag : childTags)
         nodes_.at(tag)->parent = containerTag;
     syncYogaChildren(*container);
-    if (container->kind != Kind::box)
+    if (isText(container->kind))
         textChanged(*container);
     return true;
 }
@@ -247,7 +255,7 @@ bool ShadowTree::manageChildren(int containerTag, const std::vector<int>& moveFr
     syncYogaChildren(*container);
     for (int tag : removed)
         purge(tag);
-    if (container->kind != Kind::box)
+    if (isText(container->kind))
         textChanged(*container);
     return true;
 }
@@ -303,7 +311,8 @@ void ShadowTree::purge(int tag)
 void ShadowTree::syncYogaChildren(Node& node)
 {
     YGNodeRemoveAllChildren(node.yoga);
-    // A text measures its spans itself; spans take no place of their own.
+    // A text measures its spans itself; spans take no place of their own. A modal host's content is
+    // laid out apart, at the window's size.
     if (node.kind != Kind::box)
         return;
     // Yoga measures a view of its own size, which leaves no room for children in its layout.
@@ -393,7 +402,7 @@ std::vector<int> ShadowTree::nativeChildrenOf(int tag) const
 {
     std::vector<int> children;
     const auto found = nodes_.find(tag);
-    if (found == nodes_.end() || found->second->kind != Kind::box)
+    if (found == nodes_.end() || isText(found->second->kind))
         return children;
     for (int child : found->second->children)
         if (!isVirtual(child))
@@ -451,7 +460,10 @@ std::optional<ShadowTree::Frame> ShadowTree::frameInRoot(int tag) const
     auto frame = this->frame(tag);
     if (!frame)
         return std::nullopt;
-    for (int parent = parentOf(tag); parent && nodes_.at(parent)->rootTag != parent; parent = parentOf(parent)) {
+    // Up to the root view, or to the modal host whose content is a root of its own.
+    for (int parent = parentOf(tag);
+         parent && nodes_.at(parent)->rootTag != parent && nodes_.at(parent)->kind != Kind::modalHost;
+         parent = parentOf(parent)) {
         const auto outer = this->frame(parent);
         if (!outer)
             return std::nullopt;
@@ -476,11 +488,23 @@ void ShadowTree::collectChanges(Node& node, std::vector<LaidOut>& changes)
         changes.push_back({node.tag, frame});
     }
     YGNodeSetHasNewLayout(node.yoga, false);
-    if (node.kind != Kind::box)
+    if (isText(node.kind))
         return;
-    for (int tag : node.children)
-        if (!isVirtual(tag))
-            collectChanges(*nodes_.at(tag), changes);
+    for (int tag : node.children) {
+        if (isVirtual(tag))
+            continue;
+        Node& child = *nodes_.at(tag);
+        // Its own root, filling the window unless its style sizes it.
+        if (node.kind == Kind::modalHost)
+            YGNodeCalculateLayout(child.yoga, static_cast<float>(windowSize_.first),
+                                  static_cast<float>(windowSize_.second), YGDirectionLTR);
+        collectChanges(child, changes);
+    }
+}
+
+void ShadowTree::setWindowSize(double width, double height)
+{
+    windowSize_ = {width, height};
 }
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <yoga/Yoga.h>
@@ -24,6 +25,9 @@ namespace kit {
 // Text is React Native's: an RCTText is a leaf of the layout, measured as the paragraph its nested
 // RCTVirtualText and RCTRawText views make; those are virtual — they take no place of their own and
 // have no native view. A text input is a leaf measured as its text, or its placeholder, in its font.
+//
+// A modal (RCTModalHostView) takes no place in its parent either: its content is shown over the whole
+// window, so each of its children is laid out as a root of its own at the window's size.
 class ShadowTree {
 public:
     struct Frame {
@@ -51,6 +55,8 @@ public:
     void setRoot(int rootTag, double width, double height);
     // Removes a root view with everything under it.
     void removeRoot(int rootTag);
+    // The window's size, at which a modal's content is laid out from the next layout on.
+    void setWindowSize(double width, double height);
 
     bool createView(int tag, const std::string& viewName, int rootTag, const Value& props);
     // Applies the layout props among `props`; the rest are the view's own.
@@ -80,7 +86,8 @@ public:
     std::vector<int> takeRemoved();
     // Whether the script listens for the view's layout (its onLayout prop).
     bool wantsLayoutEvents(int tag) const;
-    // The view's frame in its parent, and its origin in its root view; none before it is laid out.
+    // The view's frame in its parent, and its origin in its root view (a modal's content is a root of
+    // its own); none before it is laid out.
     std::optional<Frame> frame(int tag) const;
     std::optional<Frame> frameInRoot(int tag) const;
     int parentOf(int tag) const;
@@ -106,6 +113,7 @@ private:
     std::unordered_map<int, std::unique_ptr<Node>> nodes_;
     std::set<int> changedTexts_;
     std::vector<int> removed_;
+    std::pair<double, double> windowSize_{0, 0};
 };
 
 }  // namespace kit

@@ -5,7 +5,7 @@
 
 namespace kit {
 
-std::shared_ptr<TouchHandler> TouchHandler::create(std::shared_ptr<ViewRegistry> registry, std::function<void(Value)> send)
+std::shared_ptr<TouchHandler> TouchHandler::create(std::weak_ptr<ViewRegistry> registry, std::function<void(Value)> send)
 {
     auto handler = std::shared_ptr<TouchHandler>(new TouchHandler(std::move(registry), std::move(send)));
     // Watching must not keep the touched view from its own handling.
@@ -13,7 +13,7 @@ std::shared_ptr<TouchHandler> TouchHandler::create(std::shared_ptr<ViewRegistry>
     return handler;
 }
 
-TouchHandler::TouchHandler(std::shared_ptr<ViewRegistry> registry, std::function<void(Value)> send)
+TouchHandler::TouchHandler(std::weak_ptr<ViewRegistry> registry, std::function<void(Value)> send)
     : registry_(std::move(registry))
     , send_(std::move(send))
 {
@@ -23,7 +23,8 @@ void TouchHandler::touchesBegan(const Touch& touch)
 {
     GestureRecognizer::touchesBegan(touch);
     const auto touched = touch.view.lock();
-    target_ = registry_->reactTagAt(touched.get());
+    const auto registry = registry_.lock();
+    target_ = registry ? registry->reactTagAt(touched.get()) : 0;
     if (!target_)
         return;
     ++identifier_;
@@ -74,7 +75,8 @@ void TouchHandler::send(const char* eventName, const Touch& touch)
 {
     last_ = touch;
     const auto root = view();
-    const auto target = registry_->view(target_);
+    const auto registry = registry_.lock();
+    const auto target = registry ? registry->view(target_) : nullptr;
     const Point page = touch.locationIn(root.get());
     const Point location = touch.locationIn(target ? target.get() : root.get());
     const Value point = {{"target", target_},

@@ -7,9 +7,10 @@
 #include "platform/script/uimanager/TouchHandler.h"
 #include "platform/script/uimanager/ViewRegistry.h"
 #include "platform/script/views/ReactTextInputView.h"
+#include "platform/script/views/ReactModalHostView.h"
 #include "platform/script/views/ReactWebView.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace kit {
 namespace {
@@ -43,6 +44,18 @@ std::shared_ptr<UIManagerModule> UIManagerModule::create()
         if (auto self = weak.lock())
             if (auto bridge = self->bridge())
                 bridge->callFunction("RCTEventEmitter", "receiveEvent", Value::array({tag, name, std::move(body)}));
+    });
+    // A modal's content is a native root of its own: its touches are watched there, and it is laid out
+    // at the size its whole-window container has.
+    module->registry_->setModalHostObserver([weak](ReactModalHostView& host) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        host.contentContainer()->addGestureRecognizer(self->makeTouchHandler());
+        host.setContentSizeObserver([weak](const Size& size) {
+            if (auto self = weak.lock())
+                self->windowChanged(size);
+        });
     });
     return module;
 }
@@ -277,14 +290,19 @@ void UIManagerModule::sendLayoutEvents(const std::vector<ShadowTree::LaidOut>& c
                                  Value::array({change.tag, "topLayout", {{"layout", frameValue(change.frame)}}}));
 }
 
-void UIManagerModule::registerRootView(int tag, const std::shared_ptr<View>& view)
+std::shared_ptr<TouchHandler> UIManagerModule::makeTouchHandler()
 {
-    registry_->addRoot(tag, view);
-    auto handler = TouchHandler::create(registry_, [weak = weak_from_this()](Value touches) {
+    return TouchHandler::create(registry_, [weak = weak_from_this()](Value touches) {
         if (auto self = weak.lock())
             if (auto bridge = self->bridge())
                 bridge->callFunction("RCTEventEmitter", "receiveTouches", std::move(touches));
     });
+}
+
+void UIManagerModule::registerRootView(int tag, const std::shared_ptr<View>& view)
+{
+    registry_->addRoot(tag, view);
+    auto handler = makeTouchHandler();
     view->addGestureRecognizer(handler);
     touchHandlers_[tag] = handler;
 }
@@ -294,10 +312,14 @@ void UIManagerModule::rootViewChanged(int tag, const View& view)
     auto bridge = this->bridge();
     if (!bridge)
         return;
+    const auto window = view.window();
     bridge->runOnMethodQueue(*this, [self = shared_from_this(), tag, size = view.bounds().size,
+                                      windowSize = window ? window->bounds().size : Screen::mainScreen().bounds().size,
                                       insets = Screen::mainScreen().safeAreaInsets()] {
         self->shadow_.setRoot(tag, size.width, size.height);
         self->roots_.insert(tag);
+        self->windowSize_ = windowSize;
+        self->shadow_.setWindowSize(windowSize.width, windowSize.height);
         if (insets != self->safeAreaInsets_) {
             self->safeAreaInsets_ = insets;
             for (const auto& [safeTag, safeView] : self->safeAreaViews_)
@@ -305,6 +327,18 @@ void UIManagerModule::rootViewChanged(int tag, const View& view)
         }
         self->mount();
     });
+}
+
+void UIManagerModule::windowChanged(const Size& size)
+{
+    if (auto bridge = this->bridge())
+        bridge->runOnMethodQueue(*this, [self = shared_from_this(), size] {
+            if (size == self->windowSize_)
+                return;
+            self->windowSize_ = size;
+            self->shadow_.setWindowSize(size.width, size.height);
+            self->mount();
+        });
 }
 
 void UIManagerModule::unregisterRootView(int tag)

@@ -21,8 +21,9 @@ class ViewRegistry;
 // and the root views its components draw into. The commands change the shadow tree on the layout
 // queue; at the end of each of the script's batches the tree is laid out and one MountBatch goes to
 // the main thread, where the ViewRegistry makes, changes and places the native views. Layout events
-// go back to the script from the layout queue. Made per bridge; its methods run on the layout queue,
-// the root views' calls on the main thread.
+// go back to the script from the layout queue. A modal's content is laid out at the window's size, as
+// a root of its own, and its touches reach the script as a root view's do. Made per bridge; its
+// methods run on the layout queue, the root views' calls on the main thread.
 class UIManagerModule : public ScriptModule, public std::enable_shared_from_this<UIManagerModule> {
 public:
     static std::shared_ptr<UIManagerModule> create();
@@ -37,6 +38,8 @@ public:
     void registerRootView(int tag, const std::shared_ptr<View>& view);
     void rootViewChanged(int tag, const View& view);
     void unregisterRootView(int tag);
+    // Main thread: the window, which a modal's content fills, is this size now.
+    void windowChanged(const Size& size);
     // Main thread: the React tag of the script's view at or above `view`; 0 when none is.
     int reactTagAt(const View* view) const;
     // Main thread: the script's view of this tag, if it is on screen.
@@ -45,6 +48,8 @@ public:
 private:
     UIManagerModule();
     void exportMethods();
+    // Main thread: a watcher of the touches on a root of the script's views.
+    std::shared_ptr<TouchHandler> makeTouchHandler();
     // Layout queue: lays the roots out and sends what changed to the main thread.
     void mount();
     void answerAfterMount(std::function<void()> answer);
@@ -71,6 +76,7 @@ private:
     };
     std::map<int, SafeAreaView> safeAreaViews_;
     EdgeInsets safeAreaInsets_;
+    Size windowSize_;
     MountBatch pending_;
     std::set<int> changedContainers_;
     std::vector<std::function<void()>> answers_;

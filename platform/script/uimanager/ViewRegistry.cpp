@@ -3,10 +3,16 @@
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/script/views/ReactModalHostView.h"
 #include "platform/script/views/ReactTextView.h"
 #include "platform/ui/View.h"
 
 namespace kit {
+
+void ViewRegistry::setModalHostObserver(std::function<void(ReactModalHostView&)> observer)
+{
+    modalHostObserver_ = std::move(observer);
+}
 
 void ViewRegistry::addRoot(int tag, std::weak_ptr<View> root)
 {
@@ -52,6 +58,8 @@ void ViewRegistry::apply(const MountBatch& batch)
             continue;
         }
         made->setTag(create.tag);
+        if (auto* host = dynamic_cast<ReactModalHostView*>(made.get()); host && modalHostObserver_)
+            modalHostObserver_(*host);
         manager->setProps(*made, create.props);
         views_[create.tag] = {std::move(made), std::move(manager)};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace kit {
 
+class ReactModalHostView;
 class View;
 
 // The native views of one bridge's script screens, by React tag, and the root views they hang under.
@@ -16,6 +18,9 @@ class View;
 class ViewRegistry {
 public:
     explicit ViewRegistry(ViewEventSink events) : events_(std::move(events)) {}
+
+    // Told of each modal host made: its content is shown apart from the root views.
+    void setModalHostObserver(std::function<void(ReactModalHostView&)> observer);
 
     void addRoot(int tag, std::weak_ptr<View> root);
     void removeRoot(int tag);
@@ -36,6 +41,7 @@ private:
     void setRootChildren(View& root, const std::vector<std::shared_ptr<View>>& children);
 
     ViewEventSink events_;
+    std::function<void(ReactModalHostView&)> modalHostObserver_;
     std::map<int, Entry> views_;
     std::map<int, std::weak_ptr<View>> roots_;
 };

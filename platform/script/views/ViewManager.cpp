@@ -8,6 +8,7 @@
 #include "platform/script/views/ReactActivityIndicatorView.h"
 #include "platform/script/views/ReactImageViewManager.h"
 #include "platform/script/views/ReactRefreshControl.h"
+#include "platform/script/views/ReactModalHostView.h"
 #include "platform/script/views/ReactScrollContentViewManager.h"
 #include "platform/script/views/ReactScrollViewManager.h"
 #include "platform/script/views/ReactTextInputViewManager.h"
@@ -138,6 +139,21 @@ private:
     bool told_ = false;
 };
 
+// RCTModalHostView: its React children are the modal's content, shown over the window.
+class ModalHostViewManager : public ReactViewManager {
+public:
+    ModalHostViewManager() : ReactViewManager("RCTModalHostView") {}
+    std::shared_ptr<View> createView(int tag, const ViewEventSink& events) override
+    {
+        return ReactModalHostView::create(tag, events);
+    }
+    void setChildren(View& view, const std::vector<std::shared_ptr<View>>& children) override
+    {
+        if (auto* host = dynamic_cast<ReactModalHostView*>(&view))
+            host->setContent(children);
+    }
+};
+
 std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
 {
     std::map<std::string, std::shared_ptr<ViewManager>> managers;
@@ -158,6 +174,7 @@ std::map<std::string, std::shared_ptr<ViewManager>> makeManagers()
     managers["RCTActivityIndicatorView"] = std::make_shared<ActivityIndicatorManager>();
     managers["RCTRefreshControl"] = std::make_shared<RefreshControlManager>();
     managers["RCTInputAccessoryView"] = std::make_shared<InputAccessoryViewManager>();
+    managers["RCTModalHostView"] = std::make_shared<ModalHostViewManager>();
     return managers;
 }
 

@@ -76,6 +76,27 @@ Test.record('ready', null);
     EXPECT_NE(moduleQueue, scriptThread()) << "never the script thread";
 }
 
+TEST_F(ScriptBridgeFixture, AMainThreadModulesCommandsRunThereInOrderAndItsSynchronousMethodIsRefused)
+{
+    start(reactNativeBundle(R"JS(
+const Main = NativeModules.TestMain;
+Main.mark(1);
+const answer = Main.ask();
+Main.mark(2);
+NativeModules.ScriptTestModule.record('answer', answer === undefined ? null : answer);
+)JS"));
+    ASSERT_TRUE(waitForRecord("mark", 2));
+    ASSERT_TRUE(waitForRecord("answer"));
+    const auto marks = recorder->entries("mark");
+    EXPECT_EQ(marks[0].value, 1);
+    EXPECT_EQ(marks[1].value, 2);
+    for (const auto& mark : marks)
+        EXPECT_EQ(mark.thread, std::this_thread::get_id()) << "on the main thread";
+    EXPECT_TRUE(recorder->entries("answer").front().value.is_null());
+    EXPECT_EQ(recorder->count("asked"), 0u) << "the script never waits for the main thread";
+    EXPECT_TRUE(logged(log::Level::error, {"TestMain.ask", "main thread"}));
+}
+
 TEST_F(ScriptBridgeFixture, APromiseSettlesOnceAndItsOutcomeReachesTheBundle)
 {
     start(reactNativeBundle(R"JS(

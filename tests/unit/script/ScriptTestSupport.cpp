@@ -77,7 +77,29 @@ private:
     std::shared_ptr<ScriptRecorder> recorder_;
 };
 
+// NativeModules.TestMain: runs on the main thread and records its calls; its synchronous method is
+// never run, as the script never waits for the main thread.
+class RCTTestMain : public ScriptModule {
+public:
+    static std::shared_ptr<RCTTestMain> create() { return std::shared_ptr<RCTTestMain>(new RCTTestMain); }
+    MethodQueue methodQueue() const override { return MethodQueue::main; }
+
+private:
+    RCTTestMain()
+        : recorder_(ScriptRecorder::current())
+    {
+        exportMethod({"", "mark:(double)step", false}, [this](const ScriptCall& call) { recorder_->add("mark", call.argument(0)); });
+        exportMethod({"", "ask", true}, [this](const ScriptCall& call) {
+            recorder_->add("asked", nullptr);
+            call.resolve(1);
+        });
+    }
+
+    std::shared_ptr<ScriptRecorder> recorder_;
+};
+
 KIT_SCRIPT_MODULE(ScriptTestModule, "");
+KIT_SCRIPT_MODULE(RCTTestMain, "");
 KIT_SCRIPT_MODULE(RCTTestLayout, "");
 KIT_SCRIPT_MODULE(ScriptTestEmitter, "");
 

@@ -101,6 +101,31 @@ TEST_F(ShadowTreeTest, ACommandThatCannotBeFollowedChangesNothingAndIsSaid)
     EXPECT_EQ(log.count("UIManager."), 3u);
 }
 
+// Modal.js's host, absolute in the page, holds the content; the content fills the window whatever the
+// page's size, and follows the window when it turns.
+TEST_F(ShadowTreeTest, AModalsContentIsARootOfItsOwnAtTheWindowsSize)
+{
+    changes(tree);
+    tree.setWindowSize(320, 480);
+    ASSERT_TRUE(tree.createView(10, "RCTModalHostView", root, {{"position", "absolute"}}));
+    ASSERT_TRUE(tree.createView(11, "RCTView", root, {{"flex", 1}, {"left", 0}, {"top", 0}}));
+    ASSERT_TRUE(tree.createView(12, "RCTView", root, {{"marginTop", 100}, {"height", 40}}));
+    ASSERT_TRUE(tree.setChildren(11, {12}) && tree.setChildren(10, {11}));
+    ASSERT_TRUE(tree.manageChildren(3, {}, {}, {10}, {0}, {}));
+    EXPECT_EQ(changes(tree), (std::vector<std::pair<int, Frame>>{{10, {0, 0, 0, 0}},
+                                                                 {11, {0, 0, 320, 480}},
+                                                                 {12, {0, 100, 320, 40}}}))
+        << "the host takes no room in its parent (its sibling stays); its content is the window's size";
+    EXPECT_EQ(tree.nativeChildrenOf(10), std::vector<int>{11});
+    EXPECT_EQ(tree.frameInRoot(12), (Frame{0, 100, 320, 40})) << "in the window, not under the page's views";
+
+    tree.setWindowSize(480, 320);
+    EXPECT_EQ(changes(tree), (std::vector<std::pair<int, Frame>>{{11, {0, 0, 480, 320}}, {12, {0, 100, 480, 40}}}));
+    // A content sized by its own style keeps it.
+    ASSERT_TRUE(tree.updateView(11, {{"width", 200}, {"height", 300}}));
+    EXPECT_EQ(changes(tree), (std::vector<std::pair<int, Frame>>{{11, {0, 0, 200, 300}}, {12, {0, 100, 200, 40}}}));
+}
+
 TEST_F(ShadowTreeTest, RemovingTheRootTakesEveryViewUnderIt)
 {
     tree.removeRoot(root);

@@ -9,8 +9,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Painter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 using namespace kit;
@@ -33,6 +36,24 @@ private:
     JournalController(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
     std::string name_;
     std::vector<std::string>& journal_;
+};
+
+// Keeps the texts drawn with it.
+class TextRecordingPainter : public Painter {
+public:
+    void fillRect(const Rect&, const Color&, double) override {}
+    void strokeRect(const Rect&, const Color&, double, double) override {}
+    void fillEllipse(const Rect&, const Color&) override {}
+    void drawImage(const Image&, const Rect&) override {}
+    void drawImage(const Image&, const Rect&, const Color&) override {}
+    void drawText(const std::string& text, const Font&, const Color&, const Rect&, TextAlignment, int) override
+    {
+        texts.push_back(text);
+    }
+    void drawAttributedText(const AttributedText&, const Rect&) override {}
+    void fillRoundedRect(const Rect&, const Color&, const CornerRadii&) override {}
+    void strokeBorders(const Rect&, const BorderSides&, const CornerRadii&) override {}
+    std::vector<std::string> texts;
 };
 
 class PresentationFixture : public ::testing::Test {
@@ -263,4 +284,66 @@ TEST_F(PresentationFixture, AnActionSheetKeepsItsCancelButtonApartAtTheBottom)
     loop->advance(0.3);
     EXPECT_EQ(handled, std::vector<std::string>{"取消"});
     EXPECT_EQ(sheet->view()->superview(), nullptr);
+}
+
+TEST_F(PresentationFixture, AMessageTallerThanTheScreenIsShownWholeAndScrollsAboveTheButtons)
+{
+    std::string longMessage;
+    for (int line = 0; line < 100; ++line)
+        longMessage += "第" + std::to_string(line) + "行\n";
+    auto alert = AlertController::create("提示", longMessage, UIAlertControllerStyleAlert);
+    alert->addAction(AlertAction::create("好", UIAlertActionStyleDefault));
+    page->presentViewController(alert, false);
+    loop->advance(0.3);
+
+    std::function<std::shared_ptr<Label>(const std::shared_ptr<View>&)> findMessage = [&](const std::shared_ptr<View>& view) {
+        if (auto label = std::dynamic_pointer_cast<Label>(view); label && label->text() == longMessage)
+            return label;
+        for (const auto& subview : view->subviews())
+            if (auto found = findMessage(subview))
+                return found;
+        return std::shared_ptr<Label>();
+    };
+    window->layoutIfNeeded();
+    const auto message = findMessage(window);
+    ASSERT_TRUE(message);
+    EXPECT_NEAR(message->height(), message->sizeThatFits({message->width(), 1e9}).height, 0.5) << "not cut short";
+    auto header = std::dynamic_pointer_cast<ScrollView>(message->superview());
+    ASSERT_TRUE(header);
+    EXPECT_GT(header->contentSize().height, header->bounds().height() + 100);
+    const Rect ok = frameInWindow(button("好"));
+    EXPECT_LE(ok.maxY(), window->bounds().height());
+    EXPECT_LE(frameInWindow(header).maxY(), ok.minY() + 0.5) << "the scrolling part ends above the button";
+
+    // Scrolled to its end, the message's last line is in sight, and the button still is.
+    header->setContentOffset(header->maximumContentOffset());
+    EXPECT_NEAR(frameInWindow(message).maxY(), frameInWindow(header).maxY() - 20, 1);
+    EXPECT_EQ(frameInWindow(button("好")), ok);
+}
+
+TEST_F(PresentationFixture, ASecureFieldDrawsADotForEachCharacterTyped)
+{
+    auto alert = AlertController::create("登录", {}, UIAlertControllerStyleAlert);
+    alert->addTextField([](const std::shared_ptr<TextField>& field) { field->setPlaceholder("账号"); });
+    alert->addTextField([](const std::shared_ptr<TextField>& field) { field->setPlaceholder("密码"); },
+                        AlertTextEntry::secure);
+    const auto& fields = alert->textFields();
+    ASSERT_EQ(fields.size(), 2u);
+    static const struct {
+        const char* typed;
+        std::vector<std::string> plainDraws, secureDraws;
+    } cases[] = {
+        {"", {"账号"}, {"密码"}},
+        {"ab张", {"ab张"}, {"\u2022\u2022\u2022"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& field : fields)
+            field->setText(c.typed);
+        TextRecordingPainter plain, secure;
+        fields[0]->draw(plain);
+        fields[1]->draw(secure);
+        EXPECT_EQ(plain.texts, c.plainDraws) << c.typed;
+        EXPECT_EQ(secure.texts, c.secureDraws) << c.typed;
+        EXPECT_EQ(fields[1]->text(), c.typed) << "the handler reads what was typed";
+    }
 }
