@@ -220,7 +220,11 @@ std::vector<Tour::Step> Tour::steps()
         {"portrait", [this] { return tapFloatingButton() && tapFloatingHome(); },
          [] { return landscape(false) && backInLobby(); }},
         {"captcha", [this] { return tapTitle("人机验证"); }, captchaReady},
-        {"captcha-passed", [this] { return solveCaptcha(); }, captchaPassed},
+        {"captcha-passed", [this] { return solveCaptcha(); },
+         [] { return captchaPassed() && findText([](const std::string& text) { return text == "验证通过"; }); }},
+        // The lobby says so in a dialog of its own (a React Native modal), which the member closes.
+        {"captcha-closed", [this] { return tapTitle("知道了"); },
+         [] { return captchaPassed() && !findText([](const std::string& text) { return text == "验证通过"; }); }},
         {"unreachable-page", [this] { return tapTitle("无法连接的地址"); },
          [] { return findShown<EmptyVIew>() != nullptr; }},
     };

@@ -20,7 +20,7 @@ class GtkHostWindow;
 
 // `talvenor run --tour DIR`: walks the running app through its main screens as a user would — the
 // launch screen, the lobby, signing in with the keyboard, a game page, its floating panel, home, the lottery page, landscape and
-// back, the captcha and its solution, an unreachable page and its placeholder — touching through the window's own touch entry point,
+// back, the captcha, its solution and the lobby's dialog saying so, an unreachable page and its placeholder — touching through the window's own touch entry point,
 // and saves one PNG of the window per step into DIR, printing each file's path. Owned by itself while
 // it runs; it calls `finished` once, on the main thread, with how many steps did not come out as
 // expected. Main thread.

@@ -8,7 +8,8 @@ import Lobby from './Lobby';
 import Login from './Login';
 import {SplashScreen} from './native';
 import {restoreSession} from './session';
-import {useLobbyState, verify} from './store';
+import {dismissVerificationOutcome, useLobbyState, verify} from './store';
+import {MessageDialog} from './ui';
 
 export default function App(station) {
   const lobby = useLobbyState();
@@ -28,12 +29,15 @@ export default function App(station) {
     return <Login domain={station.domainOwn} onDone={() => setScreen('lobby')} />;
   }
   return (
-    <Lobby
-      station={station}
-      lobby={lobby}
-      onVerify={() => verify(station.domainOwn)}
-      onEmbedded={() => setScreen('embedded')}
-      onSignIn={() => setScreen('login')}
-    />
+    <>
+      <Lobby
+        station={station}
+        lobby={lobby}
+        onVerify={() => verify(station.domainOwn)}
+        onEmbedded={() => setScreen('embedded')}
+        onSignIn={() => setScreen('login')}
+      />
+      <MessageDialog title="人机验证" message={lobby.verificationOutcome} button="知道了" onClose={dismissVerificationOutcome} />
+    </>
   );
 }

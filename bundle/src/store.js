@@ -13,6 +13,8 @@ let state = {
   bundleVersion: null,
   pushEndpoint: null,
   verification: '',
+  // The check's outcome while its dialog is up.
+  verificationOutcome: '',
   session: null,
   games: [],
   gamesError: '',
@@ -56,7 +58,11 @@ events.addListener('verifygetmsg', (text) => {
   } catch (error) {
     result = null;
   }
-  update({verification: result && result.validate ? '已通过 ' + String(result.validate).slice(0, 12) + '…' : '未通过'});
+  const passed = Boolean(result && result.validate);
+  update({
+    verification: passed ? '已通过 ' + String(result.validate).slice(0, 12) + '…' : '未通过',
+    verificationOutcome: passed ? '验证通过' : '验证未通过，请再试一次',
+  });
 });
 
 // Pushes join the list, and the address the station's server posts pushes to is shown once there is one.
@@ -76,6 +82,10 @@ Updates.bundleVersion().then((version) => update({bundleVersion: version}));
 
 // A station registers with its own push key; the demo's is a placeholder the demo distributor accepts.
 Shell.JPushAppKey({data: {appkey: 'talvenor-demo-key'}});
+
+export function dismissVerificationOutcome() {
+  update({verificationOutcome: ''});
+}
 
 // The human check: the station's server registers a challenge, the shell runs the puzzle.
 export function verify(domain) {

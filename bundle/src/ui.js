@@ -1,6 +1,6 @@
 // The lobby's building blocks: a screen with its header, headings and buttons.
 import React from 'react';
-import {FlatList, Image, Pressable, ScrollView, StyleSheet, Text, View} from 'react-native';
+import {FlatList, Image, Modal, Pressable, ScrollView, StyleSheet, Text, View} from 'react-native';
 
 // A screen: a strip under the status bar and a header, both in the lobby's blue so the bar's light text
 // reads, then the content with a margin.
@@ -45,6 +45,23 @@ export function GameRow({game, domain, onPress}) {
       <Text style={styles.gameName}>{game.name}</Text>
       <Text style={styles.gameTag}>{game.tag}</Text>
     </Pressable>
+  );
+}
+
+// A message over the screen, dimming it, with one button that closes it (Escape too).
+export function MessageDialog({title, message, button, onClose}) {
+  return (
+    <Modal visible={Boolean(message)} transparent animationType="fade" onRequestClose={onClose}>
+      <View style={styles.dim}>
+        <View style={styles.dialog} testID="dialog">
+          <Text style={styles.dialogTitle}>{title}</Text>
+          <Text style={styles.dialogMessage}>{message}</Text>
+          <Pressable accessibilityRole="button" onPress={onClose} style={styles.dialogButton}>
+            <Text style={styles.link}>{button}</Text>
+          </Pressable>
+        </View>
+      </View>
+    </Modal>
   );
 }
 
@@ -104,4 +121,10 @@ export const styles = StyleSheet.create({
   busy: {height: 25},
   textButton: {height: 30, justifyContent: 'center', alignItems: 'center'},
   link: {color: '#1B3A8C', fontSize: 13},
+  dim: {flex: 1, backgroundColor: 'rgba(0,0,0,0.4)', justifyContent: 'center', alignItems: 'center'},
+  dialog: {width: 270, backgroundColor: '#FFFFFF', borderRadius: 13, paddingTop: 18, alignItems: 'center', overflow: 'hidden'},
+  dialogTitle: {fontSize: 17, color: '#000000'},
+  dialogMessage: {fontSize: 13, color: '#333333', marginTop: 6, marginHorizontal: 16, marginBottom: 18, textAlign: 'center'},
+  dialogButton: {alignSelf: 'stretch', height: 44, justifyContent: 'center', alignItems: 'center',
+    borderTopWidth: 1, borderColor: '#DDDDDD'},
 });

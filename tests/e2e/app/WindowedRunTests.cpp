@@ -46,7 +46,7 @@ TEST(WindowedRunTest, TheTourWritesAPictureOfTheWholeWindowForEveryStep)
         {"07-game-page.png", 1125, 2436},     {"08-floating-panel.png", 1125, 2436}, {"09-home.png", 1125, 2436},
         {"10-lottery-page.png", 1125, 2436},  {"11-lottery-home.png", 1125, 2436}, {"12-landscape.png", 2436, 1125},
         {"13-portrait.png", 1125, 2436},      {"14-captcha.png", 1125, 2436},      {"15-captcha-passed.png", 1125, 2436},
-        {"16-unreachable-page.png", 1125, 2436},
+        {"16-captcha-closed.png", 1125, 2436}, {"17-unreachable-page.png", 1125, 2436},
     };
     for (const auto& step : steps) {
         const kit::Unique<cairo_surface_t, cairo_surface_destroy> picture(
