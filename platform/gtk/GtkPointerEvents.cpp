@@ -123,7 +123,8 @@ void GtkPointerEvents::attachKeys(GtkWidget* canvas)
 
 KeyPress GtkPointerEvents::keyPressOf(guint keyval, GdkModifierType modifiers)
 {
-    return {keyOf(keyval), (modifiers & GDK_SHIFT_MASK) != 0, (modifiers & GDK_CONTROL_MASK) != 0};
+    return {keyOf(keyval), (modifiers & GDK_SHIFT_MASK) != 0, (modifiers & GDK_CONTROL_MASK) != 0,
+            static_cast<char32_t>(gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval)))};
 }
 
 std::optional<Point> GtkPointerEvents::canvasPoint(GtkWidget* canvas, GdkEvent* event)

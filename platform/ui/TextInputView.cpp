@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Utf8.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 
@@ -420,6 +421,40 @@ bool TextInputView::editKey(const KeyPress& press)
         if (!multiline_)
             return true;
         insertText("\n");
+        return true;
+    case Key::other:
+        return press.control && shortcut(press.character);
+    default:
+        return false;
+    }
+}
+
+bool TextInputView::shortcut(char32_t character)
+{
+    const Selection range = selection();
+    const std::string selected = text_.substr(range.start, range.end - range.start);
+    switch (character) {
+    case U'a':
+        anchor_ = 0;
+        moveCaret(text_.size(), true);
+        return true;
+    case U'c':
+    case U'x':
+        // A secret stays where it is.
+        if (secure_ || selected.empty())
+            return true;
+        Pasteboard::generalPasteboard()->setString(selected);
+        if (character == U'x' && editable_)
+            replaceSelection("");
+        return true;
+    case U'v':
+        if (!editable_)
+            return true;
+        Pasteboard::generalPasteboard()->readString([weak = std::weak_ptr(std::static_pointer_cast<TextInputView>(shared_from_this()))](
+                                                        std::optional<std::string> text) {
+            if (auto self = weak.lock(); self && text && self->isFirstResponder())
+                self->insertText(*text);
+        });
         return true;
     default:
         return false;

@@ -14,7 +14,8 @@ namespace kit {
 // A text field, or a text area when multiline: styled text with a caret and a selection, the input
 // method's composition shown underlined at the caret, a placeholder while empty, dots for a secret,
 // and a length limit counted as JavaScript counts (UTF-16 units). A tap makes it the window's first
-// responder and puts the caret there; a drag selects. A single line scrolls sideways to keep the caret
+// responder and puts the caret there; a drag selects; Ctrl+A, C, X and V select all, copy, cut and
+// paste (never a secret's text). A single line scrolls sideways to keep the caret
 // in view, a text area scrolls down. What the user changes is told through the callbacks; what the
 // program sets is not. Main thread only.
 class TextInputView : public View, public TextInputClient {
@@ -104,6 +105,8 @@ private:
     std::size_t lineEdge(bool end) const;
     std::size_t lineAbove(bool below) const;
     void scrollToCaret();
+    // Ctrl+A selects all; Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste through the general pasteboard.
+    bool shortcut(char32_t character);
     void changed(bool textChanged);
 
     std::string text_;

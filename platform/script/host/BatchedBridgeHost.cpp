@@ -1,6 +1,7 @@
 #include "platform/script/host/BatchedBridgeHost.h"
 
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "platform/foundation/Log.h"
@@ -352,7 +353,17 @@ JSCValue* BatchedBridgeHost::nativePerformanceNow(GPtrArray*)
 
 JSCValue* BatchedBridgeHost::nativeModuleMissing(GPtrArray* arguments)
 {
-    log::warn("The script asked for the native module {}, which this app does not have", ScriptArguments::text(arguments, 0));
+    // Modules React Native's own JavaScript and the common packages look for and do without (the
+    // new architecture's, sound, native-driven animation, other storage back ends).
+    static const std::set<std::string> optional = {
+        "NativePerformanceCxx", "NativeReactNativeFeatureFlagsCxx", "HeadlessJsTaskSupport", "NativeAnimatedModule",
+        "NativeAnimatedTurboModule", "FrameRateLogger", "SoundManager", "ModalManager", "PlatformLocalStorage",
+        "RNC_AsyncSQLiteDBStorage"};
+    const std::string name = ScriptArguments::text(arguments, 0);
+    if (optional.count(name))
+        log::info("The script looked for the optional native module {}, which this app does without", name);
+    else
+        log::warn("The script asked for the native module {}, which this app does not have", name);
     return undefined();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ManualMainLoop.h"
 #include "platform/ui/TextInputView.h"
 #include "platform/ui/Window.h"
 
@@ -97,4 +98,30 @@ TEST(TextInputView, ASecretIsAPasswordToTheInputMethodAndLeavingTheWindowResigns
     edit.field->removeFromSuperview();
     EXPECT_EQ(edit.window->firstResponder(), nullptr);
     EXPECT_EQ(told, 2);
+}
+
+TEST(TextInputView, TheShortcutsSelectCopyCutAndPasteButNeverCopyASecret)
+{
+    auto loop = kit::testing::ManualMainLoop::install();
+    {
+        Edited edit;
+        edit.window->insertText("今天好");
+        edit.window->sendEditingKey({Key::other, false, true, U'a'});
+        EXPECT_EQ(edit.field->selection(), (TextInputView::Selection{0, edit.field->text().size()}));
+        edit.window->sendEditingKey({Key::other, false, true, U'x'});
+        EXPECT_EQ(edit.field->text(), "");
+        edit.window->sendEditingKey({Key::other, false, true, U'v'});
+        edit.window->sendEditingKey({Key::other, false, true, U'v'});
+        loop->runUntilIdle();
+        EXPECT_EQ(edit.field->text(), "今天好今天好");
+
+        edit.field->setSecure(true);
+        edit.window->sendEditingKey({Key::other, false, true, U'a'});
+        edit.window->sendEditingKey({Key::other, false, true, U'c'});
+        edit.window->sendEditingKey({Key::end});
+        edit.window->sendEditingKey({Key::other, false, true, U'v'});
+        loop->runUntilIdle();
+        EXPECT_EQ(edit.field->text(), "今天好今天好今天好") << "the pasteboard still holds what was cut, not the secret";
+    }
+    kit::testing::ManualMainLoop::uninstall();
 }
