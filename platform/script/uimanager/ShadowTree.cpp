@@ -392,6 +392,16 @@ YGSize ShadowTree::measureTextInput(YGNodeConstRef yoga, float width, YGMeasureM
             static_cast<float>(std::max(size.height, lineHeight))};
 }
 
+bool ShadowTree::setLocalText(int tag, const std::string& text)
+{
+    const auto found = nodes_.find(tag);
+    if (found == nodes_.end() || found->second->kind != Kind::textInput)
+        return false;
+    found->second->props["text"] = text;
+    YGNodeMarkDirty(found->second->yoga);
+    return true;
+}
+
 bool ShadowTree::isVirtual(int tag) const
 {
     const auto found = nodes_.find(tag);

@@ -73,6 +73,10 @@ public:
     // parent before its children.
     std::vector<LaidOut> layout(int rootTag);
 
+    // What the user typed into a text input, which it is measured as until the script sets its text;
+    // whether the view is a text input.
+    bool setLocalText(int tag, const std::string& text);
+
     bool contains(int tag) const;
     std::vector<int> childrenOf(int tag) const;
     // Whether the view has no native view of its own (RCTRawText, RCTVirtualText).

@@ -41,9 +41,18 @@ std::shared_ptr<UIManagerModule> UIManagerModule::create()
     std::shared_ptr<UIManagerModule> module(new UIManagerModule);
     std::weak_ptr<UIManagerModule> weak = module;
     module->registry_ = std::make_shared<ViewRegistry>([weak](int tag, const std::string& name, Value body) {
-        if (auto self = weak.lock())
-            if (auto bridge = self->bridge())
-                bridge->callFunction("RCTEventEmitter", "receiveEvent", Value::array({tag, name, std::move(body)}));
+        auto self = weak.lock();
+        auto bridge = self ? self->bridge() : nullptr;
+        if (!bridge)
+            return;
+        if (name == contentChangedEvent) {
+            bridge->runOnMethodQueue(*self, [self, tag, body = std::move(body)] {
+                if (self->shadow_.setLocalText(tag, body.value("text", std::string())))
+                    self->mount();
+            });
+            return;
+        }
+        bridge->callFunction("RCTEventEmitter", "receiveEvent", Value::array({tag, name, std::move(body)}));
     });
     // A modal's content is a native root of its own: its touches are watched there, and it is laid out
     // at the size its whole-window container has.

@@ -71,6 +71,8 @@ void ReactTextInputView::setUp()
         ++self->nativeEventCount_;
         self->send("topChange", {{"text", self->field_->text()}, {"eventCount", self->nativeEventCount_}});
         if (self->field_->isMultiline()) {
+            // A text area grows with what is typed, whether or not the script keeps the value.
+            self->send(contentChangedEvent, {{"text", self->field_->text()}});
             const Size size = self->field_->contentSize();
             if (size != self->lastContentSize_) {
                 self->lastContentSize_ = size;

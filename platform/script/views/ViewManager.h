@@ -14,6 +14,9 @@ class View;
 // Sends an event of a native view to the script: its React tag, React Native's top-level name
 // ("topScroll", "topLoad"…) and body. Main thread; the bridge takes it to the script thread.
 using ViewEventSink = std::function<void(int tag, const std::string& name, Value body)>;
+// Not for the script: a view's own content changed what it measures (a text area's text, {"text"}), so
+// the UI manager lays it out again.
+inline constexpr const char* contentChangedEvent = "@contentChanged";
 
 // Makes and updates the native views of one of React Native's iOS view names (RCTView, RCTText,
 // RCTScrollView…). One per name, shared by every bridge; main thread only.

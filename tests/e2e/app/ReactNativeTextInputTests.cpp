@@ -29,12 +29,14 @@ function Login() {
         onChangeText={setPassword} maxLength={8}
         onSubmitEditing={() => { setSent(account + ':' + password.length); console.log('submitted'); }} />
       <Text testID="echo">{account}|{password.length}|{sent}</Text>
+      <TextInput testID="notes" style={styles.notes} multiline placeholder="备注" />
     </View>
   );
 }
 
 const styles = StyleSheet.create({
   screen: {flex: 1, paddingTop: 80, paddingHorizontal: 20, backgroundColor: '#ffffff'},
+  notes: {borderWidth: 1, borderColor: '#cccccc', fontSize: 16},
   field: {height: 44, borderWidth: 1, borderColor: '#cccccc', paddingHorizontal: 10, marginBottom: 12, fontSize: 16},
 });
 
@@ -91,4 +93,19 @@ TEST_F(ReactNativeTextInputTest, TypingThroughTheDisplayServerAndItsInputMethodF
     user->key("Return");
     EXPECT_TRUE(eventually([&] { return echo() == "lee88李8|8|lee88李8:8"; })) << echo();
     EXPECT_EQ(consoleLinesWith("submitted"), 1u);
+
+    // A text area the script does not keep the value of grows with its lines, and Enter adds one.
+    const auto notes = find(tree(), "testID", "notes");
+    ASSERT_TRUE(notes);
+    const double oneLine = (*notes)["frame"]["height"].get<double>();
+    ASSERT_EQ(tap(*notes).status, 0);
+    user->type("a");
+    user->key("Return");
+    user->type("b");
+    user->key("Return");
+    user->type("c");
+    EXPECT_TRUE(eventually([&] {
+        const auto grown = find(tree(), "testID", "notes");
+        return grown && grown->value("text", "") == "a\nb\nc" && (*grown)["frame"]["height"].get<double>() > 2 * oneLine;
+    })) << find(tree(), "testID", "notes")->dump();
 }

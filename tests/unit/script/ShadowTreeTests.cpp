@@ -175,3 +175,25 @@ TEST(ShadowTreeLayoutTest, ASwitchTakesItsOwnSizeUnlessTheStyleGivesOne)
     EXPECT_EQ(tree.frame(3), (Frame{0, 31, 80, 31}));
     EXPECT_EQ(tree.frame(4), (Frame{0, 62, 375, 40})) << "stretched across, as any view without alignSelf";
 }
+
+TEST(ShadowTreeTextInputTest, ATextInputIsOneLineHighAndATextAreaGrowsWithWhatIsTypedIntoIt)
+{
+    ShadowTree tree;
+    tree.setRoot(root, 200, 600);
+    ASSERT_TRUE(tree.createView(2, "RCTSinglelineTextInputView", root, {{"fontSize", 16}, {"placeholder", "账号"}}));
+    ASSERT_TRUE(tree.createView(3, "RCTMultilineTextInputView", root, {{"fontSize", 16}}));
+    ASSERT_TRUE(tree.setChildren(root, {2, 3}));
+    tree.layout(root);
+    const double line = tree.frame(2)->height;
+    EXPECT_GT(line, 16);
+    EXPECT_LT(line, 32);
+    EXPECT_EQ(tree.frame(3)->height, line) << "an empty text area still has a line for its caret";
+
+    EXPECT_TRUE(tree.setLocalText(3, "第一行\n第二行\n第三行"));
+    tree.layout(root);
+    EXPECT_GT(tree.frame(3)->height, 2.5 * line);
+    EXPECT_TRUE(tree.setLocalText(2, "a\nb"));
+    tree.layout(root);
+    EXPECT_EQ(tree.frame(2)->height, line) << "a single line stays one line";
+    EXPECT_FALSE(tree.setLocalText(root, "x"));
+}
