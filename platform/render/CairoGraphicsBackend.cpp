@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/foundation/GRef.h"
 #include "platform/foundation/Log.h"
@@ -189,6 +191,53 @@ std::shared_ptr<const Image::Content> CairoGraphicsBackend::drawBitmap(int pixel
     cairo_surface_flush(surface.get());
     auto content = std::make_shared<Image::Content>();
     content->bitmap = std::move(surface);
+    return content;
+}
+
+namespace {
+
+// One pass of a box blur along rows (step 4: one pixel's four bytes) or columns (step: the stride),
+// over `count` lines of `length` pixels; each byte the average of the 2r+1 around it, edges extended.
+void boxBlur(unsigned char* data, int length, int count, int step, int lineStep, int radius)
+{
+    std::vector<unsigned char> line(static_cast<std::size_t>(length) * 4);
+    const int window = 2 * radius + 1;
+    for (int l = 0; l < count; ++l) {
+        unsigned char* start = data + static_cast<std::ptrdiff_t>(l) * lineStep;
+        for (int i = 0; i < length; ++i)
+            std::memcpy(&line[static_cast<std::size_t>(i) * 4], start + static_cast<std::ptrdiff_t>(i) * step, 4);
+        const auto at = [&](int i, int channel) { return line[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * 4 + channel]; };
+        for (int channel = 0; channel < 4; ++channel) {
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += at(i, channel);
+            for (int i = 0; i < length; ++i) {
+                start[static_cast<std::ptrdiff_t>(i) * step + channel] = static_cast<unsigned char>(sum / window);
+                sum += at(i + radius + 1, channel) - at(i - radius, channel);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const Image::Content> CairoGraphicsBackend::drawBlurredBitmap(int pixelWidth, int pixelHeight, double scale,
+                                                                              double radiusPixels,
+                                                                              const std::function<void(Painter&)>& draw)
+{
+    auto content = drawBitmap(pixelWidth, pixelHeight, scale, draw);
+    if (!content || !(radiusPixels >= 1))
+        return content;
+    cairo_surface_t* surface = content->bitmap.get();
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    // Three box blurs of a third of the radius each come close to a Gaussian of that reach.
+    const int radius = std::clamp(static_cast<int>(std::lround(radiusPixels / 3)), 1, std::max(pixelWidth, pixelHeight));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(data, pixelWidth, pixelHeight, 4, stride, radius);
+        boxBlur(data, pixelHeight, pixelWidth, stride, 4, radius);
+    }
+    cairo_surface_mark_dirty(surface);
     return content;
 }
 

@@ -18,6 +18,8 @@ public:
     std::optional<Picture> decodeBitmap(std::string_view bytes, std::string_view format) override;
     std::shared_ptr<const Image::Content> drawBitmap(int pixelWidth, int pixelHeight, double scale,
                                                      const std::function<void(Painter&)>& draw) override;
+    std::shared_ptr<const Image::Content> drawBlurredBitmap(int pixelWidth, int pixelHeight, double scale, double radiusPixels,
+                                                            const std::function<void(Painter&)>& draw) override;
     Size measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines) override;
     Size measureAttributedText(const AttributedText& text, double maxWidth) override;
     Rect caretRectInText(const AttributedText& text, double maxWidth, std::size_t offset) override;

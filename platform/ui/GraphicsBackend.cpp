@@ -33,6 +33,11 @@ public:
                    pixelHeight, installHint);
         return nullptr;
     }
+    std::shared_ptr<const Image::Content> drawBlurredBitmap(int pixelWidth, int pixelHeight, double scale, double,
+                                                            const std::function<void(Painter&)>& draw) override
+    {
+        return drawBitmap(pixelWidth, pixelHeight, scale, draw);
+    }
     Size measureAttributedText(const AttributedText& text, double maxWidth) override
     {
         return measureText(text.empty() ? std::string() : text.spans.front().text, Font("", 0), maxWidth, 0);

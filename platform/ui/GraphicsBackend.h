@@ -49,6 +49,11 @@ public:
     // whose unit is `scale` pixels. None, with one log line, when no such bitmap can be made.
     virtual std::shared_ptr<const Image::Content> drawBitmap(int pixelWidth, int pixelHeight, double scale,
                                                              const std::function<void(Painter&)>& draw) = 0;
+    // As drawBitmap, then blurred: each pixel the average of its neighbourhood `radiusPixels` around,
+    // three times over (close to a Gaussian blur), edges extended.
+    virtual std::shared_ptr<const Image::Content> drawBlurredBitmap(int pixelWidth, int pixelHeight, double scale,
+                                                                    double radiusPixels,
+                                                                    const std::function<void(Painter&)>& draw) = 0;
     // As kit::measureText.
     virtual Size measureText(const std::string& text, const Font& font, double maxWidth, int numberOfLines) = 0;
     // As kit::measureAttributedText.

@@ -13,6 +13,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/GraphicsBackend.h"
+#include "platform/ui/Painter.h"
 
 namespace kit {
 namespace {
@@ -104,6 +105,24 @@ std::shared_ptr<const Image> Image::drawn(const Size& size, double scale, const 
     if (!content)
         return nullptr;
     return std::make_shared<const Image>("", size, scale, std::move(content));
+}
+
+std::shared_ptr<const Image> Image::blurred(const Image& image, double radius)
+{
+    // Blurred, the picture keeps no detail a bitmap this size would lose.
+    constexpr double longestSide = 512;
+    const Size size = image.size();
+    if (!(size.width > 0) || !(size.height > 0))
+        return nullptr;
+    const double scale = std::min(image.scale(), longestSide / std::max(size.width, size.height));
+    const double pixelWidth = std::max(1.0, std::ceil(size.width * scale - 1e-9));
+    const double pixelHeight = std::max(1.0, std::ceil(size.height * scale - 1e-9));
+    auto content = GraphicsBackend::shared()->drawBlurredBitmap(
+        static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), scale, radius * scale,
+        [&](Painter& painter) { painter.drawImage(image, {0, 0, size.width, size.height}); });
+    if (!content)
+        return nullptr;
+    return std::make_shared<const Image>(image.name(), size, scale, std::move(content));
 }
 
 std::optional<std::string_view> Image::formatOf(std::string_view bytes)

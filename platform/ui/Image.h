@@ -41,6 +41,8 @@ public:
     // A bitmap of `size` points at `scale` pixels per point, filled by `draw` (a transparent start).
     // None, with one log line, when the size or the scale is not positive.
     static std::shared_ptr<const Image> drawn(const Size& size, double scale, const std::function<void(Painter&)>& draw);
+    // The picture blurred by `radius` points, at no more pixels than blurred detail needs.
+    static std::shared_ptr<const Image> blurred(const Image& image, double radius);
     // A bitmap decoded from the bytes of a picture file, one pixel per point: PNG, JPEG, GIF (its
     // first frame), BMP, TIFF, and WebP where the system has a reader for it. The size in the file's
     // header is read first, and a picture over the bounds above is refused before decoding. None, with

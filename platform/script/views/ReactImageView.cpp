@@ -82,9 +82,8 @@ void ReactImageView::applyProp(const std::string& name, const Value& value)
         }
     } else if (name == "tintColor") {
         tint_ = PropValues::color(value);
-    } else if (name == "blurRadius" && PropValues::number(value).value_or(0) > 0 && !toldBlur_) {
-        toldBlur_ = true;
-        log::debug("RCTImageView {}: blurRadius is not drawn; the picture is shown sharp", reactTag());
+    } else if (name == "blurRadius") {
+        blurRadius_ = std::max(0.0, PropValues::number(value).value_or(0));
     }
 }
 
@@ -210,7 +209,7 @@ Value ReactImageView::description() const
 void ReactImageView::draw(Painter& painter) const
 {
     ReactView::draw(painter);
-    const ImagePtr shown = shownImage();
+    const ImagePtr shown = blurredIfAsked(shownImage());
     if (!shown || shown->size().width <= 0 || shown->size().height <= 0)
         return;
     const Rect box{0, 0, bounds().width(), bounds().height()};
@@ -232,6 +231,19 @@ void ReactImageView::paint(Painter& painter, const Image& image, const Rect& rec
         painter.drawImage(image, rect, *tint_);
     else
         painter.drawImage(image, rect);
+}
+
+ImagePtr ReactImageView::blurredIfAsked(const ImagePtr& image) const
+{
+    if (!image || !(blurRadius_ > 0))
+        return image;
+    // Blurred once per picture and radius, not once per frame.
+    if (blurredFrom_.lock() != image || blurredRadius_ != blurRadius_) {
+        blurredFrom_ = image;
+        blurredRadius_ = blurRadius_;
+        blurred_ = Image::blurred(*image, blurRadius_);
+    }
+    return blurred_ ? blurred_ : image;
 }
 
 void ReactImageView::drawRepeated(Painter& painter, const Image& image) const

@@ -17,7 +17,7 @@ namespace kit {
 
 // React Native's RCTImageView: shows the best of its `source` pictures for its size and the screen's
 // scale (the `defaultSource` one until that has come), placed by `resizeMode`, in its `tintColor` when
-// it has one, and clipped by its corners, on RCTView's background and borders. Pictures come through a PictureLoader; the answer for a
+// it has one, blurred by its `blurRadius`, and clipped by its corners, on RCTView's background and borders. Pictures come through a PictureLoader; the answer for a
 // source the view has since left, or for a view that has gone, is dropped. It tells the script of
 // each load (topLoadStart, topLoad, topError, topLoadEnd) when the script listens. Main thread only.
 class ReactImageView : public ReactView {
@@ -50,6 +50,8 @@ private:
     // Sends the event when the script listens for it (its `prop` is set).
     void send(const char* prop, const char* event, Value body) const;
     void drawRepeated(Painter& painter, const Image& image) const;
+    // The picture, blurred when blurRadius asks.
+    ImagePtr blurredIfAsked(const ImagePtr& image) const;
     // The picture as it is, or in the tint colour.
     void paint(Painter& painter, const Image& image, const Rect& rect) const;
 
@@ -70,7 +72,11 @@ private:
     std::optional<Color> tint_;
     bool reloadScheduled_ = false;
     bool defaultChanged_ = false;
-    bool toldBlur_ = false;
+    // blurRadius, and the shown picture blurred by it (made when first drawn).
+    double blurRadius_ = 0;
+    mutable std::weak_ptr<const Image> blurredFrom_;
+    mutable double blurredRadius_ = 0;
+    mutable ImagePtr blurred_;
 };
 
 }  // namespace kit

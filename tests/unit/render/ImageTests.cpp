@@ -160,3 +160,28 @@ TEST(Image, ADrawnImageWithoutAreaGivesNoneAndAWarning)
     EXPECT_EQ(Image::drawn({10, 10}, 0, [](Painter&) {}), nullptr);
     EXPECT_EQ(log.lines().size(), 2u);
 }
+
+TEST(Image, ABlurredImageBlendsWhereItsColoursMeetAndKeepsItsSizeAtNoMorePixelsThanItNeeds)
+{
+    // Red on the left, blue on the right, 40 x 20 points at 2 pixels a point.
+    const auto halves = kit::Image::drawn({40, 20}, 2, [](kit::Painter& painter) {
+        painter.fillRect({0, 0, 20, 20}, {1, 0, 0, 1});
+        painter.fillRect({20, 0, 20, 20}, {0, 0, 1, 1});
+    });
+    ASSERT_TRUE(halves);
+    const auto blurred = kit::Image::blurred(*halves, 6);
+    ASSERT_TRUE(blurred);
+    EXPECT_EQ(blurred->size(), halves->size());
+    cairo_surface_t* bitmap = blurred->content().bitmap.get();
+    EXPECT_EQ(cairo_image_surface_get_width(bitmap), 80);
+    const auto seam = pixelAt(bitmap, 40, 20), left = pixelAt(bitmap, 2, 20), right = pixelAt(bitmap, 77, 20);
+    EXPECT_TRUE(seam.red > 60 && seam.blue > 60) << "purple where they meet: " << seam;
+    EXPECT_TRUE(left.near(kit::testing::red, 10)) << left;
+    EXPECT_TRUE(right.near(kit::testing::blue, 10)) << right;
+    EXPECT_EQ(left.alpha, 255) << "the edges stay opaque";
+
+    // A large picture is blurred at 512 pixels a side at most.
+    const auto large = kit::Image::drawn({2000, 1000}, 1, [](kit::Painter&) {});
+    ASSERT_TRUE(large);
+    EXPECT_EQ(cairo_image_surface_get_width(kit::Image::blurred(*large, 10)->content().bitmap.get()), 512);
+}
