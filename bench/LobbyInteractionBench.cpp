@@ -227,7 +227,10 @@ static void ReactNativeWebFrameTimeWhileScrollingTheBenchLobby(benchmark::State&
 {
     scrollTheList(state, reactNativeWeb(false));
 }
-BENCHMARK(ReactNativeWebFrameTimeWhileScrollingTheBenchLobby)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(ReactNativeWebFrameTimeWhileScrollingTheBenchLobby)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 static void StallWhileTheBenchLobbyWorks(benchmark::State& state)
 {

@@ -53,7 +53,8 @@ std::optional<double> lookUp(const ShownTimes& shown, const std::string& what, i
 
 std::shared_ptr<ReactView> findTestID(const std::shared_ptr<View>& view, const std::string& testID)
 {
-    if (auto react = std::dynamic_pointer_cast<ReactView>(view); react && react->description().value("testID", "") == testID)
+    if (auto react = std::dynamic_pointer_cast<ReactView>(view);
+        react && react->description().value("testID", "") == testID)
         return react;
     for (const auto& subview : view->subviews())
         if (auto found = findTestID(subview, testID))
@@ -98,8 +99,9 @@ public:
         window_->setRootViewController(page);
         window_->makeKeyAndVisible();
         const double deadline = now() + startTimeoutSeconds;
-        while (now() < deadline && !(shownAt("count", 0) && firstFrameAfter(frames_, *shownAt("count", 0))
-                                     && user_->windowOrigin("Talvenor")))
+        while (now() < deadline
+               && !(shownAt("count", 0) && firstFrameAfter(frames_, *shownAt("count", 0))
+                    && user_->windowOrigin("Talvenor")))
             pump(0.05);
         if (!shownAt("count", 0))
             why = "the lobby's first screen never came";
@@ -120,7 +122,8 @@ public:
             return std::nullopt;
         const Rect frame = view->convertRectTo(view->bounds(), nullptr);
         const double fit = host_->fitScale();
-        return Point{origin->x + static_cast<int>(frame.midX() * fit), origin->y + static_cast<int>(frame.midY() * fit)};
+        return Point{origin->x + static_cast<int>(frame.midX() * fit),
+                     origin->y + static_cast<int>(frame.midY() * fit)};
     }
 
     void turnTheWheel(const std::string& testID, bool down) override
@@ -134,10 +137,12 @@ public:
 
     void pump(double seconds) override
     {
-        MainQueue::runUntil([this] {
-            observe();
-            return false;
-        }, seconds);
+        MainQueue::runUntil(
+            [this] {
+                observe();
+                return false;
+            },
+            seconds);
     }
 
     void drawEveryFrame(bool every) override
@@ -153,7 +158,10 @@ public:
     }
 
     const std::vector<double>& frames() const override { return frames_; }
-    std::optional<double> shownAt(const std::string& what, int value) const override { return lookUp(shown_, what, value); }
+    std::optional<double> shownAt(const std::string& what, int value) const override
+    {
+        return lookUp(shown_, what, value);
+    }
     double longestStall(double from, double to) const override { return longestGap(beats_, from, to); }
     double longestFrameGap(double from, double to) const override { return longestGap(frames_, from, to); }
 
@@ -271,8 +279,8 @@ public:
     }
 
     // Both are set when the window starts.
-    void drawEveryFrame(bool) override {}
-    void watchMainThread() override {}
+    void drawEveryFrame(bool) override { }
+    void watchMainThread() override { }
 
     const std::vector<double>& frames() const override { return frames_; }
     std::optional<double> shownAt(const std::string& what, int value) const override
@@ -291,9 +299,9 @@ private:
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
             return false;
-        std::vector<std::string> arguments = {TALVENOR_BARE_REACT_NATIVE_WEB,
-                                              std::string("file://") + TALVENOR_BENCH_LOBBY_WEB + "/index.html" + query,
-                                              "--events"};
+        std::vector<std::string> arguments
+            = {TALVENOR_BARE_REACT_NATIVE_WEB,
+               std::string("file://") + TALVENOR_BENCH_LOBBY_WEB + "/index.html" + query, "--events"};
         if (everyFrame)
             arguments.push_back("--every-frame");
         std::vector<char*> argv;
@@ -437,7 +445,8 @@ std::optional<double> firstFrameAfter(const std::vector<double>& frames, double 
 
 int framesBetween(const std::vector<double>& frames, double from, double to)
 {
-    return static_cast<int>(std::upper_bound(frames.begin(), frames.end(), to) - std::upper_bound(frames.begin(), frames.end(), from));
+    return static_cast<int>(std::upper_bound(frames.begin(), frames.end(), to)
+                            - std::upper_bound(frames.begin(), frames.end(), from));
 }
 
 double longestGap(const std::vector<double>& frames, double from, double to)
