@@ -403,3 +403,86 @@ static void BareWebProcessAfterThreeHundredPages(benchmark::State& state)
     measureBareAfterCycles(state, 300, webProcessPrivate, "private_mb");
 }
 BENCHMARK(BareWebProcessAfterThreeHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The benchmarks' lobby (bench/apps/lobby) at its first screen drawn in a window: the Pss of all
+// processes once settled, Talvenor (with the station above, so that nothing but the lobby loads; its
+// web process warmed for game pages included) against the same app on React Native for Web in a bare
+// GTK4 window with one WebKitGTK view.
+namespace {
+
+// Starts the program in `home`, waits until `drawn` says its first screen is up and answers its Pss
+// once settled, in megabytes, or why there is none.
+kit::Result<double> pssAtTheFirstScreen(const std::function<pid_t(const std::filesystem::path&)>& start,
+                                        const std::function<bool(const std::filesystem::path&)>& drawn)
+{
+    const auto home = std::filesystem::temp_directory_path() / ("talvenor-first-screen-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "Info.plist") << infoPlist;
+    const pid_t child = start(home);
+    if (child <= 0)
+        return kit::Result<double>::failure("the program did not start");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!drawn(home) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool up = drawn(home);
+    const long kilobytes = up ? settled(treePss, child, deadline) : -1;
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    std::filesystem::remove_all(home);
+    if (!up)
+        return kit::Result<double>::failure("the first screen was never drawn");
+    if (kilobytes < 0)
+        return kit::Result<double>::failure("the memory never settled");
+    return static_cast<double>(kilobytes) / 1024;
+}
+
+void measureAtTheFirstScreen(benchmark::State& state, const std::function<pid_t(const std::filesystem::path&)>& start,
+                             const std::function<bool(const std::filesystem::path&)>& drawn)
+{
+    if (skippedWithoutDisplay(state))
+        return;
+    double total = 0;
+    for (auto _ : state) {
+        const auto megabytes = pssAtTheFirstScreen(start, drawn);
+        if (!megabytes) {
+            state.SkipWithError(megabytes.error().c_str());
+            return;
+        }
+        total += megabytes.value();
+    }
+    state.counters["pss_mb"] = total / static_cast<double>(state.iterations());
+}
+
+// Talvenor's first screen is drawn once its trace says the launch screen has gone.
+bool launchScreenGone(const std::filesystem::path& home)
+{
+    std::ifstream trace(home / "trace.jsonl");
+    for (std::string line; std::getline(trace, line);)
+        if (line.find("\"splash\"") != std::string::npos && line.find("\"shown\":false") != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+static void PssAtTheBenchLobby(benchmark::State& state)
+{
+    measureAtTheFirstScreen(state, [](const std::filesystem::path& home) {
+        return spawn({TALVENOR_BINARY, "run", "--bundle", TALVENOR_BENCH_LOBBY, "--info", (home / "Info.plist").string(),
+                      "--trace", (home / "trace.jsonl").string(), "--exit-after", "120"},
+                     {"XDG_DATA_HOME=" + (home / "data").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+                      "XDG_CONFIG_HOME=" + (home / "config").string()});
+    }, launchScreenGone);
+}
+BENCHMARK(PssAtTheBenchLobby)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+static void ReactNativeWebPssAtTheBenchLobby(benchmark::State& state)
+{
+    measureAtTheFirstScreen(state, [](const std::filesystem::path& home) {
+        return spawn({TALVENOR_BARE_REACT_NATIVE_WEB, std::string("file://") + TALVENOR_BENCH_LOBBY_WEB + "/index.html",
+                      "--stay", (home / "drawn").string()},
+                     {"GSK_RENDERER=cairo"});
+    }, [](const std::filesystem::path& home) { return std::filesystem::exists(home / "drawn"); });
+}
+BENCHMARK(ReactNativeWebPssAtTheBenchLobby)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -308,3 +308,48 @@ static void BareWindowPeakMemory(benchmark::State& state)
     peakAtTheFirstScreen(state, {TALVENOR_BARE_WINDOW_START});
 }
 BENCHMARK(BareWindowPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The benchmarks' lobby (bench/apps/lobby) on Talvenor against the same app on React Native for Web in a
+// bare GTK4 window with one WebKitGTK view, the peer a developer would ship it in on Linux: exec to
+// the app's first screen drawn (each process ends there), and the UI process's peak memory by then.
+namespace {
+
+const std::string reactNativeWebLobby = std::string("file://") + TALVENOR_BENCH_LOBBY_WEB + "/index.html";
+
+void timeToTheFirstScreen(benchmark::State& state, std::vector<std::string> arguments)
+{
+    for (auto _ : state) {
+        const double wall = runToEnd(arguments);
+        if (wall < 0) {
+            state.SkipWithError("the program did not finish cleanly (is there a display?)");
+            break;
+        }
+        state.SetIterationTime(wall / 1000);
+    }
+}
+
+}  // namespace
+
+static void ColdStartToTheBenchLobbyDrawn(benchmark::State& state)
+{
+    timeToTheFirstScreen(state, {TALVENOR_BINARY, "run", "--bundle", TALVENOR_BENCH_LOBBY, "--exit-when-ready"});
+}
+BENCHMARK(ColdStartToTheBenchLobbyDrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+static void ReactNativeWebColdStartToTheBenchLobbyDrawn(benchmark::State& state)
+{
+    timeToTheFirstScreen(state, {TALVENOR_BARE_REACT_NATIVE_WEB, reactNativeWebLobby});
+}
+BENCHMARK(ReactNativeWebColdStartToTheBenchLobbyDrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+static void PeakMemoryAtTheBenchLobby(benchmark::State& state)
+{
+    peakAtTheFirstScreen(state, {TALVENOR_BINARY, "run", "--bundle", TALVENOR_BENCH_LOBBY, "--exit-when-ready"});
+}
+BENCHMARK(PeakMemoryAtTheBenchLobby)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void ReactNativeWebPeakMemoryAtTheBenchLobby(benchmark::State& state)
+{
+    peakAtTheFirstScreen(state, {TALVENOR_BARE_REACT_NATIVE_WEB, reactNativeWebLobby});
+}
+BENCHMARK(ReactNativeWebPeakMemoryAtTheBenchLobby)->Unit(benchmark::kMillisecond)->Iterations(5);

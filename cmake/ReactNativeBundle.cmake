@@ -17,3 +17,19 @@ function(talvenor_react_native_bundle name app output)
                      VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${output})
 endfunction()
+
+# The same app built for the web with the pinned React Native for Web and esbuild (bundle/tools/build-web.js)
+# into DIRECTORY: index.html and the app.js it loads, by the target NAME.
+function(talvenor_react_native_web_bundle name app directory)
+  file(GLOB top CONFIGURE_DEPENDS ${app}/*.js)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${app}/src/*.js)
+  set(log ${directory}.log)
+  add_custom_command(OUTPUT ${directory}/index.html ${directory}/app.js
+                     COMMAND sh -c "\"$0\" \"$1\" \"$2\" \"$3\" > \"$4\" 2>&1 || { cat \"$4\"; exit 1; }"
+                             ${NODE_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bundle/tools/build-web.js ${app} ${directory} ${log}
+                     DEPENDS ${top} ${nested} ${PROJECT_SOURCE_DIR}/bundle/package-lock.json
+                             ${PROJECT_SOURCE_DIR}/bundle/tools/build-web.js
+                     COMMENT "Bundling ${app} for the web with React Native for Web"
+                     VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${directory}/index.html ${directory}/app.js)
+endfunction()

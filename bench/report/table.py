@@ -8,9 +8,17 @@ import json
 import pathlib
 import statistics
 import sys
+from typing import NamedTuple
+
+
+class AtMost(NamedTuple):
+    """A goal on our own value, in the row's unit, rather than on the ratio: the floor is shown beside it."""
+    limit: float
+
 
 # Each path: what is measured on our side and on the floor's, as (benchmark, counter); "real_time" is
-# the benchmark's own time per iteration. Ratio goals: "<=" ours over the floor.
+# the benchmark's own time per iteration. Ratio goals: "<=" ours over the floor; AtMost goals: ours.
+# The React Native for Web rows put the same app (bench/apps/lobby) beside Talvenor's host.
 PATHS = [
     ("game page open: command → page loaded", ("GamePageOpenThroughTheCommand", "median_ms"),
      ("WebLoadInRelatedView", "median_ms"), "load into an existing related view", "ms", 1.05),
@@ -37,6 +45,27 @@ PATHS = [
      "bare JSC call + one hop", "µs", 1.50),
     ("promise command round trip (React Native's call to its .then)", ("PromiseCommandRoundTrip", "round_trip_us"),
      ("PromiseCommandRoundTrip", "bare_round_trip_us"), "bare JSC promise + a hop each way", "µs", 1.50),
+    ("cold start to the bench lobby drawn (header, TextInput, 1,000-row FlatList), exec to exit"
+     " (`talvenor run --bundle … --exit-when-ready`)", ("ColdStartToTheBenchLobbyDrawn", "real_time"),
+     ("ReactNativeWebColdStartToTheBenchLobbyDrawn", "real_time"),
+     "React Native for Web in a bare WebKitGTK 6.0 window, exec to its first frame", "ms", 0.80),
+    ("UI process peak memory at the bench lobby's first screen", ("PeakMemoryAtTheBenchLobby", "peak_mib"),
+     ("ReactNativeWebPeakMemoryAtTheBenchLobby", "peak_mib"), "React Native for Web window", "MiB", 1.0),
+    ("memory at the bench lobby's first screen (Pss, all processes)", ("PssAtTheBenchLobby", "pss_mb"),
+     ("ReactNativeWebPssAtTheBenchLobby", "pss_mb"), "React Native for Web window", "MB", 1.0),
+    ("frame while the bench lobby's 1,000-row list scrolls, a wheel notch every 16 ms for 1.5 s (the web"
+     " window's from XTEST; Talvenor's at its window's wheel entry, as GTK 4.8 gives XTEST notches no position)",
+     ("FrameTimeWhileScrollingTheBenchLobby", "real_time"), ("ReactNativeWebFrameTimeWhileScrollingTheBenchLobby", "real_time"),
+     "React Native for Web frame", "ms", 1.0),
+    ("longest stall of the thread that draws the app while its JavaScript runs a 200 ms busy loop (5 ms heartbeat;"
+     " Talvenor's main thread, the web page's main thread)", ("StallWhileTheBenchLobbyWorks", "longest_stall_ms"),
+     ("ReactNativeWebStallWhileTheBenchLobbyWorks", "longest_stall_ms"), "React Native for Web page", "ms", AtMost(16)),
+    ("counter pressed (XTEST click) → the frame showing its count, frames counted at the display's rate",
+     ("PressToItsFrameInTheBenchLobby", "frames"), ("ReactNativeWebPressToItsFrameInTheBenchLobby", "frames"),
+     "React Native for Web", "frames", AtMost(1)),
+    ("character typed into the TextInput (XTEST key) → the frame showing it",
+     ("KeyToItsFrameInTheBenchLobby", "frames"), ("ReactNativeWebKeyToItsFrameInTheBenchLobby", "frames"),
+     "React Native for Web", "frames", AtMost(1)),
 ]
 
 
@@ -88,10 +117,16 @@ def shown(number):
     return f"{number:.3g}" if number < 100 else f"{number:.0f}"
 
 
+def goal_text(goal, unit):
+    if isinstance(goal, AtMost):
+        return f"Talvenor ≤ {shown(goal.limit)} {unit}"
+    return f"≤ {goal:.2f}"
+
+
 def row(runs, name, ours, floor, floor_name, unit, goal):
     """The path's table row, and why it failed in the runs where it did."""
     if not any(ours[0] in run or floor[0] in run for _, run in runs):
-        return f"| {name} | — | {floor_name} — | — | — | — | ≤ {goal:.2f} | not run |", []
+        return f"| {name} | — | {floor_name} — | — | — | — | {goal_text(goal, unit)} | not run |", []
     pairs, reasons = [], []
     for label, run in runs:
         a, b = value(run, ours), value(run, floor)
@@ -105,14 +140,15 @@ def row(runs, name, ours, floor, floor_name, unit, goal):
     failed_runs = len(runs) - len(pairs)
     count = f"{len(pairs)} of {len(runs)}" + (f"; {failed_runs} failed" if failed_runs else "")
     if not pairs:
-        return f"| {name} | — | {floor_name} — | — | — | {count} | ≤ {goal:.2f} | no: not measured |", reasons
+        return f"| {name} | — | {floor_name} — | — | — | {count} | {goal_text(goal, unit)} | no: not measured |", reasons
     ratios = [a / b for a, b in pairs]
     ratio = statistics.median(ratios)
     ours_value = statistics.median(a for a, _ in pairs)
     floor_value = statistics.median(b for _, b in pairs)
-    met = "no: a run failed" if reasons else ("yes" if ratio <= goal else "no")
+    within = ours_value <= goal.limit if isinstance(goal, AtMost) else ratio <= goal
+    met = "no: a run failed" if reasons else ("yes" if within else "no")
     return (f"| {name} | {shown(ours_value)} {unit} | {floor_name} {shown(floor_value)} {unit} | {ratio:.2f} |"
-            f" {min(ratios):.2f}–{max(ratios):.2f} | {count} | ≤ {goal:.2f} | {met} |"), reasons
+            f" {min(ratios):.2f}–{max(ratios):.2f} | {count} | {goal_text(goal, unit)} | {met} |"), reasons
 
 
 def main(paths):

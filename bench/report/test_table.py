@@ -75,6 +75,17 @@ class TableTests(unittest.TestCase):
                 self.assertIn("| 2 of 3; 1 failed | ≤ 1.10 | no: a run failed |", row)
                 self.assertIn(f"- {reason}", printed)
 
+    def test_a_goal_on_our_own_value_is_met_by_it_whatever_the_floor(self):
+        cases = [(0.8, 40.0, "yes"), (16.0, 215.0, "yes"), (21.0, 215.0, "no"), (18.0, 12.0, "no")]
+        for ours, floor, met in cases:
+            with self.subTest(ours=ours, floor=floor):
+                folders = self.runs(1)
+                write_result(folders[0], "StallWhileTheBenchLobbyWorks", longest_stall_ms=ours)
+                write_result(folders[0], "ReactNativeWebStallWhileTheBenchLobbyWorks", longest_stall_ms=floor)
+                _, _, printed = self.table(folders)
+                stall_row = next(line for line in printed.splitlines() if line.startswith("| longest stall"))
+                self.assertIn(f"| Talvenor ≤ 16 ms | {met} |", stall_row)
+
 
 if __name__ == "__main__":
     unittest.main()

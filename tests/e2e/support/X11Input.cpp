@@ -128,6 +128,15 @@ void X11Input::release()
     XFlush(display_);
 }
 
+void X11Input::scroll(bool down)
+{
+    // X gives the wheel's two directions buttons of their own, each notch a click.
+    const unsigned button = down ? Button5 : Button4;
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XFlush(display_);
+}
+
 void X11Input::type(const std::string& text)
 {
     for (const char character : text) {

@@ -36,6 +36,8 @@ public:
     void moveTo(int x, int y);
     void press();
     void release();
+    // Turns the mouse wheel by one notch, towards the user (the content moves up) when `down`.
+    void scroll(bool down);
     // Presses and releases the key of each character (letters and digits).
     void type(const std::string& text);
     // Presses and releases the key of that X keysym name ("Escape", "Right", "Return"), with Shift and
