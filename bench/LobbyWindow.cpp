@@ -36,8 +36,6 @@ namespace kit::bench {
 namespace {
 
 constexpr double startTimeoutSeconds = 30;
-// What the window makes of one notch of the wheel (GtkScrollEvents).
-constexpr double wheelNotchPoints = 50;
 
 // When each value of each thing the benchmarks watch was first shown.
 using ShownTimes = std::map<std::string, std::map<int, double>>;
@@ -126,13 +124,14 @@ public:
                      origin->y + static_cast<int>(frame.midY() * fit)};
     }
 
+    // Through the display server, as the peer's wheel turns.
     void turnTheWheel(const std::string& testID, bool down) override
     {
-        const auto view = findTestID(window_, testID);
-        if (!view)
+        const auto at = onScreen(testID);
+        if (!at)
             return;
-        const Rect frame = view->convertRectTo(view->bounds(), nullptr);
-        host_->scroll({frame.midX(), frame.midY()}, {0, down ? wheelNotchPoints : -wheelNotchPoints});
+        user_->moveTo(static_cast<int>(at->x), static_cast<int>(at->y));
+        user_->scroll(down);
     }
 
     void pump(double seconds) override

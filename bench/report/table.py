@@ -53,8 +53,7 @@ PATHS = [
      ("ReactNativeWebPeakMemoryAtTheBenchLobby", "peak_mib"), "React Native for Web window", "MiB", 1.0),
     ("memory at the bench lobby's first screen (Pss, all processes)", ("PssAtTheBenchLobby", "pss_mb"),
      ("ReactNativeWebPssAtTheBenchLobby", "pss_mb"), "React Native for Web window", "MB", 1.0),
-    ("frame while the bench lobby's 1,000-row list scrolls, a wheel notch every 16 ms for 1.5 s (the web"
-     " window's from XTEST; Talvenor's at its window's wheel entry, as GTK 4.8 gives XTEST notches no position)",
+    ("frame while the bench lobby's 1,000-row list scrolls, a wheel notch from XTEST every 16 ms for 1.5 s",
      ("FrameTimeWhileScrollingTheBenchLobby", "real_time"), ("ReactNativeWebFrameTimeWhileScrollingTheBenchLobby", "real_time"),
      "React Native for Web frame", "ms", 1.0),
     ("longest stall of the thread that draws the app while its JavaScript runs a 200 ms busy loop (5 ms heartbeat;"

@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkPointerEvents.h"
 
+#include <cmath>
 #include <optional>
 
 #include "platform/ui/Window.h"
@@ -131,11 +132,18 @@ std::optional<Point> GtkPointerEvents::canvasPoint(GtkWidget* canvas, GdkEvent* 
 {
     double x = 0;
     double y = 0;
-    if (!event || !gdk_event_get_position(event, &x, &y))
-        return std::nullopt;
     GtkNative* native = gtk_widget_get_native(canvas);
-    if (!native)
+    if (!event || !native)
         return std::nullopt;
+    // A wheel notch some devices send (XTEST's, on X11) has no position: the pointer is where it is.
+    if (!gdk_event_get_position(event, &x, &y) || std::isnan(x) || std::isnan(y)) {
+        // The seat's pointer: the event's own device may be one the server cannot be asked about.
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(canvas));
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        GdkSurface* surface = gtk_native_get_surface(native);
+        if (!pointer || !surface || !gdk_surface_get_device_position(surface, pointer, &x, &y, nullptr))
+            return std::nullopt;
+    }
     double surfaceX = 0;
     double surfaceY = 0;
     gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);

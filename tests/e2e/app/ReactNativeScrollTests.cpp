@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Value.h"
 #include "tests/e2e/support/ReactNativeProgramTest.h"
+#include "tests/e2e/support/X11Input.h"
 
 // A station's React Native list in the real program: a FlatList of a thousand rows, dragged through
 // ctl, renders the rows it scrolls to; a drag that starts on a row does not press it, a tap does; the
@@ -150,6 +151,23 @@ TEST_F(ReactNativeScrollTest, ADraggedListRendersLaterRowsPressesOnlyOnATapAndSc
         const auto row = find(tree(), "testID", "row-0");
         return row && std::abs((*row)["frame"]["y"].get<double>() - top) < 1;
     }));
+}
+
+TEST_F(ReactNativeScrollTest, TheMouseWheelOfTheDisplayServerScrollsTheListUnderThePointer)
+{
+    auto user = kit::testing::X11Input::open();
+    ASSERT_TRUE(user) << "no XTEST on the display";
+    startApp();
+    std::optional<kit::Value> list;
+    ASSERT_TRUE(eventually([&] { return (list = find(tree(), "testID", "list")).has_value() && find(*list, "testID", "row-0"); }));
+    ASSERT_TRUE(eventually([&] { return user->windowOrigin("Talvenor").has_value(); }));
+    const auto origin = user->windowOrigin("Talvenor");
+    const auto& frame = (*list)["frame"];
+    // The window shows the phone at its own size or smaller: the list's middle is on screen either way.
+    user->moveTo(origin->x + static_cast<int>(frame["x"].get<double>() + 20), origin->y + static_cast<int>(frame["y"].get<double>() + 40));
+    for (int notch = 0; notch < 4; ++notch)
+        user->scroll(true);
+    EXPECT_TRUE(eventually([&] { return listOffset() >= 100; })) << listOffset();
 }
 
 }  // namespace
