@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 namespace kit {
@@ -66,6 +67,19 @@ struct Rect {
         return {left, top, right - left, bottom - top};
     }
 
+    // The smallest rectangle around the points (at least one).
+    static Rect enclosing(std::initializer_list<Point> points)
+    {
+        double left = points.begin()->x, right = left, top = points.begin()->y, bottom = top;
+        for (const Point& p : points) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        return {left, top, right - left, bottom - top};
+    }
+
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -118,16 +132,8 @@ inline Rect Transform::boundingBox(const Rect& rect) const
 {
     if (isTranslation())
         return rect.offsetBy(tx, ty);
-    const Point corners[] = {apply({rect.minX(), rect.minY()}), apply({rect.maxX(), rect.minY()}),
-                             apply({rect.maxX(), rect.maxY()}), apply({rect.minX(), rect.maxY()})};
-    double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
-    for (const Point& p : corners) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    return {left, top, right - left, bottom - top};
+    return Rect::enclosing({apply({rect.minX(), rect.minY()}), apply({rect.maxX(), rect.minY()}),
+                            apply({rect.maxX(), rect.maxY()}), apply({rect.minX(), rect.maxY()})});
 }
 
 // The radius of each corner of a rounded rectangle, clockwise from the top left.

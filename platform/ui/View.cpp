@@ -385,16 +385,8 @@ Point View::convertPointFrom(const Point& point, const View* view) const
 
 Rect View::convertRectTo(const Rect& rect, const View* view) const
 {
-    const Point corners[] = {convertPointTo(rect.origin, view), convertPointTo({rect.maxX(), rect.minY()}, view),
-                             convertPointTo({rect.maxX(), rect.maxY()}, view), convertPointTo({rect.minX(), rect.maxY()}, view)};
-    double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
-    for (const Point& p : corners) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    return {left, top, right - left, bottom - top};
+    return Rect::enclosing({convertPointTo(rect.origin, view), convertPointTo({rect.maxX(), rect.minY()}, view),
+                            convertPointTo({rect.maxX(), rect.maxY()}, view), convertPointTo({rect.minX(), rect.maxY()}, view)});
 }
 
 // Touches.

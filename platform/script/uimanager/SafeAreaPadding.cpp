@@ -7,14 +7,7 @@
 namespace kit::SafeAreaPadding {
 namespace {
 
-const Value& prop(const Value& props, const std::string& name)
-{
-    static const Value none;
-    if (!props.is_object())
-        return none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 // The style's own length for one edge, from the most specific prop that sets it (points only).
 double styleLength(const Value& props, const std::string& kind, const char* edge, const char* axis)

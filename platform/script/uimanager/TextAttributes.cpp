@@ -8,14 +8,7 @@
 namespace kit::TextAttributes {
 namespace {
 
-const Value& prop(const Value& props, const char* name)
-{
-    static const Value none;
-    if (!props.is_object())
-        return none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 }  // namespace
 

@@ -5,6 +5,15 @@
 
 namespace kit::PropValues {
 
+const Value& prop(const Value& props, const std::string& name)
+{
+    static const Value none;
+    if (!props.is_object())
+        return none;
+    const auto found = props.find(name);
+    return found == props.end() ? none : *found;
+}
+
 std::optional<Color> color(const Value& value)
 {
     if (!value.is_number())

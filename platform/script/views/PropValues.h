@@ -12,6 +12,8 @@ namespace kit {
 // the caller says what it falls back to.
 namespace PropValues {
 
+// The prop of that name; null when it is not there or `props` is no object.
+const Value& prop(const Value& props, const std::string& name);
 // processColor's unsigned 0xAARRGGBB. Platform colours ({semantic}, {dynamic}) and anything else are none.
 std::optional<Color> color(const Value& value);
 std::optional<double> number(const Value& value);

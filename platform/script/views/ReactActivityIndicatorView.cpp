@@ -12,12 +12,7 @@ constexpr double largeDiameter = 36;
 // ActivityIndicator.js's grey, for a script that sends no colour.
 constexpr Color defaultColor{0.6, 0.6, 0.6, 1};
 
-const Value& prop(const Value& props, const char* name)
-{
-    static const Value none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 }  // namespace
 

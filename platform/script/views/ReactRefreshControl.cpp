@@ -13,12 +13,7 @@ constexpr double titleHeight = 16;
 constexpr double titleGap = 4;
 constexpr Color defaultColor{0.5, 0.5, 0.5, 1};
 
-const Value& prop(const Value& props, const char* name)
-{
-    static const Value none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 }  // namespace
 

@@ -9,12 +9,7 @@
 namespace kit {
 namespace {
 
-const Value& prop(const Value& props, const std::string& name)
-{
-    static const Value none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 double firstLength(const Value& props, std::initializer_list<const char*> names)
 {

@@ -10,12 +10,7 @@
 namespace kit {
 namespace {
 
-const Value& prop(const Value& props, const std::string& name)
-{
-    static const Value none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 // The first of the names that is set, as a number.
 std::optional<double> firstNumber(const Value& props, std::initializer_list<const char*> names)

@@ -9,12 +9,7 @@
 namespace kit {
 namespace {
 
-const Value& prop(const Value& props, const char* name)
-{
-    static const Value none;
-    const auto found = props.find(name);
-    return found == props.end() ? none : *found;
-}
+using PropValues::prop;
 
 // The page's source from RNCWebView's newSource or the core components' source.
 std::optional<ScriptWebView::Source> sourceFrom(const Value& props)
