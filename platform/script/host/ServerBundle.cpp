@@ -1,5 +1,7 @@
 #include "platform/script/host/ServerBundle.h"
 
+#include <cctype>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/URL.h"
@@ -18,13 +20,30 @@ constexpr std::size_t maximumBundleBytes = 256 * 1024 * 1024;
 // How much of a server's error a root view shows.
 constexpr std::size_t maximumErrorCharacters = 2000;
 
+// Without the terminal's colour sequences (ESC [ ... letter) Metro puts in its code frames.
+std::string withoutColours(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i])))
+                ++i;
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
 // What Metro says went wrong: the "message" of its JSON error, else the body itself.
 std::string errorText(const std::string& body)
 {
     const auto parsed = parseJSON(body);
-    std::string text = parsed && parsed.value().is_object() && parsed.value().value("message", Value()).is_string()
-        ? parsed.value()["message"].get<std::string>()
-        : body;
+    std::string text = withoutColours(
+        parsed && parsed.value().is_object() && parsed.value().value("message", Value()).is_string()
+            ? parsed.value()["message"].get<std::string>()
+            : body);
     if (text.size() > maximumErrorCharacters)
         text = text.substr(0, maximumErrorCharacters) + "…";
     return text;

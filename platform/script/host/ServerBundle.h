@@ -16,7 +16,7 @@ namespace kit {
 // in the log, asks again every second until the server answers, and says when it does. An answer
 // that is not a bundle (Metro's build error, an entry it cannot find) is delivered as a failure.
 // Made on the main thread by the bridge that owns it; once it is gone, retries stop. `delivered`
-// runs once, on the URL session's delegate queue.
+// runs once, on the URL session's delegate queue (at once, for a location that is no address).
 class ServerBundle : public std::enable_shared_from_this<ServerBundle> {
 public:
     using Delivered = std::function<void(Result<std::string> source)>;

@@ -125,6 +125,15 @@ protected:
     std::string server() const { return "http://127.0.0.1:" + std::to_string(port); }
     void startRun() { startProgram(bundle(), true, {"--development", "--dev-server", server()}); }
     bool drewTheApp() const { return find(tree(), "text", "Served by Metro").has_value(); }
+    // Whether the launch screen is up, as the trace last said; none before it said.
+    std::optional<bool> splashShown() const
+    {
+        std::optional<bool> shown;
+        for (const auto& entry : traced())
+            if (entry.value("type", "") == "splash")
+                shown = entry["shown"].get<bool>();
+        return shown;
+    }
 
     const int port = kit::testing::LoopbackHttpServer::closedPort();
     std::filesystem::path serverLog;
@@ -176,17 +185,15 @@ TEST_F(DevServerTest, ARunStartedBeforeTheServerWaitsOnTheLaunchScreenThenStarts
     const std::string unreachable = "the dev server at " + server() + " cannot be reached";
     ASSERT_TRUE(eventually([&] { return saw(unreachable); }));
     EXPECT_NE(linesWith(unreachable)[0].find("trying again"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return splashShown().has_value(); }));
+    EXPECT_TRUE(*splashShown()) << "the launch screen stays while the server is not up";
     EXPECT_FALSE(drewTheApp());
 
     startServer();
     ASSERT_TRUE(eventually([&] { return drewTheApp(); }, 120)) << ctl("tree").output;
     EXPECT_EQ(linesWith(unreachable).size(), 1u) << "said once, however many times it asked";
     EXPECT_TRUE(saw("the dev server at " + server() + " answers now"));
-    bool splashShown = false;
-    for (const auto& entry : traced())
-        if (entry.value("type", "") == "splash")
-            splashShown = entry["shown"].get<bool>();
-    EXPECT_FALSE(splashShown) << "the bundle took the launch screen down";
+    EXPECT_EQ(splashShown(), false) << "the bundle took the launch screen down";
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ TEST(ServerBundleTest, AnAnswerThatIsNotABundleIsAFailureWithTheServersWords)
     } cases[] = {
         {{500, {{"Content-Type", "application/json"}}, R"J({"type":"SyntaxError","message":"index.js: Unexpected token (3:4)"})J"},
          "could not make the bundle (HTTP 500): index.js: Unexpected token (3:4)"},
+        {{500, {}, R"J({"message":"index.js: Unexpected token\n\u001b[90m 3 |\u001b[39m const x = ;"})J"},
+         "(HTTP 500): index.js: Unexpected token\n 3 | const x = ;"},
         {{404, {}, "Cannot GET /index.bundle"}, "could not make the bundle (HTTP 404): Cannot GET /index.bundle"},
     };
     for (const auto& c : cases) {
