@@ -106,7 +106,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
     appVersion_ = requiredInfoText(info, "CFBundleShortVersionString");
     const kit::Value initialProperties = {
         {"stationCode", stationCode}, {"domainOwn", domainOwn}, {"phoneId", phoneId}, {"appVersion", appVersion_}};
-    watchBundleLaunch();
+    if (developmentServerBundle_.empty())
+        watchBundleLaunch();
 
     bridge_ = kit::ScriptBridge::create(weak, launchOptions_);
     auto rootView = kit::ScriptRootView::create(bridge_, "TALVENOR", initialProperties);
@@ -162,6 +163,8 @@ void AppDelegate::applicationWillTerminate(kit::Application&)
 
 std::string AppDelegate::sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>&)
 {
+    if (!developmentServerBundle_.empty())
+        return developmentServerBundle_;
     const auto bundle = bundleUpdater().currentBundle();
     bundleChosen_ = true;
     return bundle.string();

@@ -47,6 +47,9 @@ public:
     std::int64_t blockRotation() const override { return blockRotation_; }
     void setBlockRotation(std::int64_t lock) override;
     const kit::Value& launchOptions() const { return launchOptions_; }
+    // Before launching, in a development run: the bundle comes from a development server at this
+    // address (Metro's), in place of the updater's; there are no bundle updates then.
+    void useDevelopmentServerBundle(std::string bundleURL) { developmentServerBundle_ = std::move(bundleURL); }
     // Made on first use and kept: the "lauchScreen" picture over the whole screen.
     std::shared_ptr<kit::ImageView> splashImageView();
 
@@ -92,6 +95,7 @@ private:
     std::shared_ptr<kit::ImageView> splashImageView_;
     std::shared_ptr<kit::ScriptBridge> bridge_;
     std::filesystem::path shippedBundle_;
+    std::string developmentServerBundle_;
     std::string appVersion_;
     std::vector<kit::NotificationCenter::ObserverToken> observers_;
     std::unique_ptr<kit::BundleUpdater> bundleUpdater_;

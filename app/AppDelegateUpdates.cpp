@@ -83,6 +83,9 @@ std::optional<kit::BundleUpdater::Source> AppDelegate::updateSource() const
 
 void AppDelegate::checkForBundleUpdate(bool now)
 {
+    // A development server's bundle is the one to run, whatever the updater has.
+    if (!developmentServerBundle_.empty())
+        return;
     const auto time = std::chrono::steady_clock::now();
     if (!now && (!lastUpdateCheck_ || time - *lastUpdateCheck_ < foregroundCheckInterval))
         return;

@@ -11,18 +11,27 @@
 
 #include "platform/foundation/Unique.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// The pinned React Native toolchain: $TALVENOR_TOOLCHAIN, else the source tree's bundle/, where
-// scripts/deps installs it.
-fs::path toolchain()
+fs::path reactNativeToolchain()
 {
     if (const char* chosen = std::getenv("TALVENOR_TOOLCHAIN"); chosen && *chosen)
         return chosen;
     return fs::path(TALVENOR_SOURCE_DIR) / "bundle";
 }
+
+bool hasReactNativeToolchain(const fs::path& tools, const char* command, const char* script)
+{
+    if (fs::exists(tools / "node_modules" / "metro") && fs::exists(tools / "tools" / script))
+        return true;
+    std::fprintf(stderr,
+                 "%s: React Native's toolchain is not installed in %s: run scripts/deps (or name one with "
+                 "TALVENOR_TOOLCHAIN)\n",
+                 command, tools.c_str());
+    return false;
+}
+
+namespace {
 
 struct Options {
     fs::path app;
@@ -62,15 +71,10 @@ int runBundleBuild(int argc, char** argv)
     const auto options = parse(argc, argv);
     if (!options)
         return 2;
-    const fs::path tools = toolchain();
+    const fs::path tools = reactNativeToolchain();
     const fs::path script = tools / "tools" / "build.js";
-    if (!fs::exists(tools / "node_modules" / "metro") || !fs::exists(script)) {
-        std::fprintf(stderr,
-                     "talvenor bundle build: React Native's toolchain is not installed in %s: run scripts/deps "
-                     "(or name one with TALVENOR_TOOLCHAIN)\n",
-                     tools.c_str());
+    if (!hasReactNativeToolchain(tools, "talvenor bundle build", "build.js"))
         return 1;
-    }
     // Node.js runs the script with its arguments as they are: no shell reads them.
     std::vector<std::string> arguments{"node", script.string(), fs::absolute(options->app).string(),
                                        fs::absolute(options->out).string()};

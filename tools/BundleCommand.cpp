@@ -15,17 +15,22 @@
 #include "platform/foundation/FileContents.h"
 #include "platform/services/BundleSignature.h"
 #include "tools/BundleBuild.h"
+#include "tools/BundleServe.h"
 
 namespace {
 
 void printHelp()
 {
     std::puts("Usage: talvenor bundle build APP_DIR --out FILE [--dev]\n"
+              "       talvenor bundle serve APP_DIR [--port N]\n"
               "       talvenor bundle keygen DIR\n"
               "       talvenor bundle sign --key DIR/update.key --app-version V --bundle-version B FILE\n"
               "\n"
               "  build   bundles the React Native app in APP_DIR for ios with the pinned Metro: FILE, its\n"
               "          source map FILE.map, and the app's pictures under assets/ beside FILE\n"
+              "  serve   serves the app in APP_DIR with Metro's development server, configured as build bundles,\n"
+              "          on 127.0.0.1:N (8081 unless asked otherwise), for `talvenor run --development\n"
+              "          --dev-server`; Ctrl-C stops it\n"
               "  keygen  writes a new Ed25519 key pair: DIR/update.key, the private key (readable by you alone),\n"
               "          and DIR/update.pub, the public key as Info.plist's TalvenorUpdatePublicKey takes it\n"
               "  sign    prints the update manifest for the bundle FILE on standard output; its \"url\" is\n"
@@ -121,6 +126,8 @@ int runBundleCommand(int argc, char** argv)
     const std::string action = argc >= 3 ? argv[2] : "";
     if (action == "build")
         return runBundleBuild(argc, argv);
+    if (action == "serve")
+        return runBundleServe(argc, argv);
     if (action == "keygen" && argc == 4)
         return keygen(argv[3]);
     if (action == "sign") {

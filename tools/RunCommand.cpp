@@ -43,6 +43,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "tools/Control.h"
+#include "tools/DevServerAddress.h"
 #include "tools/Tour.h"
 #include "tools/Trace.h"
 #include "verify/CaptchaServer.h"
@@ -60,6 +61,8 @@ struct RunOptions {
     std::optional<int> inspectorPort;
     // WebDriver sessions allowed, their new pages in this container ("modern" or "legacy").
     std::optional<std::string> automation;
+    // The development server whose bundle the run loads (`--dev-server [URL]`).
+    std::optional<std::string> devServer;
     bool exitWhenReady = false;
     bool headless = false;
     bool development = false;
@@ -96,7 +99,10 @@ void printRunHelp()
               "                        each session gets the game page on top, else a new blank one in the\n"
               "                        modern container\n"
               "  --automation-container modern|legacy\n"
-              "                        the container of a WebDriver session's new page (implies --automation)");
+              "                        the container of a WebDriver session's new page (implies --automation)\n"
+              "  --dev-server [URL]    with --development: load the bundle from the development server at URL\n"
+              "                        (default http://127.0.0.1:8081, as `talvenor bundle serve` starts it),\n"
+              "                        waiting with the launch screen up until it answers");
 }
 
 // Sets an option that takes a value; false, with a message naming what is wrong, when the value does not do.
@@ -165,6 +171,9 @@ std::optional<RunOptions> parse(int argc, char** argv)
             options.development = true;
         } else if (option == "--automation") {
             options.automation = options.automation.value_or("modern");
+        } else if (option == "--dev-server") {
+            const bool named = i + 1 < argc && !std::string(argv[i + 1]).starts_with("--");
+            options.devServer = named ? argv[++i] : defaultDevServer;
         } else if (option == "--help") {
             printRunHelp();
             std::exit(0);
@@ -193,13 +202,16 @@ bool isDevelopmentRun(const RunOptions& options)
 }
 
 // The first option given that only a development run may have, since whoever reaches what it opens
-// drives the pages: the remote inspector and WebDriver automation. None when none is given.
+// drives the pages: the remote inspector, WebDriver automation, and the dev server whose bundle runs
+// the app. None when none is given.
 const char* developmentOption(const RunOptions& options)
 {
     if (options.inspectorPort)
         return "--inspector";
     if (options.automation)
         return "--automation";
+    if (options.devServer)
+        return "--dev-server";
     return nullptr;
 }
 
@@ -379,6 +391,15 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "talvenor run: %s is for development runs only: add --development\n", option);
         return 2;
     }
+    std::optional<std::string> devServerBundle;
+    if (options->devServer) {
+        auto address = devServerBundleURL(*options->devServer);
+        if (!address) {
+            std::fprintf(stderr, "talvenor run: --dev-server: %s\n", address.error().c_str());
+            return 2;
+        }
+        devServerBundle = std::move(address).value();
+    }
     if (options->device && !kit::Device::useProfile(*options->device)) {
         std::fprintf(stderr, "talvenor run: no device profile named \"%s\"\n", options->device->c_str());
         return 2;
@@ -396,7 +417,12 @@ int run(int argc, char** argv)
     }
 
     const std::filesystem::path bundle = options->bundle;
-    kit::Application::registerDelegateClass("AppDelegate", [bundle] { return AppDelegate::create(bundle); });
+    kit::Application::registerDelegateClass("AppDelegate", [bundle, devServerBundle] {
+        auto delegate = AppDelegate::create(bundle);
+        if (devServerBundle)
+            delegate->useDevelopmentServerBundle(*devServerBundle);
+        return delegate;
+    });
     if (options->exitAfter)
         kit::MainQueue::after(*options->exitAfter, stopTheApp);
     // Ctrl-C and SIGTERM stop the app as closing its window does: the main loop ends, the screenshot is
@@ -432,6 +458,8 @@ int run(int argc, char** argv)
         kit::log::warn("automation: a WebDriver may drive the game pages");
     if (engine.developerExtras) {
         kit::log::warn("A development run: pages have the web inspector");
+        if (devServerBundle)
+            kit::log::warn("A development run: the bundle comes from the dev server, {}", *devServerBundle);
         if (engine.inspectorPort)
             std::printf("inspector: inspector://127.0.0.1:%d (open it in a WebKitGTK browser)\n", *engine.inspectorPort);
     }

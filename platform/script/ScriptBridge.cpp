@@ -16,6 +16,7 @@
 #include "platform/script/ScriptSplashScreenModule.h"
 #include "platform/script/ScriptThread.h"
 #include "platform/script/host/BatchedBridgeHost.h"
+#include "platform/script/host/ServerBundle.h"
 #include "platform/script/modules/CoreModules.h"
 #include "platform/script/modules/WebViewModule.h"
 #include "platform/script/uimanager/UIManagerModule.h"
@@ -85,6 +86,17 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
     // evaluated reaches it right after.
     for (const auto& entry : bridge->modules_)
         entry.module->setBridge(bridge);
+    if (ServerBundle::isServerLocation(bridge->bundleURL_)) {
+        bridge->postToScript([host = bridge->host_] { host->start(); });
+        std::weak_ptr<ScriptBridge> weak = bridge;
+        bridge->serverBundle_ = ServerBundle::load(bridge->bundleURL_, [weak](Result<std::string> source) {
+            if (auto strong = weak.lock())
+                strong->postToScript([host = strong->host_, url = strong->bundleURL_, source = std::move(source)] {
+                    host->evaluate(source, url);
+                });
+        });
+        return bridge;
+    }
     bridge->postToScript([host = bridge->host_, url = bridge->bundleURL_] {
         host->start();
         host->load(url);

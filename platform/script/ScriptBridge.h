@@ -26,11 +26,13 @@ class UIManagerModule;
 class View;
 class ScriptRootView;
 class ScriptThread;
+class ServerBundle;
 
 // The script runtime of one bundle: a script thread that loads and runs the bundle, the modules the
 // bundle reaches through NativeModules, and the serial queues their methods run on (the module queue,
 // and the UI manager's layout queue). Made on the main thread through create(), which asks the
-// delegate where the bundle is and starts loading it; held by its root views and the app. The bundle
+// delegate where the bundle is (a file, or a development server's address: see ServerBundle) and
+// starts loading it; held by its root views and the app. The bundle
 // is a React Native bundle and runs on React Native's batched bridge (BatchedBridgeHost). Destroying
 // it stops the script thread (after the tasks already posted there) and lets the queues finish the
 // calls already queued.
@@ -134,6 +136,8 @@ private:
     std::unique_ptr<SerialQueue> moduleQueue_;
     std::unique_ptr<SerialQueue> layoutQueue_;
     std::shared_ptr<ScriptHost> host_;
+    // Fetching the bundle, when a development server makes it.
+    std::shared_ptr<ServerBundle> serverBundle_;
     // Its root views draw what the bundle mounts.
     std::shared_ptr<UIManagerModule> uiManager_;
     std::atomic<int> nextTag_{1};

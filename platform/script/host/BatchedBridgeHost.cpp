@@ -127,8 +127,24 @@ void BatchedBridgeHost::load(const std::string& location)
         fail({"Cannot read the script bundle: " + contents.error(), location, 0});
         return;
     }
+    run(contents.value(), location);
+}
+
+void BatchedBridgeHost::evaluate(const Result<std::string>& source, const std::string& url)
+{
+    if (fatal_)
+        return;
+    if (!source) {
+        fail({"Cannot load the script bundle: " + source.error(), url, 0});
+        return;
+    }
+    run(source.value(), url);
+}
+
+void BatchedBridgeHost::run(const std::string& source, const std::string& location)
+{
     const auto result = ValueRef::adopt(jsc_context_evaluate_with_source_uri(
-        context_.get(), contents.value().data(), static_cast<gssize>(contents.value().size()), location.c_str(), 1));
+        context_.get(), source.data(), static_cast<gssize>(source.size()), location.c_str(), 1));
     if (JSCException* exception = jsc_context_get_exception(context_.get())) {
         ScriptError failure = scriptErrorFrom(exception);
         jsc_context_clear_exception(context_.get());

@@ -31,6 +31,7 @@ public:
 
     void start() override;
     void load(const std::string& location) override;
+    void evaluate(const Result<std::string>& source, const std::string& url) override;
     void runApplication(int tag, std::weak_ptr<ScriptRootView> view, std::string moduleName, Value props) override;
     void stopApplication(int tag) override;
     void deliverEvents(std::vector<Event>& events) override;
@@ -55,6 +56,7 @@ private:
     void enter(const char* method, std::vector<ValueRef> arguments);
     void dispatchQueue(JSCValue* queue);
     void batchDidComplete();
+    void run(const std::string& source, const std::string& location);
     void runRoot(int tag, const Root& root);
     bool logException(const std::string& where);
     void fail(ScriptError error);

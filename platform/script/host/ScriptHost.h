@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/script/ScriptError.h"
 
@@ -31,6 +32,9 @@ public:
     // A file path or file: address. Failing to read or evaluate it is fatal: the launch screen goes and
     // every root view shows the error.
     virtual void load(const std::string& location) = 0;
+    // A bundle's text fetched elsewhere (from a development server) and the address it came from, which
+    // its errors name; a failure to fetch it is fatal as an unreadable file is.
+    virtual void evaluate(const Result<std::string>& source, const std::string& url) = 0;
     virtual void runApplication(int tag, std::weak_ptr<ScriptRootView> view, std::string moduleName, Value props) = 0;
     virtual void stopApplication(int tag) = 0;
     // Events of the modules' emitters, in the order they were sent.

@@ -85,7 +85,8 @@ TEST_F(DevelopmentRunTest, AnAutomationRunRefusesAnInspectorBeyondLoopback)
     EXPECT_EQ(stop(), 0);
 }
 
-// A normal run started by a WebDriver, or by anyone who sets its environment, never listens.
+// A normal run started by a WebDriver, or by anyone who sets its environment, never listens, nor runs a
+// dev server's bundle.
 TEST_F(DevelopmentRunTest, AnInspectorOrAutomationOutsideADevelopmentRunIsRefused)
 {
     const int port = LoopbackHttpServer::closedPort();
@@ -96,6 +97,8 @@ TEST_F(DevelopmentRunTest, AnInspectorOrAutomationOutsideADevelopmentRunIsRefuse
         {{"--inspector", "9222"}, "talvenor run: --inspector is for development runs only: add --development\n"},
         {{"--automation"}, "talvenor run: --automation is for development runs only: add --development\n"},
         {{"--automation-container", "legacy"}, "talvenor run: --automation is for development runs only: add --development\n"},
+        {{"--dev-server"}, "talvenor run: --dev-server is for development runs only: add --development\n"},
+        {{"--dev-server", "http://127.0.0.1:8081"}, "talvenor run: --dev-server is for development runs only: add --development\n"},
     };
     ::setenv("WEBKIT_INSPECTOR_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     for (const auto& run : cases) {

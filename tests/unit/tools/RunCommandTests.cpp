@@ -103,6 +103,8 @@ TEST_F(RunCommandTest, ABadOptionIsNamedAndEndsWithStatus2)
         {"--bundle", "--bundle needs a value"},
         {"--exit-after soon", "--exit-after takes seconds, not \"soon\""},
         {"--inspector 0", "--inspector takes a port from 1 to 65535, not \"0\""},
+        {"--development --dev-server ftp://127.0.0.1:8081", "--dev-server: \"ftp://127.0.0.1:8081\" is not an http or https"},
+        {"--development --dev-server http://192.0.2.1:8081", "--dev-server: the dev server must be on this machine"},
     };
     for (const auto& [arguments, problem] : cases) {
         SCOPED_TRACE(arguments);
