@@ -369,8 +369,9 @@ void WebSocketSessionEngine::begin(const std::shared_ptr<WebSocketTask>& task)
             delegate->didFailWithError(task, why);
     };
     const std::string& scheme = request.url.scheme();
-    if (scheme != "ws" && scheme != "wss")
-        return refuse("only ws and wss addresses are opened, not " + scheme + ":");
+    // http and https stand for ws and wss, as on phones.
+    if (scheme != "ws" && scheme != "wss" && scheme != "http" && scheme != "https")
+        return refuse("only ws, wss, http and https addresses are opened, not " + scheme + ":");
     std::vector<char*> protocols;
     for (const auto& protocol : request.protocols) {
         if (!isToken(protocol))

@@ -16,6 +16,7 @@
 #include "platform/script/ScriptSplashScreenModule.h"
 #include "platform/script/ScriptThread.h"
 #include "platform/script/host/BatchedBridgeHost.h"
+#include "platform/foundation/URL.h"
 #include "platform/script/host/ServerBundle.h"
 #include "platform/script/modules/CoreModules.h"
 #include "platform/script/modules/WebViewModule.h"
@@ -91,8 +92,10 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
         std::weak_ptr<ScriptBridge> weak = bridge;
         bridge->serverBundle_ = ServerBundle::load(bridge->bundleURL_, [weak](Result<std::string> source) {
             if (auto strong = weak.lock())
-                strong->postToScript([host = strong->host_, url = strong->bundleURL_, source = std::move(source)] {
+                strong->postToScript([weak, host = strong->host_, url = strong->bundleURL_, source = std::move(source)] {
                     host->evaluate(source, url);
+                    if (auto bridge = weak.lock(); bridge && source)
+                        bridge->startHotReloading();
                 });
         });
         return bridge;
@@ -102,6 +105,18 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
         host->load(url);
     });
     return bridge;
+}
+
+void ScriptBridge::startHotReloading()
+{
+    // As phones do for a development server's bundle: React Native's HMRClient opens the server's
+    // /hot socket and applies the edits it sends (Fast Refresh), keeping components' state.
+    const auto url = URL::parse(bundleURL_);
+    if (!url || url->query().value_or("").find("dev=true") == std::string::npos)
+        return;
+    const std::string entry = url->path().substr(url->path().starts_with('/') ? 1 : 0) + "?" + url->query().value_or("");
+    const Value port = url->port() ? Value(*url->port()) : Value("");
+    callFunction("HMRClient", "setup", Value::array({"ios", entry, url->host(), port, true, url->scheme()}));
 }
 
 ScriptBridge::ScriptBridge(Value launchOptions)

@@ -82,6 +82,8 @@ public:
     static ObserverSlot<const ScriptError&>& errors();
 
 private:
+    // After a development server's bundle ran: Fast Refresh from the server.
+    void startHotReloading();
     friend class BatchedBridgeHost;
     friend class ScriptHost;
     friend class ScriptEventEmitter;

@@ -196,4 +196,60 @@ TEST_F(DevServerTest, ARunStartedBeforeTheServerWaitsOnTheLaunchScreenThenStarts
     EXPECT_EQ(splashShown(), false) << "the bundle took the launch screen down";
 }
 
+// Fast Refresh: an edit saved in the served app shows in the running one, its state kept.
+constexpr const char* counterApp = R"JS(
+import React, {useState} from 'react';
+import {Pressable, Text, View} from 'react-native';
+
+export default function Counter() {
+  const [count, setCount] = useState(0);
+  return (
+    <View style={{flex: 1, paddingTop: 100, backgroundColor: '#ffffff'}}>
+      <Text>Version A</Text>
+      <Pressable testID="more" onPress={() => setCount(count + 1)} style={{height: 60}}>
+        <Text>count {count}</Text>
+      </Pressable>
+    </View>
+  );
+}
+)JS";
+
+constexpr const char* counterEntry = R"JS(
+import {AppRegistry, NativeModules} from 'react-native';
+import Counter from './Counter';
+
+AppRegistry.registerComponent('TALVENOR', () => Counter);
+NativeModules.SplashScreen.hide();
+)JS";
+
+class FastRefreshTest : public DevServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        appFolder() = new TemporaryDirectory;
+        TemporaryDirectory::write(*appFolder() / "index.js", counterEntry);
+        TemporaryDirectory::write(*appFolder() / "Counter.js", counterApp);
+        TemporaryDirectory::write(*appFolder() / "unused.jsbundle", "throw new Error('the file bundle ran');");
+        useBundle(*appFolder() / "unused.jsbundle");
+    }
+};
+
+TEST_F(FastRefreshTest, ASavedEditShowsInTheRunningAppWithTheCountersStateKept)
+{
+    startServer();
+    ASSERT_TRUE(eventually([&] { return serverIsReady(); })) << TemporaryDirectory::read(serverLog);
+    startRun();
+    ASSERT_TRUE(eventually([&] { return find(tree(), "text", "Version A").has_value(); }, 120)) << ctl("tree").output;
+    for (int press = 1; press <= 2; ++press) {
+        ASSERT_EQ(tap(*find(tree(), "testID", "more")).status, 0);
+        ASSERT_TRUE(eventually([&] { return find(tree(), "text", "count " + std::to_string(press)).has_value(); }));
+    }
+
+    std::string edited = counterApp;
+    edited.replace(edited.find("Version A"), 9, "Version B");
+    TemporaryDirectory::write(*appFolder() / "Counter.js", edited);
+    EXPECT_TRUE(eventually([&] { return find(tree(), "text", "Version B").has_value(); }, 120)) << ctl("tree").output;
+    EXPECT_TRUE(find(tree(), "text", "count 2")) << "the counter kept its state";
+}
+
 }  // namespace

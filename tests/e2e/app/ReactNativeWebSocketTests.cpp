@@ -39,7 +39,7 @@ function Odds() {
       }
     };
     socket.onclose = (event) => console.log('socket closed ' + event.code + ' ' + event.reason);
-    const refused = new WebSocket('http://127.0.0.1/');
+    const refused = new WebSocket('ftp://127.0.0.1/');
     refused.onerror = () => console.log('refused error');
     refused.onclose = (event) => console.log('refused closed ' + event.code + ' ' + event.reason);
   }, []);
@@ -81,7 +81,7 @@ TEST_F(ReactNativeWebSocketTest, TheAppOpensASocketExchangesTextAndBytesAndClose
 
     ASSERT_TRUE(eventually([&] { return consoleLinesWith("refused closed") == 1; }));
     EXPECT_EQ(consoleLinesWith("refused error"), 1u);
-    EXPECT_EQ(consoleLinesWith("refused closed 1006 only ws and wss addresses are opened, not http:"), 1u);
+    EXPECT_EQ(consoleLinesWith("refused closed 1006 only ws, wss, http and https addresses are opened, not ftp:"), 1u);
 }
 
 }  // namespace

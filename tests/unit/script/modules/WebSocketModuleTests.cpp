@@ -60,7 +60,9 @@ open(1, base + '/echo', null, {}, (name) => {
   if (name === 'websocketMessage' && ++echoes === 2) WS.close(4001, 'done', 1);
 });
 open(2, base + '/echo', null, {}, (name) => { if (name === 'websocketOpen') WS.send('close 4002 going away', 2); });
-open(3, base.replace('ws:', 'http:') + '/echo', null, {}, null);
+open(3, base.replace('ws:', 'ftp:') + '/echo', null, {}, null);
+// http stands for ws, as on phones (React Native's own Fast Refresh asks for http://…/hot).
+open(10, base.replace('ws:', 'http:') + '/echo', null, {}, (name) => { if (name === 'websocketOpen') WS.close(1000, '', 10); });
 open(4, 'ws://127.0.0.1:)JS" + std::to_string(LoopbackHttpServer::closedPort()) + R"JS(/echo', null, {}, null);
 open(5, base + '/nowhere', null, {}, null);
 open(6, base + '/echo', ['chat', 'odds'], {'X-Station': 'nine', Origin: 'https://station.example'}, (name) => {
@@ -78,7 +80,8 @@ WS.close(1000, '', 9);
         {1, R"([["websocketOpen", {"protocol": ""}], ["websocketMessage", {"type": "text", "data": "彩票 odds"}],
                 ["websocketMessage", {"type": "binary", "data": "AP8B"}], ["websocketClosed", {"code": 4001, "reason": "done"}]])"},
         {2, R"([["websocketOpen", {"protocol": ""}], ["websocketClosed", {"code": 4002, "reason": "going away"}]])"},
-        {3, R"([["websocketFailed", {"message": "only ws and wss addresses are opened, not http:"}]])"},
+        {3, R"([["websocketFailed", {"message": "only ws, wss, http and https addresses are opened, not ftp:"}]])"},
+        {10, R"([["websocketOpen", {"protocol": ""}], ["websocketClosed", {"code": 1000, "reason": ""}]])"},
         {5, R"([["websocketFailed", {"message": "the server answered HTTP 404 instead of opening a web socket"}]])"},
         {6, R"([["websocketOpen", {"protocol": "odds"}], ["websocketClosed", {"code": 1000, "reason": ""}]])"},
         {7, R"([["websocketOpen", {"protocol": ""}],
