@@ -20,10 +20,12 @@ private:
     std::optional<std::string> text_;
 };
 
+// Never destroyed: the display's clipboard let go of while exit() runs the static destructors could
+// close a display whose server is gone, and GDK ends the process from there, inside exit().
 std::shared_ptr<Pasteboard>& installed()
 {
-    static std::shared_ptr<Pasteboard> pasteboard;
-    return pasteboard;
+    static auto* pasteboard = new std::shared_ptr<Pasteboard>;
+    return *pasteboard;
 }
 
 }  // namespace
