@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,6 +72,35 @@ AppDelegate::~AppDelegate()
         kit::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+std::shared_ptr<kit::View> AppDelegate::makeScriptScreens()
+{
+    bridge_ = kit::ScriptBridge::create(weak_from_this(), launchOptions_);
+    auto rootView = kit::ScriptRootView::create(bridge_, "TALVENOR", initialProperties_);
+    rootView->setBackgroundColor(kit::Color{1, 1, 1, 1});
+    NativeCallReact::shareInstace()->setBridge(rootView->bridge());
+    return rootView;
+}
+
+void AppDelegate::bridgeWantsReload(const std::shared_ptr<kit::ScriptBridge>& bridge)
+{
+    if (bridge != bridge_ || !rootPage_)
+        return;
+    kit::log::info("AppDelegate: reloading the script bundle");
+    // The old bridge goes with its root view; the new one starts from the bundle's beginning.
+    auto old = std::exchange(bridge_, nullptr);
+    auto oldView = rootPage_->view();
+    auto newView = makeScriptScreens();
+    if (auto parent = oldView ? oldView->superview() : nullptr) {
+        const auto& siblings = parent->subviews();
+        const auto at = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), oldView) - siblings.begin());
+        newView->setFrame(oldView->frame());
+        parent->insertSubview(newView, at);
+        oldView->removeFromSuperview();
+    }
+    rootPage_->setView(newView);
+    old->invalidate();
+}
+
 bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::Value& launchOptions)
 {
     launchOptions_ = launchOptions;
@@ -109,15 +139,12 @@ bool AppDelegate::didFinishLaunching(kit::Application& application, const kit::V
     if (developmentServerBundle_.empty())
         watchBundleLaunch();
 
-    bridge_ = kit::ScriptBridge::create(weak, launchOptions_);
-    auto rootView = kit::ScriptRootView::create(bridge_, "TALVENOR", initialProperties);
-    rootView->setBackgroundColor(kit::Color{1, 1, 1, 1});
-    NativeCallReact::shareInstace()->setBridge(rootView->bridge());
+    initialProperties_ = initialProperties;
+    rootPage_ = kit::ViewController::create();
+    rootPage_->setView(makeScriptScreens());
 
     window_ = kit::Window::create(kit::Screen::mainScreen().bounds());
-    auto rootPage = kit::ViewController::create();
-    rootPage->setView(rootView);
-    auto navigation = kit::NavigationController::create(rootPage);
+    auto navigation = kit::NavigationController::create(rootPage_);
     navigation->setNavigationBarHidden(true);
     window_->setRootViewController(navigation);
     window_->makeKeyAndVisible();

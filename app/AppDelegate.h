@@ -60,6 +60,10 @@ public:
     // Stops what runs beside the main thread: the script thread and its commands, the watchdog.
     void applicationWillTerminate(kit::Application& application) override;
     std::string sourceURLForBridge(const std::shared_ptr<kit::ScriptBridge>& bridge) override;
+    // The lobby's bundle runs again from the start on a new bridge, in the same root page.
+    void bridgeWantsReload(const std::shared_ptr<kit::ScriptBridge>& bridge) override;
+    // A bridge and its root view for the root page.
+    std::shared_ptr<kit::View> makeScriptScreens();
     std::string attachmentForException(const std::string& name, const std::string& reason) override;
 
     // Push: registration, the token, presentation in front, activation, custom messages.
@@ -94,6 +98,9 @@ private:
     kit::Value launchOptions_ = kit::Value::object();
     std::shared_ptr<kit::ImageView> splashImageView_;
     std::shared_ptr<kit::ScriptBridge> bridge_;
+    // The root page that holds the script's root view, and the four properties it starts with.
+    std::shared_ptr<kit::ViewController> rootPage_;
+    kit::Value initialProperties_;
     std::filesystem::path shippedBundle_;
     std::string developmentServerBundle_;
     std::string appVersion_;

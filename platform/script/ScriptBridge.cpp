@@ -70,6 +70,7 @@ void runCommand(ScriptModule& module, size_t index, const ScriptCall& call, cons
 std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDelegate> delegate, Value launchOptions)
 {
     std::shared_ptr<ScriptBridge> bridge(new ScriptBridge(std::move(launchOptions)));
+    bridge->delegate_ = delegate;
     bridge->setUpModules();
     if (auto strong = delegate.lock())
         bridge->bundleURL_ = strong->sourceURLForBridge(bridge);
@@ -105,6 +106,17 @@ std::shared_ptr<ScriptBridge> ScriptBridge::create(std::weak_ptr<ScriptBridgeDel
         host->load(url);
     });
     return bridge;
+}
+
+void ScriptBridge::reload(const std::string& reason)
+{
+    log::info("ScriptBridge: the script asks for a reload ({})", reason);
+    MainQueue::async([weak = weak_from_this()] {
+        auto bridge = weak.lock();
+        auto delegate = bridge ? bridge->delegate_.lock() : nullptr;
+        if (delegate)
+            delegate->bridgeWantsReload(bridge);
+    });
 }
 
 void ScriptBridge::startHotReloading()

@@ -64,6 +64,9 @@ public:
     // Any thread. The script reported an error it cannot go on from, already logged: the launch screen
     // goes and every root view shows the error.
     void scriptDidFail(ScriptError error);
+    // Any thread. The script asks for its bundle to run again from the start (DevSettings.reload):
+    // the delegate is asked on the main thread.
+    void reload(const std::string& reason);
     // Any thread. Runs `task` where the module's methods run, after what is queued there.
     void runOnMethodQueue(const ScriptModule& module, Task task);
 
@@ -82,6 +85,7 @@ public:
     static ObserverSlot<const ScriptError&>& errors();
 
 private:
+    std::weak_ptr<ScriptBridgeDelegate> delegate_;
     // After a development server's bundle ran: Fast Refresh from the server.
     void startHotReloading();
     friend class BatchedBridgeHost;

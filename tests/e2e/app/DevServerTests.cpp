@@ -218,6 +218,8 @@ constexpr const char* counterEntry = R"JS(
 import {AppRegistry, NativeModules} from 'react-native';
 import Counter from './Counter';
 
+console.log('entry A');
+
 AppRegistry.registerComponent('TALVENOR', () => Counter);
 NativeModules.SplashScreen.hide();
 )JS";
@@ -250,6 +252,24 @@ TEST_F(FastRefreshTest, ASavedEditShowsInTheRunningAppWithTheCountersStateKept)
     TemporaryDirectory::write(*appFolder() / "Counter.js", edited);
     EXPECT_TRUE(eventually([&] { return find(tree(), "text", "Version B").has_value(); }, 120)) << ctl("tree").output;
     EXPECT_TRUE(find(tree(), "text", "count 2")) << "the counter kept its state";
+}
+
+TEST_F(FastRefreshTest, AnEditFastRefreshCannotApplyReloadsTheWholeBundle)
+{
+    startServer();
+    ASSERT_TRUE(eventually([&] { return serverIsReady(); })) << TemporaryDirectory::read(serverLog);
+    startRun();
+    ASSERT_TRUE(eventually([&] { return find(tree(), "text", "count 0").has_value(); }, 120)) << ctl("tree").output;
+    ASSERT_EQ(tap(*find(tree(), "testID", "more")).status, 0);
+    ASSERT_TRUE(eventually([&] { return find(tree(), "text", "count 1").has_value(); }));
+
+    // The entry file registers the app: no component of its own to refresh in place.
+    std::string edited = counterEntry;
+    edited.replace(edited.find("entry A"), 7, "entry B");
+    TemporaryDirectory::write(*appFolder() / "index.js", edited);
+    EXPECT_TRUE(eventually([&] { return consoleLinesWith("entry B") == 1; }, 120));
+    EXPECT_TRUE(eventually([&] { return find(tree(), "text", "count 0").has_value(); })) << "a new start, its state new";
+    EXPECT_TRUE(saw("reloading the script bundle"));
 }
 
 }  // namespace
