@@ -13,6 +13,7 @@ function(talvenor_react_native_bundle name app output)
                      COMMAND sh -c "\"$0\" \"$1\" \"$2\" \"$3\" > \"$4\" 2>&1 || { cat \"$4\"; exit 1; }"
                              ${NODE_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bundle/tools/build.js ${app} ${output} ${output}.log
                      DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/bundle/package-lock.json ${PROJECT_SOURCE_DIR}/bundle/tools/build.js
+                             ${PROJECT_SOURCE_DIR}/bundle/tools/metro-app-config.js
                      COMMENT "Bundling ${app} with Metro"
                      VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${output})

@@ -6,8 +6,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const {getDefaultConfig, mergeConfig} = require('@react-native/metro-config');
-const {loadConfig} = require('metro');
+const {metroAppConfig} = require('./metro-app-config');
 const {unstable_buildBundleWithConfig: buildBundle} = require('@react-native/community-cli-plugin');
 
 // The entry file: the app's package.json "main" when it names one that is there, else index.js.
@@ -36,17 +35,7 @@ async function main() {
     console.error(`${app} has no ${entryFile}: not a React Native app directory`);
     return 1;
   }
-  // Metro's crawler does not follow a watched folder that is a link (a worktree's node_modules often
-  // is one), so it watches the folder the link names.
-  const ours = fs.realpathSync(path.join(__dirname, '..', 'node_modules'));
-  const config = await loadConfig(
-    {cwd: app},
-    mergeConfig(getDefaultConfig(app), {
-      projectRoot: app,
-      watchFolders: [ours],
-      resolver: {nodeModulesPaths: [path.join(app, 'node_modules'), ours]},
-    }),
-  );
+  const config = await metroAppConfig(app);
   const dev = flags.includes('--dev');
   await buildBundle(
     {

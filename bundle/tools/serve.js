@@ -9,8 +9,9 @@
 
 const fs = require('fs');
 const path = require('path');
-const {getDefaultConfig, mergeConfig} = require('@react-native/metro-config');
-const {loadConfig, runServer} = require('metro');
+const {runServer} = require('metro');
+
+const {metroAppConfig, toolchainModules} = require('./metro-app-config');
 
 const host = '127.0.0.1';
 
@@ -62,17 +63,8 @@ async function main() {
     console.error(`${app} has no index.js: not a React Native app directory`);
     return 1;
   }
-  // As build.js: Metro's crawler does not follow a watched folder that is a link.
-  const ours = fs.realpathSync(path.join(__dirname, '..', 'node_modules'));
-  const config = await loadConfig(
-    {cwd: app},
-    mergeConfig(getDefaultConfig(app), {
-      projectRoot: app,
-      watchFolders: [ours],
-      resolver: {nodeModulesPaths: [path.join(app, 'node_modules'), ours]},
-      server: {port},
-    }),
-  );
+  const ours = toolchainModules();
+  const config = await metroAppConfig(app, {server: {port}});
   const {httpServer} = await runServer(config, {
     host,
     watch: true,
