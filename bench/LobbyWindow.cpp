@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/SpawnArguments.h"
 #include "bench/WebBenchSupport.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Value.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/Window.h"
 #include "tests/e2e/support/X11Input.h"
 
-extern char** environ;
 
 namespace kit::bench {
 namespace {
@@ -303,23 +303,13 @@ private:
                std::string("file://") + TALVENOR_BENCH_LOBBY_WEB + "/index.html" + query, "--events"};
         if (everyFrame)
             arguments.push_back("--every-frame");
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         // Drawn by GTK's cairo renderer, as Talvenor's window is.
-        std::vector<std::string> variables = {"GSK_RENDERER=cairo"};
-        for (char** variable = environ; *variable; ++variable)
-            variables.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (auto& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
+        const SpawnArguments spawning(std::move(arguments), {"GSK_RENDERER=cairo"});
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&child_, spawning.argv()[0], &actions, nullptr, spawning.argv(), spawning.envp());
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         output_ = pipe[0];

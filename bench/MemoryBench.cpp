@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BundleFile.h"
+#include "bench/SpawnArguments.h"
 #include "platform/foundation/Result.h"
 #include "tests/e2e/support/WebProcesses.h"
 #include "tests/unit/support/LoopbackHttpServer.h"
@@ -28,7 +29,6 @@
 // opens one page, against a bare GTK window with one WebKit view on the same page. And what the web
 // process that showed the pages keeps of its own once many have opened and closed. Needs a display.
 
-extern char** environ;
 
 namespace {
 
@@ -119,22 +119,12 @@ constexpr char reportLoaded[] = "window.addEventListener('load', () => fetch('/l
 
 pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment)
 {
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables(extraEnvironment);
-    for (char** variable = environ; *variable; ++variable)
-        variables.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    const kit::bench::SpawnArguments spawning(std::move(arguments), extraEnvironment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, spawning.argv()[0], &actions, nullptr, spawning.argv(), spawning.envp());
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? child : -1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "bench/SpawnArguments.h"
 #include "bench/WebBenchSupport.h"
 #include "demo/DemoSite.h"
 #include "demo/SlideCaptcha.h"
@@ -34,7 +35,6 @@
 // page redrawn every frame; and the cold start to the lobby drawn in the window, against a bare GTK4
 // window with one web view. Both sides draw with GTK's cairo renderer, as the app does by default.
 
-extern char** environ;
 
 namespace {
 
@@ -60,17 +60,7 @@ long residentPeak(pid_t pid)
 double runToEnd(std::vector<std::string> arguments, bool servesDemoSite = false, std::string* output = nullptr,
                 long* peakKilobytes = nullptr)
 {
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = {"GSK_RENDERER=cairo"};
-    for (char** variable = environ; *variable; ++variable)
-        variables.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    const kit::bench::SpawnArguments spawning(std::move(arguments), {"GSK_RENDERER=cairo"});
     const auto printedFile = std::filesystem::temp_directory_path() / ("talvenor-bench-" + std::to_string(::getpid()));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,7 +68,7 @@ double runToEnd(std::vector<std::string> arguments, bool servesDemoSite = false,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, spawning.argv()[0], &actions, nullptr, spawning.argv(), spawning.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;

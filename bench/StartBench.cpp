@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/SpawnArguments.h"
 #include "platform/foundation/Value.h"
 
 // Cold start, headless: from starting the process to the launch screen gone, against a bare program that
 // creates a script context and evaluates the same React Native bundle (the shipped lobby). The app's
 // trace says where its time goes.
 
-extern char** environ;
 
 namespace {
 
@@ -28,23 +28,14 @@ using Clock = std::chrono::steady_clock;
 // wall time in milliseconds, or a negative number when it could not run or did not succeed.
 double runToEnd(std::vector<std::string> arguments, std::vector<std::string> extraEnvironment = {})
 {
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    for (char** variable = environ; *variable; ++variable)
-        extraEnvironment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : extraEnvironment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    const kit::bench::SpawnArguments spawning(std::move(arguments), std::move(extraEnvironment));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, spawning.argv()[0], &actions, nullptr, spawning.argv(), spawning.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
