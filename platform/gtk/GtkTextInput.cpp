@@ -91,11 +91,6 @@ GtkTextInput::~GtkTextInput()
     g_object_unref(context_);
 }
 
-std::shared_ptr<Window> GtkTextInput::editingWindow() const
-{
-    return Window::keyWindow();
-}
-
 void GtkTextInput::focus(bool in)
 {
     if (in == focused_)
@@ -111,7 +106,7 @@ void GtkTextInput::focus(bool in)
 
 void GtkTextInput::firstResponderChanged()
 {
-    auto window = editingWindow();
+    auto window = Window::keyWindow();
     TextInputClient* client = clientOf(window);
     if (!client) {
         focus(false);
@@ -121,8 +116,8 @@ void GtkTextInput::firstResponderChanged()
     int hints = GTK_INPUT_HINT_NONE;
     if (!traits.autoCorrect)
         hints |= GTK_INPUT_HINT_NO_SPELLCHECK | GTK_INPUT_HINT_NO_EMOJI;
-    if (traits.multiline)
-        hints |= GTK_INPUT_HINT_SPELLCHECK * traits.autoCorrect;
+    else if (traits.multiline)
+        hints |= GTK_INPUT_HINT_SPELLCHECK;
     g_object_set(context_, "input-purpose", purposeOf(traits.purpose), "input-hints", hints, nullptr);
     // A new field starts without the last one's composition.
     gtk_im_context_reset(context_);
@@ -133,7 +128,7 @@ void GtkTextInput::firstResponderChanged()
 
 void GtkTextInput::followCaret()
 {
-    auto window = editingWindow();
+    auto window = Window::keyWindow();
     auto* client = clientOf(window);
     if (!client || !focused_)
         return;

@@ -32,7 +32,6 @@ public:
     void followCaret();
 
 private:
-    std::shared_ptr<Window> editingWindow() const;
     void focus(bool in);
 
     GtkWidget* canvas_;

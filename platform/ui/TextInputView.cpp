@@ -238,13 +238,13 @@ Point TextInputView::textOrigin() const
 {
     const Rect box = textBox();
     double top = box.minY();
-    if (!multiline_) {
-        const double lineHeight = caretRectInText(shown().paragraph, 0, 0).height();
-        top += (box.height() - lineHeight) / 2;
-    }
     double left = box.minX();
-    if (!multiline_ && alignment_ != TextAlignment::left) {
-        const double width = measureAttributedText(shown().paragraph).width;
+    if (multiline_)
+        return {left - scroll_.x, top - scroll_.y};
+    const AttributedText paragraph = shown().paragraph;
+    top += (box.height() - caretRectInText(paragraph, 0, 0).height()) / 2;
+    if (alignment_ != TextAlignment::left) {
+        const double width = measureAttributedText(paragraph).width;
         if (width < box.width())
             left += alignment_ == TextAlignment::center ? (box.width() - width) / 2 : box.width() - width;
     }
@@ -259,10 +259,8 @@ Rect TextInputView::caretInText(std::size_t offset) const
 Rect TextInputView::caretRect() const
 {
     const Point origin = textOrigin();
-    std::size_t offset = caret_;
-    Rect caret = caretRectInText(shown().paragraph, wrapWidth(),
-                                 displayOffset(offset) + (marked_.empty() ? 0 : std::min(markedCursor_, marked_.size())));
-    return caret.offsetBy(origin.x, origin.y);
+    const std::size_t inComposition = marked_.empty() ? 0 : std::min(markedCursor_, marked_.size());
+    return caretRectInText(shown().paragraph, wrapWidth(), displayOffset(caret_) + inComposition).offsetBy(origin.x, origin.y);
 }
 
 Size TextInputView::contentSize() const

@@ -376,8 +376,8 @@ YGSize ShadowTree::measureTextInput(YGNodeConstRef yoga, float width, YGMeasureM
     const auto* node = static_cast<const Node*>(YGNodeGetContext(yoga));
     AttributedText paragraph;
     AttributedText::Span span = TextAttributes::spanStyle({}, node->props);
-    const auto text = PropValues::text(node->props.value("text", Value()));
-    const auto placeholder = PropValues::text(node->props.value("placeholder", Value()));
+    const auto text = PropValues::text(PropValues::prop(node->props, "text"));
+    const auto placeholder = PropValues::text(PropValues::prop(node->props, "placeholder"));
     span.text = text && !text->empty() ? *text : placeholder.value_or("");
     if (!node->multiline)
         std::replace(span.text.begin(), span.text.end(), '\n', ' ');
